@@ -216,13 +216,16 @@ void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
 
 bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path) {
     const CFileData& story = publication.Story();
+    // "Replace Text Only" and an alias that copies no linked files: the
+    // story links the file where it is.  Nothing arrived, so the sender gets
+    // no receipt, and no number is drawn for a name nothing takes.
+    if (story.work.command == kCmdReplaceTextOnly || story.options.dontCopyLinkedFiles) return false;
     Transfer transfer(publication, m_context.files);
     transfer.source = Anchored(path);
     transfer.folder = OutputFolder(publication);
     std::string name = Prefix(publication) + transfer.source.Name();
     MakeValidFilename(name, false);
     transfer.outputName = name;
-    const bool copies = story.work.command != kCmdReplaceTextOnly && !story.options.dontCopyLinkedFiles;
 
     if (FetchWorkingCopy(transfer) && IsAttachedAudioName(transfer.source.Name())) {
         // Audio that does not read as a WAV file (MPEG audio without its
@@ -234,15 +237,14 @@ bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::str
                 WithExtension(transfer.outputName, ExpectedExtension(plan, m_context.converter.Settings()));
         }
     }
-    if (copies && !transfer.failed &&
-        (!story.options.useNumberedOutputFilenamesForAttachments || FreeNumberedName(transfer))) {
+    if (!transfer.failed && (!story.options.useNumberedOutputFilenamesForAttachments || FreeNumberedName(transfer))) {
         transfer.Note("Transferring attached file " + transfer.source.Name() + " to " + transfer.Alias() +
                       " size: " + std::to_string(transfer.file.GetFileSize(Location::Parse(transfer.working))) + ".");
         transfer.file.mkdir(transfer.folder);
         if (transfer.audio) PutClipAround(transfer);
         if (!transfer.audio || Convert(transfer)) CopyToOutput(transfer);
     }
-    const bool copied = copies && !transfer.failed;
+    const bool copied = !transfer.failed;
     Finish(transfer, copied);
     if (!copied) return false;
     path = transfer.Output().WithCredentials();

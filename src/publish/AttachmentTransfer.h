@@ -21,7 +21,7 @@
 // Every temporary file (an FTP source fetched, joined and converted files)
 // is removed whatever happens.  A failure is reported and leaves the story
 // linking the file where it is.  "Replace Text Only" stories, and aliases
-// that do not copy linked files, transfer nothing but still get receipts.
+// that do not copy linked files, transfer nothing: no receipt, no number.
 #include <string>
 
 #include "audio/AudioConverter.h"
