@@ -13,7 +13,9 @@
 //               their folder or carry control bytes;
 //   output      where the file went, once it was transferred; a file that
 //               is not copied, or whose transfer failed, is linked where it
-//               is.
+//               is (a web address with its scheme, as the story writes it).
+// A cited file that does not exist is said on a status line (the page
+// links it as the story names it).
 // Each file is transferred at most once per publication: by the attachment
 // scan before the page is filled, or at the first look-up of its link.
 // Every transfer puts the file into the first free link line slot whose
