@@ -51,6 +51,7 @@ struct AttachmentTransfer::Transfer {
     bool audio = false;
     bool converted = false;
     bool failed = false;
+    bool created = false;  // the output is a new file, not one copied over
 };
 
 Location AttachmentTransfer::Anchored(const std::string& path) const {
@@ -183,6 +184,7 @@ bool AttachmentTransfer::CopyToOutput(Transfer& transfer) {
     const CFileData& story = transfer.publication.Story();
     const Location output = transfer.Output();
     const Location working = Location::Parse(transfer.working);
+    transfer.created = transfer.file.ExistState(output) == platform::Existence::absent;
     if (transfer.converted) {
         const bool replace = story.options.dontModifyAttachmentFilenames || story.fileOptions.overwriteAttachmentFiles;
         if (!transfer.file.CopyFile(working, output, !replace)) {
@@ -214,8 +216,9 @@ void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
     m_context.receipts.WriteTransmissionReceipt(subject, 0, transfer.Output(), !transfer.failed);
 }
 
-bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path) {
+bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path, bool* created) {
     const CFileData& story = publication.Story();
+    if (created) *created = false;
     // "Replace Text Only" and an alias that copies no linked files: the
     // story links the file where it is.  Nothing arrived, so the sender gets
     // no receipt, and no number is drawn for a name nothing takes.
@@ -248,6 +251,7 @@ bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::str
     Finish(transfer, copied);
     if (!copied) return false;
     path = transfer.Output().WithCredentials();
+    if (created) *created = transfer.created;
     return true;
 }
 

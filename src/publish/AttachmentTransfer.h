@@ -46,7 +46,7 @@ class AttachmentTransfer final : public AttachedFileTransfer {
 public:
     explicit AttachmentTransfer(const AttachmentContext& context) : m_context(context) {}
 
-    bool TransferAttachedFile(Publication& publication, std::string& path) override;
+    bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr) override;
 
 private:
     struct Transfer;

@@ -202,6 +202,7 @@ void LinkWriter::WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const
         write(rest);
         if (!conditions.Suppressed()) fill.output.EndLine();
     }
+    if (linked) references.NoteLinkWritten(referenceName);
 }
 
 }  // namespace pv

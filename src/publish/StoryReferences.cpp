@@ -186,10 +186,11 @@ void StoryReferences::Transfer(ReferenceRecord& record, bool low) {
     std::string& output = low ? record.lowOutput : record.output;
     (low ? record.lowTransferTried : record.transferTried) = true;
     std::string path = source;
-    const bool transferred = m_transfer && m_transfer(path);
+    bool created = false;
+    const bool transferred = m_transfer && m_transfer(path, created);
     AssignLinkLine(source);
     output = transferred ? path : source;
-    (low ? record.lowMadeHere : record.madeHere) = transferred;
+    (low ? record.lowMadeHere : record.madeHere) = transferred && created;
 }
 
 std::string StoryReferences::Output(std::string_view name) {
@@ -264,6 +265,21 @@ void StoryReferences::WithdrawCopies(std::string_view name) {
     if (!record) return;
     Withdraw(record->output, record->madeHere, record->path);
     Withdraw(record->lowOutput, record->lowMadeHere, record->lowPath);
+}
+
+void StoryReferences::NoteLinkWritten(std::string_view name) {
+    const ReferenceRecord* record = Find(name);
+    if (!record) return;
+    if (!record->output.empty() && record->output != record->path) m_linkedCopies.push_back(record->output);
+    if (!record->lowOutput.empty() && record->lowOutput != record->lowPath) m_linkedCopies.push_back(record->lowOutput);
+}
+
+void StoryReferences::WithdrawAllCopies() {
+    if (m_copiesKept) return;
+    for (ReferenceRecord& record : m_records) {
+        Withdraw(record.output, record.madeHere, record.path);
+        Withdraw(record.lowOutput, record.lowMadeHere, record.lowPath);
+    }
 }
 
 void StoryReferences::Withdraw(std::string& output, bool& madeHere, const std::string& source) {
