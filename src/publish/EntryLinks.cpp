@@ -38,6 +38,8 @@ std::string NotedName(std::string_view line) {
 
 }  // namespace
 
+bool IsEntryLinkLine(std::string_view line) { return !NotedName(line).empty(); }
+
 std::vector<std::string> EntryLinkLines(const TemplateFill& fill, size_t mark) {
     const std::vector<std::string>& copies = fill.references.LinkedCopies();
     const Location storage = StorageFolderOf(fill.story);

@@ -1,9 +1,9 @@
 #pragma once
-// The files an ordered-list entry's links were written for, noted in the
-// entry itself, so that the entry takes only those with it when it is let
-// go.  After the entry's content, before its end marker, one line for each
-// file copied for a link the entry's link templates wrote that lies in the
-// storage folder:
+// The files the links of an ordered-list entry (or of a replaced region)
+// were written for, noted in the entry itself, so that the entry takes only
+// those with it when it is let go.  After the entry's content, before its
+// end marker, one line for each file copied for a link the entry's link
+// templates wrote that lies in the storage folder:
 //
 //   <!--Quillmark Entry Linked 00041_cut.wav -->
 //
@@ -29,5 +29,8 @@ std::vector<std::string> EntryLinkLines(const TemplateFill& fill, size_t mark);
 // The files a dropped entry takes with it, as names relative to the storage
 // folder, from the entry's lines.
 std::vector<std::string> EntryLinkedFiles(const std::vector<std::string>& lines);
+
+// Whether the line is one that notes a copy.
+bool IsEntryLinkLine(std::string_view line);
 
 }  // namespace pv
