@@ -30,10 +30,11 @@ std::string WithoutFolder(const std::string& name) {
 // The name a "Linked" line notes, or empty.
 std::string NotedName(std::string_view line) {
     line = StripBlanks(line);
-    if (line.substr(0, kLinkedPrefix.size()) != kLinkedPrefix || line.size() < kLinkedPrefix.size() + kMarkerCloser.size() ||
+    const size_t framing = kLinkedPrefix.size() + kMarkerCloser.size();
+    if (line.size() < framing || line.substr(0, kLinkedPrefix.size()) != kLinkedPrefix ||
         line.substr(line.size() - kMarkerCloser.size()) != kMarkerCloser)
         return {};
-    return std::string(StripBlanks(line.substr(kLinkedPrefix.size(), line.size() - kLinkedPrefix.size() - kMarkerCloser.size())));
+    return std::string(StripBlanks(line.substr(kLinkedPrefix.size(), line.size() - framing)));
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ bool MentionsFileName(std::string_view text, std::string_view name) {
     const std::string haystack = platform::AsciiLowered(text), needle = platform::AsciiLowered(name);
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
         const size_t end = at + needle.size();
-        if ((at == 0 || !IsNameCharacter(haystack[at - 1])) && (end == haystack.size() || !IsNameCharacter(haystack[end])))
-            return true;
+        const bool startsName = at == 0 || !IsNameCharacter(haystack[at - 1]);
+        const bool endsName = end == haystack.size() || !IsNameCharacter(haystack[end]);
+        if (startsName && endsName) return true;
     }
     return false;
 }

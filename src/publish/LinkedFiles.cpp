@@ -69,8 +69,9 @@ void LinkedFiles::PageInPlace(Publication& publication, const std::vector<Deferr
     }
     for (const DeferredPurges::Purge& name : dropped) {
         const std::optional<Location> file = LinkedFileIn(publication.paths.storage, name.name);
-        if (!file) publication.reports.Log("Cannot delete " + ShownPath(name.name) + ": it is not a file of the storage folder.");
-        else purge.PurgeFile(*file, name.depth);
+        if (file) purge.PurgeFile(*file, name.depth);
+        else
+            publication.reports.Log("Cannot delete " + ShownPath(name.name) + ": it is not a file of the storage folder.");
     }
 }
 

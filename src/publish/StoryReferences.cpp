@@ -139,7 +139,8 @@ ReferenceRecord* StoryReferences::FindOrAdd(std::string_view name) {
     else if (Exists(names.key)) record.path = names.key;
     if (Exists(names.low)) record.lowPath = names.low;
     if (record.path.empty())
-        m_reports.Log("The linked file " + ShownPath(name) + " does not exist; the page links it as the story names it.");
+        m_reports.Log("The linked file " + ShownPath(name) +
+                      " does not exist; the page links it as the story names it.");
     Classify(record, name);
     return &record;
 }

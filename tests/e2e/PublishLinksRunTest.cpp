@@ -30,7 +30,8 @@ protected:
     }
     void Alias(const std::string& options) {
         test::WriteWholeFile(work / "Pressvane/DBFolder.dat",
-                             "Web;template_directory=" + templates + ";dont_modify_attachment_filenames;" + options + "\r\n");
+                             "Web;template_directory=" + templates + ";dont_modify_attachment_filenames;" + options +
+                                 "\r\n");
     }
     void Template(const std::string& name, const std::string& text) { test::WriteWholeFile(templates + name, text); }
     // A story text written a minute ago, so that the scan takes it.

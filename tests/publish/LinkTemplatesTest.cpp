@@ -160,8 +160,9 @@ TEST_F(LinkTemplatesTest, LinkedFilenameMacros) {
         WriteTemplate("Linkwav.htm", "<!--Quillmark " + c.macro + " -->");
         EXPECT_EQ(LinkOf(c.reference), c.value + "\r\n") << c.reference << " " << c.macro;
     }
-    // The one file that does not exist is said, once a publication.
-    for (const std::string& note : Notes()) EXPECT_NE(note.find("W:\\Audio\\noext does not exist"), std::string::npos) << note;
+    // The one file that does not exist is all that is said.
+    for (const std::string& note : Notes())
+        EXPECT_NE(note.find("W:\\Audio\\noext does not exist"), std::string::npos) << note;
 }
 
 // If, Else and EndIf work in a link template; a name that is no macro, and

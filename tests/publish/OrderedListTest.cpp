@@ -45,10 +45,11 @@ protected:
         test::WriteWholeFile(dir / "story.txt", "TQ32_SCRIPT1\r\nFILESLUG:" + slug + "\r\n[cuts/" + slug + ".wav]\r\n");
         // A copy into Pages/ under the cut's own name (not made: only its
         // name matters here).
-        StoryReferences copies(access, settings, route, story, referenceReports, [this](std::string& path, bool& created) {
+        const auto copy = [this](std::string& path, bool& created) {
             path = dir.Folder() + "Pages/" + Location::Parse(path).Name();
             return created = true;
-        });
+        };
+        StoryReferences copies(access, settings, route, story, referenceReports, copy);
         CFTPFile storyText(access);
         EXPECT_TRUE(storyText.Open(dir / "story.txt", platform::File::modeRead | platform::File::shareDenyNone));
         StringPageOutput output;
@@ -142,7 +143,8 @@ TEST_F(OrderedLists, DateListsOrderByDateAndLetOldEntriesGo) {
 // the entry does not note stays; the entry's noted copy goes, with the
 // name it was noted under.
 TEST_F(OrderedLists, ADroppedEntryTakesOnlyTheCopiesItsLinksWereWrittenFor) {
-    WriteTemplate("Entry.htm", "<li><!--Quillmark Slug --> by <!--Quillmark Writer --> <!--Quillmark Story --></li>\r\n");
+    WriteTemplate("Entry.htm",
+                  "<li><!--Quillmark Slug --> by <!--Quillmark Writer --> <!--Quillmark Story --></li>\r\n");
     header.m_strWriter = "[victim2.txt]";
     Run("Fixed Descending 1 Entry.htm", {{"A", kCmdAdd, kToday, {"A"}, {}},
                                          {"B", kCmdAdd, kToday, {"B"}, {"A.wav@10"}},
