@@ -51,6 +51,7 @@ struct AttachmentTransfer::Transfer {
     bool audio = false;
     bool converted = false;
     bool failed = false;
+    bool created = false;  // the output is a new file, not one copied over
 };
 
 Location AttachmentTransfer::Anchored(const std::string& path) const {
@@ -183,6 +184,7 @@ bool AttachmentTransfer::CopyToOutput(Transfer& transfer) {
     const CFileData& story = transfer.publication.Story();
     const Location output = transfer.Output();
     const Location working = Location::Parse(transfer.working);
+    transfer.created = transfer.file.ExistState(output) == platform::Existence::absent;
     if (transfer.converted) {
         const bool replace = story.options.dontModifyAttachmentFilenames || story.fileOptions.overwriteAttachmentFiles;
         if (!transfer.file.CopyFile(working, output, !replace)) {
@@ -214,15 +216,19 @@ void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
     m_context.receipts.WriteTransmissionReceipt(subject, 0, transfer.Output(), !transfer.failed);
 }
 
-bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path) {
+bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path, bool* created) {
     const CFileData& story = publication.Story();
+    if (created) *created = false;
+    // "Replace Text Only" and an alias that copies no linked files: the
+    // story links the file where it is.  Nothing arrived, so the sender gets
+    // no receipt, and no number is drawn for a name nothing takes.
+    if (story.work.command == kCmdReplaceTextOnly || story.options.dontCopyLinkedFiles) return false;
     Transfer transfer(publication, m_context.files);
     transfer.source = Anchored(path);
     transfer.folder = OutputFolder(publication);
     std::string name = Prefix(publication) + transfer.source.Name();
     MakeValidFilename(name, false);
     transfer.outputName = name;
-    const bool copies = story.work.command != kCmdReplaceTextOnly && !story.options.dontCopyLinkedFiles;
 
     if (FetchWorkingCopy(transfer) && IsAttachedAudioName(transfer.source.Name())) {
         // Audio that does not read as a WAV file (MPEG audio without its
@@ -234,18 +240,18 @@ bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::str
                 WithExtension(transfer.outputName, ExpectedExtension(plan, m_context.converter.Settings()));
         }
     }
-    if (copies && !transfer.failed &&
-        (!story.options.useNumberedOutputFilenamesForAttachments || FreeNumberedName(transfer))) {
+    if (!transfer.failed && (!story.options.useNumberedOutputFilenamesForAttachments || FreeNumberedName(transfer))) {
         transfer.Note("Transferring attached file " + transfer.source.Name() + " to " + transfer.Alias() +
                       " size: " + std::to_string(transfer.file.GetFileSize(Location::Parse(transfer.working))) + ".");
         transfer.file.mkdir(transfer.folder);
         if (transfer.audio) PutClipAround(transfer);
         if (!transfer.audio || Convert(transfer)) CopyToOutput(transfer);
     }
-    const bool copied = copies && !transfer.failed;
+    const bool copied = !transfer.failed;
     Finish(transfer, copied);
     if (!copied) return false;
     path = transfer.Output().WithCredentials();
+    if (created) *created = transfer.created;
     return true;
 }
 

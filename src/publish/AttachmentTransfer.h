@@ -21,7 +21,7 @@
 // Every temporary file (an FTP source fetched, joined and converted files)
 // is removed whatever happens.  A failure is reported and leaves the story
 // linking the file where it is.  "Replace Text Only" stories, and aliases
-// that do not copy linked files, transfer nothing but still get receipts.
+// that do not copy linked files, transfer nothing: no receipt, no number.
 #include <string>
 
 #include "audio/AudioConverter.h"
@@ -46,7 +46,7 @@ class AttachmentTransfer final : public AttachedFileTransfer {
 public:
     explicit AttachmentTransfer(const AttachmentContext& context) : m_context(context) {}
 
-    bool TransferAttachedFile(Publication& publication, std::string& path) override;
+    bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr) override;
 
 private:
     struct Transfer;

@@ -1,5 +1,7 @@
 #include "publish/LinkTemplates.h"
 
+#include <algorithm>
+
 #include "platform/Wildcard.h"
 #include "publish/ConditionalSections.h"
 #include "publish/MacroPaths.h"
@@ -35,11 +37,29 @@ std::string FromLastDot(const std::string& text) {
     return dot == std::string::npos ? text : text.substr(dot);
 }
 
+// How the forms of one reference show their separators: a web address
+// (with a URL scheme, or a web form such as "www.") keeps "/" in every form,
+// the parts cut from it included; any other path takes the separators its
+// text calls for.
+class Separators {
+public:
+    explicit Separators(std::string_view address) : m_web(HasUrlScheme(address) || IsWebForm(address)) {}
+    std::string operator()(std::string_view text) const {
+        if (!m_web) return NormaliseSeparators(text);
+        std::string shown(text);
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        return shown;
+    }
+
+private:
+    bool m_web;
+};
+
 // The macros of one output: the output itself or the low one.
-std::optional<std::string> OutputValue(std::string_view macro, const std::string& output) {
-    if (EqualsIgnoringCase(macro, "Title")) return NormaliseSeparators(BeforeLastDot(WithoutFolder(output)));
-    if (EqualsIgnoringCase(macro, "NoPath")) return NormaliseSeparators(WithoutFolder(output));
-    if (EqualsIgnoringCase(macro, "NoServer")) return NormaliseSeparators(RemoveServerPart(output));
+std::optional<std::string> OutputValue(std::string_view macro, const std::string& output, const Separators& shown) {
+    if (EqualsIgnoringCase(macro, "Title")) return shown(BeforeLastDot(WithoutFolder(output)));
+    if (EqualsIgnoringCase(macro, "NoPath")) return shown(WithoutFolder(output));
+    if (EqualsIgnoringCase(macro, "NoServer")) return shown(RemoveServerPart(output));
     return std::nullopt;
 }
 
@@ -78,17 +98,21 @@ std::optional<std::string> LinkedFilenameValue(std::string_view name, const Link
         return CharacterRange(file.output, name.substr(kChars.size()));
     if (!NameStartsWith(name, "LinkedFilename")) return std::nullopt;
     const std::string_view rest = name.substr(std::string_view("LinkedFilename").size());
-    if (rest.empty()) return NormaliseSeparators(linked);
-    if (EqualsIgnoringCase(rest, "Original")) return NormaliseSeparators(file.original);
-    if (EqualsIgnoringCase(rest, "NoExt")) return BeforeLastDot(NormaliseSeparators(linked));
-    if (EqualsIgnoringCase(rest, "ExtOnly")) return FromLastDot(NormaliseSeparators(linked));
-    if (std::optional<std::string> value = OutputValue(rest, file.output)) return value;
+    const Separators shown(file.output);
+    if (rest.empty()) return shown(linked);
+    if (EqualsIgnoringCase(rest, "Original")) return Separators(file.original)(file.original);
+    if (EqualsIgnoringCase(rest, "NoExt")) return BeforeLastDot(shown(linked));
+    if (EqualsIgnoringCase(rest, "ExtOnly")) return FromLastDot(shown(linked));
+    if (std::optional<std::string> value = OutputValue(rest, file.output, shown)) return value;
     if (rest.size() >= 2 && EqualsIgnoringCase(rest.substr(rest.size() - 2), "Lo")) {
         const std::string_view macro = rest.substr(0, rest.size() - 2);
-        if (macro.empty()) return NormaliseSeparators(WithoutFolder(file.lowOutput ? file.lowOutput() : std::string()));
-        if (EqualsIgnoringCase(macro, "NoPath") || EqualsIgnoringCase(macro, "Title") ||
-            EqualsIgnoringCase(macro, "NoServer"))
-            return OutputValue(macro, file.lowOutput ? file.lowOutput() : std::string());
+        if (!macro.empty() && !EqualsIgnoringCase(macro, "NoPath") && !EqualsIgnoringCase(macro, "Title") &&
+            !EqualsIgnoringCase(macro, "NoServer"))
+            return std::nullopt;
+        const std::string low = file.lowOutput ? file.lowOutput() : std::string();
+        const Separators lowShown(low);
+        if (macro.empty()) return lowShown(WithoutFolder(low));
+        return OutputValue(macro, low, lowShown);
     }
     return std::nullopt;
 }
@@ -178,6 +202,7 @@ void LinkWriter::WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const
         write(rest);
         if (!conditions.Suppressed()) fill.output.EndLine();
     }
+    if (linked) references.NoteLinkWritten(referenceName);
 }
 
 }  // namespace pv

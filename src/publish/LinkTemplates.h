@@ -72,7 +72,9 @@ struct LinkedFile {
 //   "LinkedFilename Chars a,b"       characters a to b of the output
 //   "LinkedFilenameTitle Chars a,b"  characters a to b of its name
 // Separators are shown as a web form or a Windows path wants them (see
-// NormaliseSeparators); the Chars forms show the text as it is.
+// NormaliseSeparators); a web address ("http://radio.example/a/x.mp3",
+// any URL scheme, or "www.") keeps its "/" in every form, the parts cut
+// from it included.  The Chars forms show the text as it is.
 std::optional<std::string> LinkedFilenameValue(std::string_view name, const LinkedFile& file);
 
 // The link template a Story block has open: it stays open from one

@@ -21,7 +21,43 @@ bool IsPage(const std::string& name) {
     return false;
 }
 
+// Characters that may stand next to each other within one file name.
+bool IsNameCharacter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80 ||
+           c == '_' || c == '-' || c == '.' || c == '~' || c == '+';
+}
+
+// The path in one form for comparing: "/" separators, lower case.
+std::string Comparable(std::string_view path) {
+    std::string text = platform::AsciiLowered(path);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
 }  // namespace
+
+std::optional<std::string> NameInFolder(const Location& folder, const Location& file) {
+    if (folder.Empty() || file.Empty() || !folder.Problem().ok() || !file.Problem().ok()) return std::nullopt;
+    std::string top = Comparable(folder.Path());
+    if (!top.empty() && top.back() != '/') top += '/';
+    const std::string path = Comparable(file.Path());
+    if (path.size() <= top.size() || path.compare(0, top.size(), top) != 0) return std::nullopt;
+    return file.Path().substr(top.size());
+}
+
+bool MentionsFileName(std::string_view text, std::string_view name) {
+    if (name.empty()) return false;
+    const std::string haystack = platform::AsciiLowered(text), needle = platform::AsciiLowered(name);
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+        const size_t end = at + needle.size();
+        const bool startsName = at == 0 || !IsNameCharacter(haystack[at - 1]);
+        const bool endsName = end == haystack.size() || !IsNameCharacter(haystack[end]);
+        if (startsName && endsName) return true;
+    }
+    return false;
+}
 
 Location StorageFolderOf(const CFileData& story) {
     Location folder = Location::Parse(story.work.storagePath);
@@ -66,6 +102,13 @@ std::set<std::string> LinkedFilePurge::ReferencesOf(const Location& page) {
     return names;
 }
 
+bool LinkedFilePurge::StillLinked(const Location& file) const {
+    const std::string name = file.Name();
+    for (const std::string& text : m_linkedBy)
+        if (MentionsFileName(text, name)) return true;
+    return false;
+}
+
 bool LinkedFilePurge::PurgeFile(const Location& file, int depth) {
     if (!file.Problem().ok()) return false;
     if (!m_visited.insert(platform::AsciiLowered(file.Path())).second) return true;
@@ -73,6 +116,10 @@ bool LinkedFilePurge::PurgeFile(const Location& file, int depth) {
     remover.SetCredentials(m_user, m_password);
     const platform::Existence before = remover.ExistState(file);
     if (before == platform::Existence::absent) return true;
+    if (StillLinked(file)) {
+        m_reports.Note("Not deleting " + file.Display() + ": the page still links it.");
+        return true;
+    }
     if (depth > 0 && IsPage(file.Name())) {
         const Location folder = file.Folder();
         for (const std::string& name : ReferencesOf(file)) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "publish/StoryReports.h"
 #include "transport/FileAccess.h"
@@ -29,6 +30,15 @@ Location StorageFolderOf(const CFileData& story);
 // The file `name` names in folder, when it stays below the folder.
 std::optional<Location> LinkedFileIn(const Location& folder, std::string_view name);
 
+// The name of file relative to folder ("cut.wav", "audio/cut.wav"), when
+// the file lies below the folder (letter case aside).
+std::optional<std::string> NameInFolder(const Location& folder, const Location& file);
+
+// Whether text holds name (letter case aside) as a whole file name: not
+// part of a longer one ("cut.wav" stands in "[cut.wav]", "href=\"cut.wav\""
+// and "a/cut.wav", not in "00041_cut.wav").
+bool MentionsFileName(std::string_view text, std::string_view name);
+
 class LinkedFilePurge {
 public:
     // The FTP user and password go with every operation on a server.
@@ -41,14 +51,21 @@ public:
     // would leave the folder is passed over.
     void PurgeName(const Location& folder, std::string_view name, int depth);
 
+    // Files still linked stay, at every level of the walk (a page among
+    // them is not followed either): a file whose name one of these texts
+    // mentions (MentionsFileName).
+    void KeepLinkedBy(std::string text) { m_linkedBy.push_back(std::move(text)); }
+
 private:
     std::set<std::string> ReferencesOf(const Location& page);
+    bool StillLinked(const Location& file) const;
 
     FileAccess& m_files;
     StoryReports& m_reports;
     const std::string m_user;
     const std::string m_password;
     std::set<std::string> m_visited;
+    std::vector<std::string> m_linkedBy;
 };
 
 }  // namespace pv

@@ -46,4 +46,50 @@ Status LinkedFiles::PurgePage(Publication& publication, const std::string& name,
     return Status::IoError("Cannot delete " + page->Display() + ".");
 }
 
+// What the fill let go of goes now, but for every file the new page (its
+// kept entries, lists and regions included) or this story's own links still
+// name.
+void LinkedFiles::PageInPlace(Publication& publication, const std::vector<DeferredPurges::Purge>& dropped) {
+    if (publication.references) publication.references->KeepCopies();
+    if (dropped.empty()) return;
+    const CFileData::AliasOptions& options = publication.Options();
+    std::optional<std::string> page = PageText(publication);
+    if (!page) {
+        publication.reports.Log("Cannot read " + publication.paths.output.Display() +
+                                ": the files its dropped content linked to stay.");
+        return;
+    }
+    LinkedFilePurge purge(m_files, publication.reports, options.userId, options.password);
+    purge.KeepLinkedBy(std::move(*page));
+    if (publication.references) {
+        for (const ReferenceRecord& record : publication.references->Records()) {
+            purge.KeepLinkedBy(record.output);
+            purge.KeepLinkedBy(record.lowOutput);
+        }
+    }
+    for (const DeferredPurges::Purge& name : dropped) {
+        const std::optional<Location> file = LinkedFileIn(publication.paths.storage, name.name);
+        if (file) purge.PurgeFile(*file, name.depth);
+        else
+            publication.reports.Log("Cannot delete " + ShownPath(name.name) + ": it is not a file of the storage folder.");
+    }
+}
+
+// The whole page as it went live.  A page that cannot be read keeps every
+// file: nothing is removed that it might still link.
+std::optional<std::string> LinkedFiles::PageText(Publication& publication) {
+    CFTPFile page(m_files);
+    page.SetCredentials(publication.Options().userId, publication.Options().password);
+    std::string text;
+    if (!page.Open(publication.paths.output, platform::File::modeRead | platform::File::shareDenyNone))
+        return std::nullopt;
+    for (std::string line; page.ReadLine(line);) text += line + "\n";
+    page.Close();
+    return text;
+}
+
+void LinkedFiles::PublicationFailed(Publication& publication) {
+    if (publication.references) publication.references->WithdrawAllCopies();
+}
+
 }  // namespace pv

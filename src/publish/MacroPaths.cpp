@@ -10,12 +10,6 @@ namespace pv {
 
 namespace {
 
-bool IsWebForm(std::string_view path) {
-    for (const std::string_view prefix : {"ftp:", "http:", "https:", "www.", "//www."})
-        if (NameStartsWith(path, prefix)) return true;
-    return false;
-}
-
 void ReplaceChar(std::string& text, char from, char to) { std::replace(text.begin(), text.end(), from, to); }
 
 // A number as the standard string-to-integer conversion reads it: leading
@@ -26,6 +20,22 @@ long long LeadingNumber(std::string_view text) {
 }
 
 }  // namespace
+
+bool IsWebForm(std::string_view path) {
+    for (const std::string_view prefix : {"ftp:", "http:", "https:", "www.", "//www."})
+        if (NameStartsWith(path, prefix)) return true;
+    return false;
+}
+
+bool HasUrlScheme(std::string_view text) {
+    const size_t end = text.find("://");
+    if (end == std::string_view::npos || end < 2) return false;
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!isLetter(text[0])) return false;
+    for (const char c : text.substr(1, end - 1))
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
 
 std::string NormaliseSeparators(std::string_view path) {
     std::string text(path);

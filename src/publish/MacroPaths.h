@@ -7,9 +7,17 @@
 
 namespace pv {
 
-// A web form (starting, in any case, with "ftp:", "http:", "https:", "www."
-// or "//www.") gets "/" for every "\"; any other path "\" for every "/".
+// A web form: starting, in any case, with "ftp:", "http:", "https:", "www."
+// or "//www.".
+bool IsWebForm(std::string_view path);
+
+// A web form gets "/" for every "\"; any other path "\" for every "/".
 std::string NormaliseSeparators(std::string_view path);
+
+// Whether the text starts with a URL scheme and "://" ("http://",
+// "rtsp://"): a letter, then letters, digits, "+", "-" or ".", at least two
+// characters in all (so a drive "C:" never counts).
+bool HasUrlScheme(std::string_view text);
 
 // The path without its server part, with "/" separators: a drive ("C:") is
 // dropped, or else a scheme up to its ":" and the two characters after it;

@@ -7,6 +7,8 @@
 
 #include "config/StoryCommand.h"
 #include "platform/Wildcard.h"
+#include "publish/EntryLinks.h"
+#include "publish/StoryReferences.h"
 #include "publish/TemplateMarker.h"
 
 namespace pv {
@@ -371,27 +373,23 @@ Status ListRun::WriteNewEntry() {
     out.WriteLine(std::string(kSlugPrefix) + m_slug + " -->");
     if (m_list.purgeMacro) out.WriteLine(std::string(kPurgePrefix) + Format(m_newPurge, true) + " -->");
     if (m_list.sortMacro) out.WriteLine(std::string(kSortPrefix) + PageValue(m_newSort) + " -->");
+    const size_t linkedBefore = m_fill.references.LinkedCopies().size();
     if (Status filled = m_entries.FillTemplate(m_fill, m_list.entryTemplate, m_list.entryLinkTemplate); !filled.ok())
         return filled;
+    for (const std::string& line : EntryLinkLines(m_fill, linkedBefore)) out.WriteLine(line);
     out.WriteLine(kEndEntry);
     ++m_position;
     ++m_projected;
     return Status::OK();
 }
 
-// A dropped entry is said, and the files it links to ("[name]" anywhere in
-// its lines) go once the new page is in place.
+// A dropped entry is said, and the files its links were written for (the
+// noted copies it names in brackets, EntryLinks.h) go once the new page is
+// in place.
 void ListRun::DropEntry(const EntryHeader& entry, const std::vector<std::string>& lines) {
     m_fill.reports.Log("Deleting Ordered List Entry for Slug: " + entry.slug + ".");
     const int depth = m_fill.story.options.dontPurgeOldLinkedFiles ? 0 : OrderedList::kPurgeLinkDepth;
-    for (const std::string& line : lines) {
-        for (size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
-            const size_t close = line.find(']', open + 1);
-            if (close == std::string::npos) break;
-            const std::string_view name = Trimmed(std::string_view(line).substr(open + 1, close - open - 1));
-            if (!name.empty()) m_purger.PurgeLinkedFile(m_fill, std::string(name), depth);
-        }
-    }
+    for (const std::string& name : EntryLinkedFiles(lines)) m_purger.PurgeLinkedFile(m_fill, name, depth);
     --m_projected;
 }
 

@@ -3,9 +3,11 @@
 // calls them in its order (StoryPublisher.h); each has a plain version
 // (PlainPublishSteps.h) for as long as its full component is not wired in.
 #include <string>
+#include <vector>
 
 #include "audio/AudioFileHeader.h"
 #include "platform/Status.h"
+#include "publish/DeferredPurges.h"
 #include "publish/Publication.h"
 
 namespace pv {
@@ -73,6 +75,13 @@ public:
     // it may hold a subfolder) and, to `depth` levels, the files it links
     // to.  Nothing outside the storage folder is ever removed.
     virtual Status PurgePage(Publication& publication, const std::string& name, int depth) = 0;
+    // The new page is in place: the copies made for it stay, and what the
+    // fill let go of is removed, but for every name the new page still
+    // links (dropped list entries sharing a cut with a newer story).
+    virtual void PageInPlace(Publication& publication, const std::vector<DeferredPurges::Purge>& dropped) = 0;
+    // The publication failed before its page went live: the copies it made
+    // of linked files go again, so a retry leaves no litter beside them.
+    virtual void PublicationFailed(Publication& publication) = 0;
 };
 
 // Publishes one file a story links to, to where the story's linked files
@@ -81,9 +90,10 @@ class AttachedFileTransfer {
 public:
     virtual ~AttachedFileTransfer() = default;
     // path: the file as the story names it.  True when the file was
-    // transferred; path is then where it went (credentials kept).  A failure
-    // has been reported and leaves path as it was.
-    virtual bool TransferAttachedFile(Publication& publication, std::string& path) = 0;
+    // transferred; path is then where it went (credentials kept), and
+    // *created says whether that file is new (nothing of its name was there
+    // before).  A failure has been reported and leaves path as it was.
+    virtual bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr) = 0;
 };
 
 // The story summary of the "StorySummary" macro.

@@ -68,8 +68,8 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
         m_context.files,
         {m_options.copyExtensions, m_options.copyPaths, m_options.transferAllLinks, m_context.workingFolder},
         submission.route, story, reports,
-        [this, &publication](std::string& path) {
-            return m_components.attachments.TransferAttachedFile(publication, path);
+        [this, &publication](std::string& path, bool& created) {
+            return m_components.attachments.TransferAttachedFile(publication, path, &created);
         });
     publication.references = &references;
     values.linkLines = &references;
@@ -78,6 +78,7 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
     Progress progress;
     m_components.purges.Forget();
     const bool published = Publish(publication, progress).ok();
+    if (!published) m_components.links.PublicationFailed(publication);
     Finish(publication, progress, published);
     m_components.purges.Forget();
     return published;
@@ -281,8 +282,7 @@ Status StoryPublisher::WritePage(Publication& publication) {
     }
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
-    for (const DeferredPurges::Purge& purge : m_components.purges.Take())
-        m_components.links.PurgePage(publication, purge.name, purge.depth);
+    m_components.links.PageInPlace(publication, m_components.purges.Take());
     return AfterPageInPlace(publication);
 }
 

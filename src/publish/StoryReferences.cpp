@@ -45,6 +45,18 @@ bool IsWebAddress(std::string_view name) {
     return false;
 }
 
+// A name that is an address on the web, never a file here: a web form, or a
+// URL scheme other than FTP (an FTP file may be copied like any other).
+bool IsWebLink(std::string_view name) {
+    if (IsWebAddress(name)) return true;
+    return HasUrlScheme(name) && !EqualsIgnoringCase(name.substr(0, 4), "ftp:");
+}
+
+// The link text of a file linked where it is: a URL keeps its scheme (a
+// web address without it leads nowhere), anything else is shown in its
+// link form.
+std::string SourceLinkForm(const std::string& path) { return HasUrlScheme(path) ? ShownPath(path) : LinkForm(path); }
+
 // Whether text begins with folder (case and the kind of separator aside)
 // and the folder ends there at a separator.
 bool BeginsWithFolder(std::string_view text, std::string_view folder) {
@@ -111,6 +123,11 @@ ReferenceRecord* StoryReferences::FindOrAdd(std::string_view name) {
     const ReferenceNames names = SplitReference(name);
     ReferenceRecord& record = m_records.emplace_back();
     record.key = names.key;
+    if (IsWebLink(name)) {
+        // A web address stays where it is, as the story writes it.
+        record.notCopied = true;
+        return &record;
+    }
     if (!Location::Parse(name).Problem().ok()) {
         // Never looked at: a name that climbs out of its folder or is no
         // usable path is linked as written and never copied.
@@ -121,6 +138,9 @@ ReferenceRecord* StoryReferences::FindOrAdd(std::string_view name) {
     if (Exists(names.high)) record.path = names.high;
     else if (Exists(names.key)) record.path = names.key;
     if (Exists(names.low)) record.lowPath = names.low;
+    if (record.path.empty())
+        m_reports.Log("The linked file " + ShownPath(name) +
+                      " does not exist; the page links it as the story names it.");
     Classify(record, name);
     return &record;
 }
@@ -167,10 +187,11 @@ void StoryReferences::Transfer(ReferenceRecord& record, bool low) {
     std::string& output = low ? record.lowOutput : record.output;
     (low ? record.lowTransferTried : record.transferTried) = true;
     std::string path = source;
-    const bool transferred = m_transfer && m_transfer(path);
+    bool created = false;
+    const bool transferred = m_transfer && m_transfer(path, created);
     AssignLinkLine(source);
     output = transferred ? path : source;
-    (low ? record.lowMadeHere : record.madeHere) = transferred;
+    (low ? record.lowMadeHere : record.madeHere) = transferred && created;
 }
 
 std::string StoryReferences::Output(std::string_view name) {
@@ -181,7 +202,7 @@ std::string StoryReferences::Output(std::string_view name) {
     if (record->path.empty()) record->path = record->output = std::string(name);
     if (record->output.empty()) record->output = record->path;
     ReadHeader(record->path);
-    return LinkForm(record->output);
+    return record->output == record->path ? SourceLinkForm(record->output) : LinkForm(record->output);
 }
 
 std::string StoryReferences::LowOutput(std::string_view name) {
@@ -191,7 +212,7 @@ std::string StoryReferences::LowOutput(std::string_view name) {
         Transfer(*record, true);
     if (record->lowOutput.empty()) record->lowOutput = record->lowPath;
     if (!record->lowPath.empty()) ReadHeader(record->lowPath);
-    return LinkForm(record->lowOutput);
+    return record->lowOutput == record->lowPath ? SourceLinkForm(record->lowOutput) : LinkForm(record->lowOutput);
 }
 
 void StoryReferences::ReadHeader(const std::string& path) {
@@ -245,6 +266,21 @@ void StoryReferences::WithdrawCopies(std::string_view name) {
     if (!record) return;
     Withdraw(record->output, record->madeHere, record->path);
     Withdraw(record->lowOutput, record->lowMadeHere, record->lowPath);
+}
+
+void StoryReferences::NoteLinkWritten(std::string_view name) {
+    const ReferenceRecord* record = Find(name);
+    if (!record) return;
+    if (!record->output.empty() && record->output != record->path) m_linkedCopies.push_back(record->output);
+    if (!record->lowOutput.empty() && record->lowOutput != record->lowPath) m_linkedCopies.push_back(record->lowOutput);
+}
+
+void StoryReferences::WithdrawAllCopies() {
+    if (m_copiesKept) return;
+    for (ReferenceRecord& record : m_records) {
+        Withdraw(record.output, record.madeHere, record.path);
+        Withdraw(record.lowOutput, record.lowMadeHere, record.lowPath);
+    }
 }
 
 void StoryReferences::Withdraw(std::string& output, bool& madeHere, const std::string& source) {

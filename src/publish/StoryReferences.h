@@ -13,7 +13,9 @@
 //               their folder or carry control bytes;
 //   output      where the file went, once it was transferred; a file that
 //               is not copied, or whose transfer failed, is linked where it
-//               is.
+//               is (a web address with its scheme, as the story writes it).
+// A cited file that does not exist is said on a status line (the page
+// links it as the story names it).
 // Each file is transferred at most once per publication: by the attachment
 // scan before the page is filled, or at the first look-up of its link.
 // Every transfer puts the file into the first free link line slot whose
@@ -64,7 +66,8 @@ struct ReferenceRecord {
     bool notCopied = false;
     bool transferTried = false;
     bool lowTransferTried = false;
-    // The output is a copy this publication made.
+    // The output is a copy this publication made, as a new file (not over a
+    // file of that name that was there before).
     bool madeHere = false;
     bool lowMadeHere = false;
 };
@@ -85,8 +88,9 @@ struct AudioRowNote {
 class StoryReferences final : public LinkLineFiles {
 public:
     // Transfers one file for the publication; on success the path becomes
-    // where the file went.  Empty: nothing is ever transferred.
-    using TransferFile = std::function<bool(std::string& path)>;
+    // where the file went, and created says whether that is a new file.
+    // Empty: nothing is ever transferred.
+    using TransferFile = std::function<bool(std::string& path, bool& created)>;
 
     // route, story and reports are kept by reference: the alias options are
     // read when they are needed, after the alias file was read.
@@ -129,8 +133,19 @@ public:
     // link could not be written), as long as the file it was copied from is
     // still there; the reference is then linked where it is.
     void WithdrawCopies(std::string_view name);
+    // The same for every copy this publication made (it failed), unless
+    // the page that links them went live (KeepCopies).
+    void WithdrawAllCopies();
+    void KeepCopies() { m_copiesKept = true; }
 
     const std::deque<ReferenceRecord>& Records() const { return m_records; }
+
+    // A link template wrote the link of the reference: its copies (the
+    // files transferred for it) are noted, in the order written.
+    void NoteLinkWritten(std::string_view name);
+    // Every copy noted so far, where it went (credentials kept); a copy
+    // linked twice is there twice.
+    const std::vector<std::string>& LinkedCopies() const { return m_linkedCopies; }
 
 private:
     void Classify(ReferenceRecord& record, std::string_view name);
@@ -153,6 +168,8 @@ private:
     CAudioFileHeader m_header;
     std::vector<AudioRowNote> m_audioRows;
     std::set<std::string> m_audioRowKeys;
+    std::vector<std::string> m_linkedCopies;
+    bool m_copiesKept = false;
 };
 
 }  // namespace pv

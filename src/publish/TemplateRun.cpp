@@ -1,6 +1,10 @@
 #include "publish/TemplateRun.h"
 
+#include <vector>
+
 #include "platform/Wildcard.h"
+#include "publish/EntryLinks.h"
+#include "publish/StoryReferences.h"
 #include "publish/TemplateMarker.h"
 
 namespace pv {
@@ -160,30 +164,35 @@ Status TemplateRun::ReplaceRegion(std::string_view name) {
     const std::string textTemplate(templates.substr(0, blank));
     const std::string linkTemplate(blank == std::string_view::npos ? std::string_view() : templates.substr(blank + 1));
     m_parts.fill.output.WriteLine(MarkerText(name));
+    const size_t linkedBefore = m_parts.fill.references.LinkedCopies().size();
     const Status filled = m_parts.filler.FillTemplate(m_parts.fill, textTemplate, linkTemplate);
     if (!filled.ok()) return filled;
+    for (const std::string& line : EntryLinkLines(m_parts.fill, linkedBefore)) m_parts.fill.output.WriteLine(line);
     DropOldRegion();
     m_parts.fill.output.Write(kEndReplaceLine);
     return Status::OK();
 }
 
 // Up to the end marker that closes this region (regions inside it close
-// first); the files the dropped lines link to go too, unless the alias
-// keeps them.  A template that ends first ends the region.
+// first); the files the dropped "[name]" lines link to go too, unless the
+// alias keeps them - only those the region noted as copied for its links
+// (EntryLinks.h), never a name a macro value put in brackets.  A template
+// that ends first ends the region.
 void TemplateRun::DropOldRegion() {
-    const bool purge = !m_parts.fill.story.options.dontPurgeOldLinkedFiles;
+    std::vector<std::string> linkLines;
     int innerRegions = 0;
     for (std::string line; m_parts.templateFile.ReadLine(line);) {
         if (line == kEndReplaceLine) {
-            if (innerRegions == 0) return;
+            if (innerRegions == 0) break;
             --innerRegions;
             continue;
         }
         if (OpensReplacedRegion(line)) ++innerRegions;
-        const std::string_view linked = LinkedFileOf(line);
-        if (purge && !linked.empty())
-            m_parts.blocks.linkedFiles.PurgeLinkedFile(m_parts.fill, std::string(linked), kPurgeLinkDepth);
+        if (!LinkedFileOf(line).empty() || IsEntryLinkLine(line)) linkLines.push_back(line);
     }
+    if (m_parts.fill.story.options.dontPurgeOldLinkedFiles) return;
+    for (const std::string& name : EntryLinkedFiles(linkLines))
+        m_parts.blocks.linkedFiles.PurgeLinkedFile(m_parts.fill, name, kPurgeLinkDepth);
 }
 
 void TemplateRun::ReportImproperSection(std::string_view name) {

@@ -189,8 +189,9 @@ TEST_F(Publishing, AFailedFillLeavesThePageAsItWas) {
 TEST_F(Publishing, FilesOfDroppedContentGoOnlyWithTheNewPage) {
     Aliases("Web;output_filename=Pages/News.htm;modify_file");
     test::WriteWholeFile(dir / "Templates/Region.htm", "<p><!--Quillmark Slug --></p>\r\n");
-    const std::string region =
-        "<!--Quillmark Begin Replace Region.htm TextLinkTemplate.htm -->\r\n[old.txt]\r\n<!--Quillmark End Replace -->\r\n";
+    // The region's old content links old.txt, a copy noted as made for it.
+    const std::string region = "<!--Quillmark Begin Replace Region.htm TextLinkTemplate.htm -->\r\n[old.txt]\r\n"
+                               "<!--Quillmark Entry Linked old.txt -->\r\n<!--Quillmark End Replace -->\r\n";
     struct Case {
         std::string tail;  // after the region
         bool published;

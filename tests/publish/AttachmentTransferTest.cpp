@@ -386,13 +386,25 @@ TEST_F(AttachmentTransferTest, TheSenderGetsAReceiptForEachFileAndOutcome) {
     EXPECT_NE(texts.find("Council vote-Failure z z"), std::string::npos) << texts;
     EXPECT_NE(texts.find("absent.wav was NOT successfully received."), std::string::npos) << texts;
 
-    // "Replace Text Only" transfers nothing but still answers the sender.
-    fs::remove_all(dir.Path() / "Receipts");
-    fs::create_directories(dir.Path() / "Receipts");
-    story.work.command = kCmdReplaceTextOnly;
-    std::string again = "W:\\Audio\\cut.wav";
-    EXPECT_FALSE(Transfer(again));
-    EXPECT_EQ(Names("Receipts").size(), 1u);
+}
+
+// "Replace Text Only", and an alias that copies no linked files, transfer
+// nothing: no receipt tells the sender a file arrived, and no number of
+// ID.dat is used up for a name nothing gets.
+TEST_F(AttachmentTransferTest, AFileThatIsNotCopiedGetsNoReceiptAndNoNumber) {
+    story.options.receiptByEmail = true;
+    test::WriteWholeFile(dir / "Pages/ID.dat", Counter(41));
+    for (const bool replaceTextOnly : {true, false}) {
+        SCOPED_TRACE(replaceTextOnly ? "Replace Text Only" : "dont_copy_linked_files");
+        story.work.command = replaceTextOnly ? kCmdReplaceTextOnly : kCmdAdd;
+        story.options.dontCopyLinkedFiles = !replaceTextOnly;
+        std::string path = "W:\\Audio\\cut.wav";
+        EXPECT_FALSE(Transfer(path));
+        EXPECT_EQ(path, "W:\\Audio\\cut.wav");
+        EXPECT_TRUE(Names("Receipts").empty());
+        EXPECT_TRUE(Names("Pages").empty());
+        EXPECT_EQ(test::ReadWholeFile(dir / "Pages/ID.dat"), Counter(41));
+    }
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(LinkTemplatesTest, EachReferenceIsWrittenFromTheTemplateOfItsType) {
         {"W:\\Audio\\a.wav", "wav:a.wav\r\n"},
         {"W:\\Audio\\b.WAV", "wav:b.WAV\r\n"},
         {"W:\\Pictures\\photo.jpg", "jpg:photo.jpg\r\n"},
-        {"http://www.example.com/story.htm", "alt:www.example.com/story.htm\r\n"},
+        {"http://www.example.com/story.htm", "alt:http://www.example.com/story.htm\r\n"},
         {"notes.html", "alt:notes.html\r\n"},
         {"W:\\Audio\\song.mp3", "stock mp3:song.mp3\r\n"},
         {"W:\\Audio\\x.wma", "plain:x.wma\r\n"},
@@ -115,6 +115,7 @@ TEST_F(LinkTemplatesTest, LinkedFilenameMacros) {
     std::replace(pagesWindows.begin(), pagesWindows.end(), '/', '\\');
     const std::string news = "W:\\Audio\\News.wav";
     const std::string web = "http://www.example.com/a/b.htm";
+    const std::string radio = "rtsp://radio.example/news/x.mp3";
     const std::string bare = "W:\\Audio\\noext";
     const std::vector<MacroCase> cases = {
         {news, "LinkedFilenameOriginal", "W:\\Audio\\News.wav"},
@@ -135,11 +136,19 @@ TEST_F(LinkTemplatesTest, LinkedFilenameMacros) {
         {news, "LinkedFilenameTitle Chars -5,2", "New"},
         {news, "LinkedFilenameTitle Chars 5,99", "HI.wav"},
         {news, "AF Length Milliseconds", "1.500"},
-        {web, "LinkedFilename", "www.example.com/a/b.htm"},
+        {web, "LinkedFilename", "http://www.example.com/a/b.htm"},
         {web, "LinkedFilenameOriginal", "http://www.example.com/a/b.htm"},
+        {web, "LinkedFilenameNoExt", "http://www.example.com/a/b"},
+        {web, "LinkedFilenameExtOnly", ".htm"},
+        {web, "LinkedFilenameTitle", "b"},
         {web, "LinkedFilenameNoPath", "b.htm"},
-        {web, "LinkedFilenameNoServer", "a\\b.htm"},
+        {web, "LinkedFilenameNoServer", "a/b.htm"},
+        {web, "LinkedFilename Chars 0,6", "http://"},
         {web, "LinkedFilenameLo", ""},
+        {radio, "LinkedFilename", radio},
+        {radio, "LinkedFilenameOriginal", radio},
+        {radio, "LinkedFilenameNoServer", "news/x.mp3"},
+        {radio, "LinkedFilenameNoExt", "rtsp://radio.example/news/x"},
         {bare, "LinkedFilename", "\\Audio\\noext"},
         {bare, "LinkedFilenameExtOnly", "\\Audio\\noext"},
         {bare, "LinkedFilenameNoExt", "\\Audio\\noext"},
@@ -151,7 +160,9 @@ TEST_F(LinkTemplatesTest, LinkedFilenameMacros) {
         WriteTemplate("Linkwav.htm", "<!--Quillmark " + c.macro + " -->");
         EXPECT_EQ(LinkOf(c.reference), c.value + "\r\n") << c.reference << " " << c.macro;
     }
-    EXPECT_TRUE(Notes().empty()) << Notes().front();
+    // The one file that does not exist is all that is said.
+    for (const std::string& note : Notes())
+        EXPECT_NE(note.find("W:\\Audio\\noext does not exist"), std::string::npos) << note;
 }
 
 // If, Else and EndIf work in a link template; a name that is no macro, and

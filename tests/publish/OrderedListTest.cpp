@@ -20,11 +20,19 @@ struct Step {
     std::vector<std::string> purged;   // linked files of the entries let go in this step
 };
 
+// Each story cites its own cut, cuts/<slug>.wav; the entry shows the slug
+// and the story, whose link template writes the copy's name in brackets.
 class OrderedLists : public test::TemplateFixture {
 protected:
     OrderedLists() {
         for (const char* name : {"Entry.htm", "TextTemplate.htm"})
-            WriteTemplate(name, "<li><!--Quillmark Slug --> [<!--Quillmark Slug -->.wav]</li>\r\n");
+            WriteTemplate(name, "<li><!--Quillmark Slug --> <!--Quillmark Story --></li>\r\n");
+        WriteTemplate("TextLinkTemplate.htm", "[<!--Quillmark LinkedFilename -->]");
+        std::filesystem::create_directories(dir / "cuts");
+        story.work.storagePath = dir.Folder() + "Pages/";
+        settings.copyExtensions = {"wav"};
+        settings.transferAllLinks = true;
+        settings.workingFolder = dir.Folder();
     }
 
     // Publishes one story through the page, which then holds the result.
@@ -33,12 +41,21 @@ protected:
         header.m_strDate = date;
         story.work.command = command;
         purger.purged.clear();
+        test::WriteWholeFile(dir / ("cuts/" + slug + ".wav"), "cut");
+        test::WriteWholeFile(dir / "story.txt", "TQ32_SCRIPT1\r\nFILESLUG:" + slug + "\r\n[cuts/" + slug + ".wav]\r\n");
+        // A copy into Pages/ under the cut's own name (not made: only its
+        // name matters here).
+        const auto copy = [this](std::string& path, bool& created) {
+            path = dir.Folder() + "Pages/" + Location::Parse(path).Name();
+            return created = true;
+        };
+        StoryReferences copies(access, settings, route, story, referenceReports, copy);
         CFTPFile storyText(access);
         EXPECT_TRUE(storyText.Open(dir / "story.txt", platform::File::modeRead | platform::File::shareDenyNone));
         StringPageOutput output;
         StoryReports reports(messages, reporter, route, values.slug);
         const MacroExpander macros(values, clock);
-        TemplateFill fill{route, story, macros, storyText, output, reports, references};
+        TemplateFill fill{route, story, macros, storyText, output, reports, copies};
         ResetState();
         status = listEngine.FillTemplate(fill, "Page.htm", "TextLinkTemplate.htm");
         if (status.ok()) WriteTemplate("Page.htm", output.Text());
@@ -50,7 +67,8 @@ protected:
     }
     static std::string Entry(const std::string& slug, const std::string& date, const std::string& extra = {}) {
         return "<!--Quillmark Entry Date " + date + " -->\r\n<!--Quillmark Entry Slug " + slug + " -->\r\n" + extra +
-               "<li>" + slug + " [" + slug + ".wav]</li>\r\n<!--Quillmark End Ordered Entry -->\r\n";
+               "<li>" + slug + " [" + slug + ".wav]</li>\r\n<!--Quillmark Entry Linked " + slug +
+               ".wav -->\r\n<!--Quillmark End Ordered Entry -->\r\n";
     }
     static std::vector<std::string> Slugs(const std::string& page) {
         std::vector<std::string> slugs;
@@ -74,6 +92,7 @@ protected:
         }
     }
 
+    ReferenceSettings settings;
     OrderedList orderedList{clock, purger};
     TemplateEngine listEngine{access, dir.Folder(), TemplateBlocks{storyBlocks, orderedList, purger}};
 };
@@ -117,6 +136,25 @@ TEST_F(OrderedLists, DateListsOrderByDateAndLetOldEntriesGo) {
     const std::string page = Publish("G", kCmdAdd, "");
     EXPECT_NE(page.find("<!--Quillmark Entry Date 01/15/2040 -->"), std::string::npos);
     EXPECT_NE(page.find("<!--Quillmark Entry Date 12/09/2025 -->\r\n<!--Quillmark Entry Slug G -->"), std::string::npos);
+}
+
+// A dropped entry takes only the files its links were written for: a name
+// in brackets that a macro value wrote (a writer "[victim2.txt]") or that
+// the entry does not note stays; the entry's noted copy goes, with the
+// name it was noted under.
+TEST_F(OrderedLists, ADroppedEntryTakesOnlyTheCopiesItsLinksWereWrittenFor) {
+    WriteTemplate("Entry.htm",
+                  "<li><!--Quillmark Slug --> by <!--Quillmark Writer --> <!--Quillmark Story --></li>\r\n");
+    header.m_strWriter = "[victim2.txt]";
+    Run("Fixed Descending 1 Entry.htm", {{"A", kCmdAdd, kToday, {"A"}, {}},
+                                         {"B", kCmdAdd, kToday, {"B"}, {"A.wav@10"}},
+                                         {"C", kCmdDelete, kToday, {"B"}, {}},
+                                         {"B", kCmdDelete, kToday, {}, {"B.wav@10"}}});
+    // An entry written before entries noted their copies names files in
+    // brackets only: none of them is taken.
+    Run("Fixed Descending 1 Entry.htm", {{"D", kCmdAdd, kToday, {"D"}, {}}},
+        "<!--Quillmark Entry Date " + kToday + " -->\r\n<!--Quillmark Entry Slug Old -->\r\n"
+        "<li>Old [Old.wav] by [victim2.txt]</li>\r\n<!--Quillmark End Ordered Entry -->\r\n");
 }
 
 TEST_F(OrderedLists, SortKeysAndPurgeDates) {

@@ -58,8 +58,11 @@ protected:
 
     // A new publication's references, with the settings as they are now.
     void MakeReferences() {
-        references = std::make_unique<StoryReferences>(access, settings, route, story, reports,
-                                                       [this](std::string& path) { return Transfer(path); });
+        const auto transfer = [this](std::string& path, bool& created) {
+            created = !std::filesystem::exists(dir.Path() / "Pages" / Location::Parse(path).Name());
+            return Transfer(path);
+        };
+        references = std::make_unique<StoryReferences>(access, settings, route, story, reports, transfer);
         values.audio = &references->AttachmentHeader();
         values.linkLines = references.get();
     }

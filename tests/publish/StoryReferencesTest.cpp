@@ -88,7 +88,9 @@ TEST_F(References, WhichFilesAreCopied) {
         const ReferenceRecord* record = references->FindOrAdd(c.name);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(!record->notCopied, c.copied);
-        if (c.note.empty()) EXPECT_TRUE(Notes().empty()) << Notes().front();
+        // A name that is no file here may only be said to be missing.
+        if (c.note.empty())
+            for (const std::string& note : Notes()) EXPECT_NE(note.find(" does not exist;"), std::string::npos) << note;
         else EXPECT_TRUE(Noted(c.note)) << (Notes().empty() ? "no note" : Notes().front());
     }
     EXPECT_EQ(references->FindOrAdd(""), nullptr);
@@ -124,12 +126,21 @@ TEST_F(References, VariantsResolveToOneRecordAndOneTransfer) {
     EXPECT_EQ(references->LowOutput("W:\\Audio\\Only.wav"), "");
 }
 
-// A file that is not copied, or missing, is linked where the story names it.
+// A file that is not copied, or missing, is linked where the story names it;
+// a web address keeps its scheme.  Only a missing file is said.
 TEST_F(References, FilesNotCopiedAreLinkedWhereTheyAre) {
     Put("w/Other/x.wav");
     EXPECT_EQ(references->Output("W:\\Other\\x.wav"), "\\Other\\x.wav");
+    reporter.Clear();
+    EXPECT_EQ(references->Output("http://www.example.com/story.htm"), "http://www.example.com/story.htm");
+    EXPECT_EQ(references->Output("https://radio.example/a/x.mp3"), "https://radio.example/a/x.mp3");
+    EXPECT_EQ(references->Output("rtsp://radio.example/live"), "rtsp://radio.example/live");
+    EXPECT_EQ(references->Output("www.example.com/a.wav"), "www.example.com/a.wav");
+    EXPECT_TRUE(Notes().empty()) << Notes().front();
     EXPECT_EQ(references->Output("W:\\Audio\\missing.wav"), "\\Audio\\missing.wav");
-    EXPECT_EQ(references->Output("http://www.example.com/story.htm"), "www.example.com/story.htm");
+    EXPECT_EQ(references->Output("W:\\Audio\\missing.wav"), "\\Audio\\missing.wav");
+    EXPECT_EQ(Notes(), std::vector<std::string>{"The linked file W:\\Audio\\missing.wav does not exist; the page "
+                                                "links it as the story names it."});
     EXPECT_TRUE(transfers.empty());
 }
 

@@ -218,6 +218,10 @@ TEST_F(TemplatePages, ReplacedRegionIsRebuiltFromItsTemplate) {
         "[ photo one.jpg ]\r\n"
         "[]\r\n"
         " [not.mp3]\r\n"
+        "[victim2.txt]\r\n"
+        "<!--Quillmark Entry Linked old.mp3 -->\r\n"
+        "<!--Quillmark Entry Linked photo one.jpg -->\r\n"
+        "<!--Quillmark Entry Linked not.mp3 -->\r\n"
         "<!--Quillmark End Replace -->\r\n"
         "</ul>\r\n");
     EXPECT_TRUE(status.ok()) << status.message();
@@ -227,6 +231,8 @@ TEST_F(TemplatePages, ReplacedRegionIsRebuiltFromItsTemplate) {
               "<li>Council vote</li>\r\n"
               "<!--Quillmark End Replace -->\r\n"
               "</ul>\r\n");
+    // Only the noted copies on "[name]" lines of their own: never a line
+    // such as a writer's bracketed name, which the region did not note.
     EXPECT_EQ(purger.purged, (std::vector<std::string>{"old.mp3@10", "photo one.jpg@10"}));
 }
 
