@@ -237,9 +237,12 @@ TEST_F(Macros, FilenameCharsAreClampedToTheName) {
         {"Filename Chars 15,20", ""},
         {"Filename Chars 0,-1", ""},
         {"Filename Chars a,b", "0"},
-        {"Filename Chars 12", ""},          // no comma
+        {"Filename Chars 12", ""},  // no comma: empty, whatever the length
+        {"Filename Chars 3", ""},
+        {"Filename Chars x", ""},
         {"Filename Chars 9999999999999999999999,1", ""},
-        {"Filename Chars 3", std::nullopt},  // shorter than the shortest form
+        {"Filename Chars ", std::nullopt},  // nothing after the name
+        {"Filename Chars", std::nullopt},
     });
     values.outputFilename.clear();
     EXPECT_EQ(Value("Filename Chars 0,3"), "");
