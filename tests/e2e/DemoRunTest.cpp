@@ -6,7 +6,8 @@
 // archive database holds one row per story and one per cut (read with the
 // sqlite3 tool); and the second run starts from the example as it is, so
 // it ends exactly where the first one did.  The RSS feed beside the front
-// page is well-formed XML (xmllint) and carries the same stories.
+// page is well-formed XML (xmllint) and carries the same stories.  A front
+// page replaced by other text comes back from its backup.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -224,6 +225,41 @@ TEST_F(DemoRun, TheFeedIsWellFormedXmlWithTheStoriesNewestFirst) {
         EXPECT_TRUE(fs::is_regular_file(Path("Site/" + href))) << href;
     }
     EXPECT_EQ(cuts, 2);
+}
+
+// Somebody replaces the front page with a notice of their own, long enough
+// to count as the page: the next story does not vanish into it.  The page
+// comes back from its backup (as it was before the last story), the notice
+// is kept beside the backup, a status line says so, and the new story is
+// listed on top.
+TEST_F(DemoRun, AFrontPageReplacedByOtherTextIsRestoredFromItsBackup) {
+    RunDemo();
+    const std::string notice =
+        "<html><body><p>The newsroom site is closed for maintenance tonight. Please come back tomorrow.</p>"
+        "</body></html>\r\n";
+    test::WriteWholeFile(Path("Site/FrontPage.htm"), notice);
+    // A late story: the council story of the example under a slug of its own.
+    for (const std::string extension : {".txt", ".dat"}) {
+        std::string late = test::ReadWholeFile(std::string(PRESSVANE_SOURCE_DIR) +
+                                               "/examples/newsroom/Stories/0600-council-vote" + extension);
+        ASSERT_NE(late.find(kSlugs[0]), std::string::npos) << extension;
+        late.replace(late.find(kSlugs[0]), kSlugs[0].size(), "Late story");
+        test::WriteWholeFile(Path("Stories/2300-late" + extension), late);
+        fs::last_write_time(Path("Stories/2300-late" + extension), fs::file_time_type::clock::now() - 1min);
+    }
+
+    test::ChildProcess child({PRESSVANE_BIN, "/PATH=" + demo + "/", "Once", "EasyExit", "/M"},
+                             scratch / "late.txt", {"PRESSVANE_RUNTIME_DIR=" + demo}, demo);
+    ASSERT_EQ(child.Wait(120s), 0) << test::ReadWholeFile(scratch / "late.txt");
+    const std::string front = test::ReadWholeFile(Path("Site/FrontPage.htm"));
+    std::vector<std::string> listed;
+    for (const Link& link : Links(Between(front, "<ol id=\"latest\">", "</ol>"))) listed.push_back(link.text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Late story", kSlugs[1], kSlugs[0]})) << front;
+    EXPECT_EQ(test::ReadWholeFile(Path("Backups/IN2/Front/FrontPage.htm.replaced")), notice);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(Path("Pressvane/INLOG")))
+        log += test::ReadWholeFile(entry.path().string());
+    EXPECT_NE(log.find("had lost the ordered lists of its default page"), std::string::npos) << log;
 }
 
 TEST_F(DemoRun, ASecondRunStartsFromTheExampleAsItIs) {
