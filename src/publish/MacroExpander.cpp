@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view kFeedSuffix = "-RSS";
 constexpr std::string_view kFilenameChars = "Filename Chars ";
-// "Filename Chars " and at least "a,b".
-constexpr size_t kFilenameCharsMinimum = 17;
 constexpr std::string_view kAudioPrefix = "AF ";
 constexpr std::string_view kPrependedPrefix = "Prepended ";
 
@@ -75,7 +73,8 @@ std::optional<std::string> MacroExpander::FeedValue(std::string_view name, const
 
 std::optional<std::string> MacroExpander::PlainValue(std::string_view name, const std::tm& now) const {
     if (const NamedMacro* macro = FindNamedMacro(name)) return macro->value(MacroInputs{m_values, now});
-    if (name.size() >= kFilenameCharsMinimum && NameStartsWith(name, kFilenameChars))
+    // Any parameters make the macro; without their comma the value is empty.
+    if (name.size() > kFilenameChars.size() && NameStartsWith(name, kFilenameChars))
         return FilenameChars(name.substr(kFilenameChars.size()));
     return AudioValue(name);
 }

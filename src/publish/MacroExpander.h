@@ -9,7 +9,8 @@
 //   - the named macros (MacroTable.h);
 //   - "Filename Chars " + first + "," + last: characters first to last
 //     (from 0, both included) of the output file name, clamped to the name;
-//     empty without the comma;
+//     empty without the comma ("Filename Chars 3" too: a macro, not an
+//     unknown name);
 //   - the "AF" and "Prepended AF" fields of the audio metadata.
 // Under "Use-Unicode-Conversions" apostrophes become "&lsquo;", except in
 // the raw macros (Slug, the file names and paths, the "now" numbers) and in

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <system_error>
+#include <vector>
 
+#include "publish/KeptPageLists.h"
 #include "transport/FileNames.h"
 #include "transport/PathJoin.h"
 
@@ -124,7 +127,7 @@ Status OutputRestoral::RestoreBeforeWrite(Publication& publication) {
     MakeBackupFolders(publication, backups);
     bool outputThere = false, workThere = false;
     if (Status looked = Look(publication, paths.output, minimum, outputThere); !looked.ok()) return looked;
-    if (outputThere) return Status::OK();
+    if (outputThere) return RestoreReplacedPage(publication, backups);
 
     m_context.debug.Send(kDebugSubject, "Output file doesn't exist", ".");
     publication.output.mkdir(paths.output.Folder());
@@ -134,6 +137,43 @@ Status OutputRestoral::RestoreBeforeWrite(Publication& publication) {
     if (workThere) return RestoreFromWork(publication, Occasion::beforeWrite);
     if (m_options.backupOutputFiles) return RestoreFromBackup(publication, backups, Occasion::beforeWrite);
     return RestoreDefaultPage(publication);
+}
+
+// A kept page without the lists of its default page was replaced by other
+// text (KeptPageLists.h).  That text is put aside in the backup folder
+// ("<name>.replaced") and the page restored from the first that holds the
+// lists: the work file, the backup file (with "BackupOutputFiles"), the
+// default page.
+Status OutputRestoral::RestoreReplacedPage(Publication& publication, const BackupPlaces& backups) {
+    const PublicationPaths& paths = publication.paths;
+    const Location defaultPage = DefaultPage(publication);
+    if (!publication.Options().modifyFile) return Status::OK();
+    const std::optional<ListMarkerCount> lists = ListsLostFrom(m_context.files, paths.output, defaultPage);
+    if (!lists) return Status::OK();
+
+    std::vector<Location> sources = {paths.work};
+    if (m_options.backupOutputFiles) sources.push_back(backups.file);
+    sources.push_back(defaultPage);
+    const std::optional<Location> source = FirstHoldingLists(m_context.files, sources, *lists);
+    const Location replaced = backups.folder.Join(paths.output.Name() + ".replaced");
+    const std::string output = paths.output.Display();
+    std::string error;
+    if (!CopyIntoPlace(publication, paths.output, replaced, error))
+        return publication.reports.Fatal(Status::IoError("The page " + output + " has lost its ordered lists, and "
+                                                         "the text in its place cannot be kept as " +
+                                                         replaced.Display() + ": it is left as it is.")
+                                             .WithDetail(publication.output.ErrorText()));
+    if (!source || !CopyIntoPlace(publication, *source, paths.output, error))
+        return publication.reports.Fatal(
+            Status::IoError("The page " + output + " has lost its ordered lists and cannot be restored.")
+                .WithDetail(publication.output.ErrorText()));
+    const std::string text = "The page " + output + " had lost the ordered lists of its default page " +
+                             defaultPage.Display() + " (other text had replaced it): it is restored from " +
+                             source->Display() + "; the text that was in its place is kept as " +
+                             replaced.Display() + ".";
+    m_context.reporter.Trace("RESTORAL ATTEMPT: " + text + "\n");
+    publication.reports.Log(text);
+    return Status::OK();
 }
 
 // The work file holds the page an interrupted publication wrote but did not

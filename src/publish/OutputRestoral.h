@@ -5,6 +5,9 @@
 // new one in, not when a file server lets go of a deleted page late, not
 // when somebody removed the page by hand.
 //
+// Before the fill, a kept page (modify_file) that has lost the ordered lists
+// of its default page - replaced by other text - is put aside and restored
+// like a missing page (KeptPageLists.h); it never swallows the next story.
 // Before the fill, a missing page is restored, by the first that applies:
 //   the work file "<output>.tmp" that an interrupted publication finished
 //   but did not put in place; the backup file (with "BackupOutputFiles"; no
@@ -76,6 +79,7 @@ private:
     // debug reports (before the fill only).
     enum class Occasion { beforeWrite, afterPublish };
 
+    Status RestoreReplacedPage(Publication& publication, const BackupPlaces& backups);
     Status RestoreFromWork(Publication& publication, Occasion occasion);
     Status RestoreFromBackup(Publication& publication, const BackupPlaces& backups, Occasion occasion);
     Status RestoreDefaultPage(Publication& publication);

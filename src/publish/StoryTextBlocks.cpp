@@ -56,6 +56,13 @@ std::string AsIs(const std::string& line, bool feed) {
     return PageValue(text);
 }
 
+// The line break of the page; in a feed it is text, as everything else
+// there: "<BR>" is written "&lt;BR&gt;" (the alias's eol under rss comes
+// escaped already and stays so).
+std::string LineBreak(const CFileData::WorkValues& work, bool feed) {
+    return feed ? MarkupForFeed(work.lineBreak) : work.lineBreak;
+}
+
 // Past the script that follows a link between two separators: up to six
 // lines up to and with the closing separator.  Without one the story goes
 // on right after the link line.
@@ -91,18 +98,19 @@ Status StoryTextBlocks::WriteTextFileBlock(TemplateFill& fill, const std::string
     CFileString& story = fill.storyText;
     const CFileData::WorkValues& work = fill.story.work;
     const bool feed = feedMode || work.feed;
+    const std::string lineBreak = LineBreak(work, feed);
     SkipMagicLine(story);
     std::string line;
     while (HeaderLineFollows(story) && story.ReadLine(line)) {
         fill.output.Write(AsIs(line, feed));
-        fill.output.WriteLine(work.lineBreak);
+        fill.output.WriteLine(lineBreak);
     }
     SkipIgnoredLines(story);
     if (fill.story.options.moveFirstLinksToTop) {
         for (int i = 0; i < kLinkLines && story.ReadLine(line); ++i) {
             if (line.empty() && work.addSpaceToBlankLines) fill.output.Write(" ");
             fill.output.Write(AsIs(line, feed));
-            fill.output.WriteLine(work.lineBreak);
+            fill.output.WriteLine(lineBreak);
         }
     }
     return WriteBody(fill, linkTemplate, feedMode);
@@ -135,12 +143,13 @@ Status StoryTextBlocks::WriteBody(TemplateFill& fill, const std::string& linkTem
     CFileString& story = fill.storyText;
     const CFileData::WorkValues& work = fill.story.work;
     const bool feed = feedMode || work.feed;
+    const std::string lineBreak = LineBreak(work, feed);
     bool conversion = true;
     OpenLinkTemplate open(m_files);
     for (std::string line; story.ReadLine(line);) {
         if (line.empty()) {
             if (work.addSpaceToBlankLines) fill.output.Write(" ");
-            fill.output.WriteLine(work.lineBreak);
+            fill.output.WriteLine(lineBreak);
             continue;
         }
         if (line == kSeparatorLine) {
@@ -150,7 +159,7 @@ Status StoryTextBlocks::WriteBody(TemplateFill& fill, const std::string& linkTem
         if (StartsWith(line, "<pre>")) conversion = false;
         else if (StartsWith(line, "</pre>")) conversion = true;
         WriteLine(fill, open, linkTemplate, line, feed, conversion);
-        fill.output.WriteLine(work.lineBreak);
+        fill.output.WriteLine(lineBreak);
     }
     return Status::OK();
 }
@@ -170,7 +179,7 @@ void StoryTextBlocks::WriteText(TemplateFill& fill, std::string_view piece, bool
     if (m_useUnicodeConversions) ReplaceApostrophes(text);
     if ((conversion && work.blank != " ") || work.blankOverride) ReplaceBlankRuns(text, work.blank);
     if (feed) {
-        if (convertedBefore) ConvertForFeed(text);
+        if (convertedBefore) ConvertedTextForFeed(text);
         else ConvertPlainTextForFeed(text);
     }
     fill.output.Write(PageValue(text));

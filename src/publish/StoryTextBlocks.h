@@ -21,7 +21,8 @@
 //     piece is converted for the feed (FeedText.h);
 //   - references become their links (LinkTemplates.h); a linked .wav asks
 //     for its "Audio" row when the alias archives its stories;
-//   - the line ends with the line-break text.
+//   - the line ends with the line-break text, which a feed carries as text
+//     ("&lt;BR&gt;"), so the feed stays well-formed XML.
 // Everything that comes from the story passes through PageValue, so no
 // story can put a marker into a page.
 #include <string>

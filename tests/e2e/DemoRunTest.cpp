@@ -5,12 +5,15 @@
 // story pages and their audio cuts - reaches a file that is there; the
 // archive database holds one row per story and one per cut (read with the
 // sqlite3 tool); and the second run starts from the example as it is, so
-// it ends exactly where the first one did.
+// it ends exactly where the first one did.  The RSS feed beside the front
+// page is well-formed XML (xmllint) and carries the same stories.  A front
+// page replaced by other text comes back from its backup.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "support/Browser.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/XmlCheck.h"
 
 namespace pv {
 namespace {
@@ -193,6 +197,69 @@ TEST_F(DemoRun, TheFrontPageListsTheStoriesWhoseArchiveHoldsTheirPagesAndRows) {
     EXPECT_EQ(archived, 6 + kSlugs.size() + 2) << "six index pages, the story pages and the cuts";
     EXPECT_EQ(cuts, 2u);
     for (const std::string& page : pages) EXPECT_TRUE(reached.count(fs::weakly_canonical(Path(page)).string())) << page;
+}
+
+// The feed of alias Feed: the stories newest first, their text written as
+// text of the feed (the line break, the café, the quotes, apostrophe and
+// "&" of the choir's story), the cuts it links to copied beside it.
+TEST_F(DemoRun, TheFeedIsWellFormedXmlWithTheStoriesNewestFirst) {
+    const std::string output = RunDemo();
+    const std::string feed = Path("Site/news.xml");
+    ASSERT_TRUE(fs::exists(feed)) << output;
+    const std::optional<std::vector<std::string>> errors = test::XmlFileErrors({feed});
+    ASSERT_TRUE(errors) << "xmllint (Debian package libxml2-utils) could not be run";
+    EXPECT_EQ(errors->front(), "") << test::ReadWholeFile(feed);
+
+    const std::string text = test::ReadWholeFile(feed);
+    std::vector<std::string> titles;
+    for (size_t at = text.find("<title>"); at != std::string::npos; at = text.find("<title>", at + 1))
+        titles.push_back(Between(text.substr(at), "<title>", "</title>"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Newsroom - the latest stories", kSlugs[2], kSlugs[1], kSlugs[0]}));
+    for (const std::string converted :
+         {"the caf&#233; owners on Main Street welcomed the decision.&lt;BR&gt;\r\n",
+          "Its conductor&apos;s verdict: &quot;Music &amp; patience&quot;.&lt;BR&gt;\r\n"})
+        EXPECT_NE(text.find(converted), std::string::npos) << converted << " is not in\n" << text;
+    int cuts = 0;
+    for (size_t at = text.find("&lt;a href=\""); at != std::string::npos; at = text.find("&lt;a href=\"", at + 1), ++cuts) {
+        const std::string href = Between(text.substr(at), "&lt;a href=\"", "\"");
+        EXPECT_TRUE(fs::is_regular_file(Path("Site/" + href))) << href;
+    }
+    EXPECT_EQ(cuts, 2);
+}
+
+// Somebody replaces the front page with a notice of their own, long enough
+// to count as the page: the next story does not vanish into it.  The page
+// comes back from its backup (as it was before the last story), the notice
+// is kept beside the backup, a status line says so, and the new story is
+// listed on top.
+TEST_F(DemoRun, AFrontPageReplacedByOtherTextIsRestoredFromItsBackup) {
+    RunDemo();
+    const std::string notice =
+        "<html><body><p>The newsroom site is closed for maintenance tonight. Please come back tomorrow.</p>"
+        "</body></html>\r\n";
+    test::WriteWholeFile(Path("Site/FrontPage.htm"), notice);
+    // A late story: the council story of the example under a slug of its own.
+    for (const std::string extension : {".txt", ".dat"}) {
+        std::string late = test::ReadWholeFile(std::string(PRESSVANE_SOURCE_DIR) +
+                                               "/examples/newsroom/Stories/0600-council-vote" + extension);
+        ASSERT_NE(late.find(kSlugs[0]), std::string::npos) << extension;
+        late.replace(late.find(kSlugs[0]), kSlugs[0].size(), "Late story");
+        test::WriteWholeFile(Path("Stories/2300-late" + extension), late);
+        fs::last_write_time(Path("Stories/2300-late" + extension), fs::file_time_type::clock::now() - 1min);
+    }
+
+    test::ChildProcess child({PRESSVANE_BIN, "/PATH=" + demo + "/", "Once", "EasyExit", "/M"},
+                             scratch / "late.txt", {"PRESSVANE_RUNTIME_DIR=" + demo}, demo);
+    ASSERT_EQ(child.Wait(120s), 0) << test::ReadWholeFile(scratch / "late.txt");
+    const std::string front = test::ReadWholeFile(Path("Site/FrontPage.htm"));
+    std::vector<std::string> listed;
+    for (const Link& link : Links(Between(front, "<ol id=\"latest\">", "</ol>"))) listed.push_back(link.text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Late story", kSlugs[1], kSlugs[0]})) << front;
+    EXPECT_EQ(test::ReadWholeFile(Path("Backups/IN2/Front/FrontPage.htm.replaced")), notice);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(Path("Pressvane/INLOG")))
+        log += test::ReadWholeFile(entry.path().string());
+    EXPECT_NE(log.find("had lost the ordered lists of its default page"), std::string::npos) << log;
 }
 
 TEST_F(DemoRun, ASecondRunStartsFromTheExampleAsItIs) {

@@ -12,6 +12,7 @@
 #include "support/FakeClock.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
+#include "support/XmlCheck.h"
 
 namespace pv {
 namespace {
@@ -237,9 +238,12 @@ TEST_F(Macros, FilenameCharsAreClampedToTheName) {
         {"Filename Chars 15,20", ""},
         {"Filename Chars 0,-1", ""},
         {"Filename Chars a,b", "0"},
-        {"Filename Chars 12", ""},          // no comma
+        {"Filename Chars 12", ""},  // no comma: empty, whatever the length
+        {"Filename Chars 3", ""},
+        {"Filename Chars x", ""},
         {"Filename Chars 9999999999999999999999,1", ""},
-        {"Filename Chars 3", std::nullopt},  // shorter than the shortest form
+        {"Filename Chars ", std::nullopt},  // nothing after the name
+        {"Filename Chars", std::nullopt},
     });
     values.outputFilename.clear();
     EXPECT_EQ(Value("Filename Chars 0,3"), "");
@@ -254,7 +258,31 @@ TEST_F(Macros, FeedForms) {
                   {"-RSS", std::nullopt}});
     header.m_strShow = "caf\xe9 \x93quoted\x94";
     EXPECT_EQ(Value("Show"), "caf\xe9 \x93quoted\x94");
-    EXPECT_EQ(Value("Show-RSS"), "caf&eacute; \x93quoted\x94");
+}
+
+// What a feed's "-RSS" values become is well-formed XML (xmllint): Latin-1
+// letters and the apostrophe replacement a summary carries as numeric
+// references, a trailing "&" escaped, a value taken as converted made fit.
+TEST_F(Macros, FeedFormsAreWellFormedXml) {
+    values.useUnicodeConversions = true;
+    const std::vector<std::pair<std::string, std::string>> shows = {
+        {"caf\xe9 \x93quoted\x94 \xa0", "caf&#233; \x93quoted\x94 &#160;"},
+        {"Rock &", "Rock &amp;"},
+        {"Bob's", "Bob&apos;s"},
+        {"&nbsp;Caf&eacute; & more", "&#160;Caf&#233; &amp; more"},
+    };
+    std::vector<std::string> outputs;
+    for (const auto& [show, converted] : shows) {
+        header.m_strShow = show;
+        outputs.push_back(Value("Show-RSS").value_or("(no macro)"));
+        EXPECT_EQ(outputs.back(), converted) << show;
+    }
+    values.storySummary = "The mayor&lsquo;s bridge &";
+    outputs.push_back(Value("StorySummary-RSS").value_or("(no macro)"));
+    EXPECT_EQ(outputs.back(), "The mayor&#8216;s bridge &amp;");
+    const std::optional<std::vector<std::string>> errors = test::XmlParseErrors(outputs);
+    ASSERT_TRUE(errors) << "xmllint (Debian package libxml2-utils) could not be run";
+    for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ((*errors)[i], "") << outputs[i];
 }
 
 TEST_F(Macros, UnicodeConversionsSpareTheRawMacros) {

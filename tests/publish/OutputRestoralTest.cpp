@@ -734,5 +734,79 @@ TEST_F(Restoral, AfterThePublicationAMissingPageIsRestoredOnceMore) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// A kept page replaced by other text: long enough to count as the page, but
+// without the ordered list its default page has.  Each row: what is there,
+// and which text the page holds after the restoral (the replacing text is
+// then kept in the backup folder, and a status line says so).
+
+const std::string kListDefault =
+    "<ol>\r\n<!--Quillmark Begin Ordered List 10 Entry.htm -->\r\n<!--Quillmark End Ordered List -->\r\n</ol>\r\n";
+const std::string kListPage = "<ol>\r\n<!--Quillmark Begin Ordered List 20 Entry.htm -->\r\n"
+                              "<!--Quillmark Entry Slug Vote -->\r\n<li>Vote</li>\r\n"
+                              "<!--Quillmark End Ordered Entry -->\r\n<!--Quillmark End Ordered List --></ol>\r\n";
+const std::string kListBackup = "<ol>\r\n<!--Quillmark begin ordered list 10 Entry.htm -->\r\n"
+                                "<!--Quillmark End Ordered List -->\r\n</ol><!-- the backup -->\r\n";
+const std::string kListWork = "<ol>\r\n<!--Quillmark Begin Ordered List 10 Entry.htm -->\r\n"
+                              "<!--Quillmark End Ordered List -->\r\n</ol><!-- the work file -->\r\n";
+const std::string kReplaced = "<html><body><p>Closed for maintenance tonight.</p></body></html>\r\n";
+
+struct ReplacedRow {
+    const char* name;
+    const std::string* page;
+    const std::string* work;
+    bool backups;
+    const std::string* backup;
+    const std::string* defaultPage;
+    bool modifyFile;
+    const std::string* pageAfter;  // restored when it is not *page
+};
+
+TEST_F(Restoral, AKeptPageWithoutTheListsOfItsDefaultPageIsRestored) {
+    const std::vector<ReplacedRow> rows = {
+        {"replaced: restored from the backup", &kReplaced, nullptr, true, &kListBackup, &kListDefault, true,
+         &kListBackup},
+        {"the work file comes first", &kReplaced, &kListWork, true, &kListBackup, &kListDefault, true, &kListWork},
+        {"without backups: the default page", &kReplaced, nullptr, false, &kListBackup, &kListDefault, true,
+         &kListDefault},
+        {"a backup without the lists is passed over", &kReplaced, nullptr, true, &kReplaced, &kListDefault, true,
+         &kListDefault},
+        {"a page with its lists (other parameters) is kept", &kListPage, nullptr, true, &kListBackup,
+         &kListDefault, true, &kListPage},
+        {"a default page without lists asks for none", &kReplaced, nullptr, true, &kListBackup, &kDefault, true,
+         &kReplaced},
+        {"no default page", &kReplaced, nullptr, true, &kListBackup, nullptr, true, &kReplaced},
+        {"a page made afresh from its template each time", &kReplaced, nullptr, true, &kListBackup,
+         &kListDefault, false, &kReplaced},
+    };
+    for (const ReplacedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& folder : {dir / "Pages", dir / "Backups", dir / "Templates"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        Put(dir / "Pages/News.htm", *row.page);
+        if (row.work) Put(dir / "Pages/News.htm.tmp", *row.work);
+        Put(BackupFolder() + "/News.htm", *row.backup);
+        if (row.defaultPage) Put(dir / "Templates/News.htm", *row.defaultPage);
+        reporter.Clear();
+        options.backupOutputFiles = row.backups;
+        auto page = LocalPage();
+        page->story.options.modifyFile = row.modifyFile;
+
+        ASSERT_TRUE(Keeper()->RestoreBeforeWrite(page->publication).ok());
+        EXPECT_EQ(test::ReadWholeFile(dir / "Pages/News.htm"), *row.pageAfter);
+        const bool restored = row.pageAfter != row.page;
+        const std::vector<std::string> notes = StatusLinesWith("had lost the ordered lists");
+        EXPECT_EQ(notes.size(), restored ? 1u : 0u);
+        EXPECT_EQ(reporter.LoggedLines().size(), restored ? 1u : 0u);
+        EXPECT_EQ(fs::exists(BackupFolder() + "/News.htm.replaced"), restored);
+        if (!restored) continue;
+        EXPECT_EQ(test::ReadWholeFile(BackupFolder() + "/News.htm.replaced"), kReplaced);
+        EXPECT_NE(notes.front().find("is restored from "), std::string::npos) << notes.front();
+        EXPECT_TRUE(FatalTexts().empty());
+    }
+}
+
 }  // namespace
 }  // namespace pv

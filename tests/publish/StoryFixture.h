@@ -89,10 +89,9 @@ protected:
         story.work.lineBreak = plain ? "" : "<BR>";
         story.work.blank = plain ? " " : "&nbsp;";
     }
-    // The texts under the alias option "rss".
+    // The texts the driver sets under the alias option "rss" alone.
     void UseFeed() {
-        story.work.lineBreak = "&lt;BR&gt;";
-        story.work.blank = "&nbsp;";
+        UsePage(".htm");
         story.work.feed = true;
     }
 

@@ -116,25 +116,27 @@ struct FeedCase {
     std::string name;
     std::string body;
     std::string expected;
-    bool wellFormed = true;  // see FeedTextTest: a trailing "&" is kept on purpose
 };
 
-// The feed form (alias option rss): line break and blank escaped, every text
-// piece converted, links as their template writes them.  An indented line
-// stays well-formed: its blanks become "&nbsp;" only after the question
-// whether the text was converted already was answered.
+// The feed form, as the alias option rss alone gives it (the driver's line
+// break "<BR>", blank "&nbsp;"): line break escaped, every text piece
+// converted, links as their template writes them; every output is
+// well-formed XML.  An indented line stays well-formed: its blanks become
+// "&nbsp;" only after the question whether the text was converted already
+// was answered.
 TEST_F(StoryBlocks, FeedFormIsWellFormedXml) {
     UseFeed();
     WriteTemplate("TextLinkTemplate.htm", "<link><!--Quillmark LinkedFilename --></link>");
     const std::vector<FeedCase> cases = {
         {"indented line", "   Tom & Jerry", "&amp;nbsp;&amp;nbsp;&amp;nbsp;Tom &amp; Jerry&lt;BR&gt;\r\n"},
         {"markup", "Tom & Jerry's <b>", "Tom &amp; Jerry&apos;s &lt;b&gt;&lt;BR&gt;\r\n"},
-        {"converted before", "&nbsp;already", "&nbsp;already&lt;BR&gt;\r\n"},
-        {"latin letters", "caf\xe9 \x93quoted\x94", "caf&eacute; \x93quoted\x94&lt;BR&gt;\r\n"},
+        {"converted before", "&nbsp;already &eacute;", "&#160;already &#233;&lt;BR&gt;\r\n"},
+        {"latin letters", "caf\xe9 \xa0 \x93quoted\x94", "caf&#233; &#160; \x93quoted\x94&lt;BR&gt;\r\n"},
         {"blank run inside", "a   b", "a&amp;nbsp;&amp;nbsp;&amp;nbsp;b&lt;BR&gt;\r\n"},
         {"link", "Hear it [cut.wav] now", "Hear it<link>cut.wav</link>\r\n now&lt;BR&gt;\r\n"},
         {"empty line", "a\r\n\r\nb", "a&lt;BR&gt;\r\n&lt;BR&gt;\r\nb&lt;BR&gt;\r\n"},
-        {"ampersand before a link", "Tom &[cut.wav]", "Tom &<link>cut.wav</link>\r\n&lt;BR&gt;\r\n", false},
+        {"line ending in an ampersand", "rock &", "rock &amp;&lt;BR&gt;\r\n"},
+        {"ampersand before a link", "Tom &[cut.wav]", "Tom &amp;<link>cut.wav</link>\r\n&lt;BR&gt;\r\n"},
     };
     std::vector<std::string> outputs;
     for (const FeedCase& c : cases) {
@@ -144,22 +146,28 @@ TEST_F(StoryBlocks, FeedFormIsWellFormedXml) {
         EXPECT_EQ(outputs.back(), c.expected);
     }
     // The header lines of the TextFile block are converted too.
-    WriteStory("TQ32_SCRIPT1\r\nFILESHOW:Tom & Jerry's <b>\r\nx\r\n");
+    WriteStory("TQ32_SCRIPT1\r\nFILESHOW:Tom & Jerry's <b> caf\xe9\r\nx\r\n");
     outputs.push_back(Block(true));
-    EXPECT_EQ(outputs.back(), "FILESHOW:Tom &amp; Jerry&apos;s &lt;b&gt;&lt;BR&gt;\r\nx&lt;BR&gt;\r\n");
+    EXPECT_EQ(outputs.back(), "FILESHOW:Tom &amp; Jerry&apos;s &lt;b&gt; caf&#233;&lt;BR&gt;\r\nx&lt;BR&gt;\r\n");
+    // Apostrophes under "Use-Unicode-Conversions", in plain and converted text.
+    storyOptions.useUnicodeConversions = true;
+    WriteStory(kHeader + "Bob's\r\n&nbsp;Bob's\r\n");
+    outputs.push_back(Block(false));
+    EXPECT_EQ(outputs.back(), "Bob&#8216;s&lt;BR&gt;\r\n&#160;Bob&#8216;s&lt;BR&gt;\r\n");
+    // An eol of the alias, which the alias reader escapes for a feed.
+    story.work.lineBreak = "&lt;br /&gt;";
+    outputs.push_back(Block(false));
+    EXPECT_EQ(outputs.back(), "Bob&#8216;s&lt;br /&gt;\r\n&#160;Bob&#8216;s&lt;br /&gt;\r\n");
 
     const std::optional<std::vector<std::string>> errors = test::XmlParseErrors(outputs);
-    ASSERT_TRUE(errors) << "the XML parser (/usr/bin/python3) could not be run";
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const bool wellFormed = i < cases.size() ? cases[i].wellFormed : true;
-        EXPECT_EQ((*errors)[i].empty(), wellFormed) << outputs[i] << ": " << (*errors)[i];
-    }
+    ASSERT_TRUE(errors) << "xmllint (Debian package libxml2-utils) could not be run";
+    for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ((*errors)[i], "") << outputs[i];
 }
 
 // The "-RSS" marker asks for the feed form on any page.
 TEST_F(StoryBlocks, FeedModeOfTheMarker) {
     WriteStory(kHeader + "   a & b\r\n");
-    EXPECT_EQ(Block(false, true), "&amp;nbsp;&amp;nbsp;&amp;nbsp;a &amp; b<BR>\r\n");
+    EXPECT_EQ(Block(false, true), "&amp;nbsp;&amp;nbsp;&amp;nbsp;a &amp; b&lt;BR&gt;\r\n");
 }
 
 // One row per linked audio file and publication, however often the page

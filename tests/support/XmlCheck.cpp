@@ -10,51 +10,58 @@ namespace pv::test {
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
-constexpr const char* kScript =
-    "import sys, xml.dom.minidom\n"
-    "for path in sys.argv[1:]:\n"
-    "    try:\n"
-    "        xml.dom.minidom.parse(path)\n"
-    "        print('ok')\n"
-    "    except Exception as error:\n"
-    "        print('error: ' + str(error).replace('\\n', ' '))\n";
+constexpr const char* kXmllint = "/usr/bin/xmllint";
 
-// The HTML 4.01 names of the Latin-1 code points 192 to 255.
-constexpr const char* kLatinNames[64] = {
-    "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc",
-    "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH", "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde",
-    "Ouml", "times", "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml", "Yacute", "THORN", "szlig", "agrave",
-    "aacute", "acirc", "atilde", "auml", "aring", "aelig", "ccedil", "egrave", "eacute", "ecirc", "euml",
-    "igrave", "iacute", "icirc", "iuml", "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml",
-    "divide", "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml"};
-
-std::string DocumentType() {
-    std::string declarations = "<!ENTITY nbsp \"&#160;\">";
-    for (int i = 0; i < 64; ++i)
-        declarations += "<!ENTITY " + std::string(kLatinNames[i]) + " \"&#" + std::to_string(192 + i) + ";\">";
-    return "<!DOCTYPE description [" + declarations + "]>\n";
-}
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 }  // namespace
 
+// xmllint names the file at the start of each complaint ("path:line: ...");
+// lines without a name (the source line, the caret, an encoding error) go
+// with the complaint before or after them.
+std::optional<std::vector<std::string>> XmlFileErrors(const std::vector<std::string>& paths) {
+    if (paths.empty()) return std::vector<std::string>();
+    TempDir dir;
+    std::vector<std::string> argv = {kXmllint, "--noout", "--nonet"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    const std::string output = dir / "complaints.txt";
+    ChildProcess xmllint(argv, output);
+    if (!xmllint.Started()) return std::nullopt;
+    const int exitCode = xmllint.Wait(std::chrono::minutes(2));
+    // 0: every file parsed; 1 to 9: some did not (xmllint's own codes); else
+    // it did not run (127: not installed).
+    if (exitCode < 0 || exitCode > 9) return std::nullopt;
+    std::vector<std::string> errors(paths.size());
+    if (exitCode == 0) return errors;  // warnings, if any, are no errors
+    std::string pending;
+    std::istringstream lines(ReadWholeFile(output));
+    size_t current = paths.size();
+    for (std::string line; std::getline(lines, line);) {
+        size_t named = paths.size();
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (StartsWith(line, paths[i] + ":")) named = i;
+        if (named == paths.size()) {
+            (current < paths.size() ? errors[current] : pending) += line + "\n";
+            continue;
+        }
+        current = named;
+        errors[current] += pending + line.substr(paths[current].size() + 1) + "\n";
+        pending.clear();
+    }
+    for (const std::string& error : errors)
+        if (!error.empty()) return errors;
+    return std::nullopt;  // it failed, but named no file
+}
+
 std::optional<std::vector<std::string>> XmlParseErrors(const std::vector<std::string>& texts) {
     TempDir dir;
-    std::vector<std::string> argv = {kPython, "-c", kScript};
+    std::vector<std::string> paths;
     for (size_t i = 0; i < texts.size(); ++i) {
-        const std::string path = dir / ("text" + std::to_string(i) + ".xml");
-        WriteWholeFile(path, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + DocumentType() +
-                                 "<description>" + texts[i] + "</description>\n");
-        argv.push_back(path);
+        paths.push_back(dir / ("text" + std::to_string(i) + ".xml"));
+        WriteWholeFile(paths.back(), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<description>" + texts[i] +
+                                         "</description>\n");
     }
-    const std::string output = dir / "verdicts.txt";
-    ChildProcess python(argv, output);
-    if (!python.Started() || python.Wait(std::chrono::minutes(2)) != 0) return std::nullopt;
-    std::istringstream lines(ReadWholeFile(output));
-    std::vector<std::string> errors;
-    for (std::string line; std::getline(lines, line);) errors.push_back(line == "ok" ? std::string() : line);
-    if (errors.size() != texts.size()) return std::nullopt;
-    return errors;
+    return XmlFileErrors(paths);
 }
 
 }  // namespace pv::test

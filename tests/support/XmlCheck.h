@@ -1,18 +1,21 @@
 #pragma once
-// Whether texts are well-formed XML as a feed reader takes them: each text
-// is put inside an element of a Windows-1252 document whose document type
-// declares the HTML entities a feed carries ("nbsp" and the Latin-1 letters,
-// as the feed formats' own document types do) and parsed by Debian's Python
-// (/usr/bin/python3, xml.dom.minidom), one run for all texts, started with
-// an argument vector.
+// Whether texts and files are well-formed XML as a feed reader takes them,
+// checked by libxml2's own tool (`xmllint --noout`, Debian package
+// libxml2-utils), one run for all, started with an argument vector.  No
+// document type is declared, as in a feed: an entity that XML does not
+// define ("&nbsp;", "&eacute;") is an error.
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pv::test {
 
-// For each text, empty when it parsed, else the parser's complaint; nothing
-// when the parser could not be run at all.
+// For each text, put inside an element of a Windows-1252 document: empty
+// when it parsed, else xmllint's complaint; nothing when xmllint could not
+// be run at all.
 std::optional<std::vector<std::string>> XmlParseErrors(const std::vector<std::string>& texts);
+
+// For each file as it stands: the same verdicts.
+std::optional<std::vector<std::string>> XmlFileErrors(const std::vector<std::string>& paths);
 
 }  // namespace pv::test
