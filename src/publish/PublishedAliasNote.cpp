@@ -106,7 +106,9 @@ void PublishedAliasNote::Load() {
     text.resize(static_cast<size_t>(read));
     const std::vector<std::string> lines = CompleteLines(text);
     if (lines.empty() || lines.front() != HeaderLine()) return;
-    m_ours = true;
+    // A line cut short by a killed writer is not read, and the next write
+    // puts the whole note anew rather than behind it.
+    m_ours = text.ends_with(kLineEnd);
     for (size_t n = 1; n < lines.size(); ++n)
         if (!lines[n].empty()) m_lines.push_back(SplitAtTabs(lines[n]));
 }

@@ -26,7 +26,7 @@ namespace pv {
 
 class PublishedAliasNote {
 public:
-    static constexpr const char* kExtension = ".published";
+    static constexpr const char* kExtension = ".published";  // the start after a crash knows it too
 
     // fingerprint: asked at most once, when the note is first read or written.
     PublishedAliasNote(FileAccess& files, Location note, std::function<std::string()> fingerprint);

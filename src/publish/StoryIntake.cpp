@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "notify/TimeStamp.h"
 #include "platform/Wildcard.h"
+#include "relay/CrashLeftovers.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 
@@ -268,11 +270,14 @@ void StoryIntake::PauseBeforeRetry() {
 void StoryIntake::Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated) {
     CFTPFile files(m_context.files);
     if (result == Attempt::published) {
+        const Location note = PublishedAliasNote::For(paths.storyText);
+        std::optional<InFlightNote> removing;  // a crash leaves no note without its story
+        if (files.ExistState(note) == platform::Existence::present)
+            removing.emplace(m_context.files, kInFlightStoryNote, note);
         files.Remove(paths.storyText);
         if (files.ExistState(paths.descriptor) == platform::Existence::present) files.Remove(paths.descriptor);
         if (precreated) files.Remove(paths.input);
-        const Location note = PublishedAliasNote::For(paths.storyText);
-        if (files.ExistState(note) == platform::Existence::present) files.Remove(note);
+        if (removing) files.Remove(note);
         return;
     }
     if (result == Attempt::failed && m_options.putRetriesOnHold) {

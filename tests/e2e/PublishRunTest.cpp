@@ -524,8 +524,9 @@ TEST_F(PublishRun, TheStoryIndexListsEachStoryOnceWithLinksThatReachItsPage) {
 // What a run killed while publishing was writing (what the in-flight record
 // then holds, written here as the killed run left it) goes at the next
 // start: a page's unfinished work file, an index page being written under
-// a hidden name.  A finished work file, which may be the only copy of a
-// page, stays whatever the record says.
+// a hidden name, the note of a published story's aliases whose story is
+// gone.  A finished work file, which may be the only copy of a page, stays
+// whatever the record says.
 TEST_F(PublishRun, WhatAKilledRunWasWritingGoesAtTheNextStart) {
     Settings(false);
     struct Case {
@@ -537,14 +538,18 @@ TEST_F(PublishRun, WhatAKilledRunWasWritingGoesAtTheNextStart) {
         {"work file", storage + "00041_council.htm.tmp.part", true},
         {"copy", storage + ".pvcopy-0123456789ab.part", true},
         {"work file", storage + "Other.htm.tmp", false},
+        // The note of the aliases done for a story: only once its story is gone.
+        {"story note", storage + "gone.published", true},
+        {"story note", storage + "kept.published", false},
     };
+    test::WriteWholeFile(storage + "kept.txt", "a story still to be published");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         test::WriteWholeFile(c.file, "<html><body><p>cut sh");
         test::WriteWholeFile(work / "Pressvane/InFlight.dat", std::string(c.key) + "\t" + c.file + "\r\n");
         ASSERT_EQ(Run(), 0) << Output();
         EXPECT_EQ(fs::exists(c.file), !c.removed) << Output();
-        EXPECT_EQ(Output().find("Removed the unfinished") != std::string::npos, c.removed) << Output();
+        EXPECT_EQ(Output().find("Removed the ") != std::string::npos, c.removed) << Output();
         EXPECT_EQ(test::ReadWholeFile(work / "Pressvane/InFlight.dat"), "");
     }
 }
