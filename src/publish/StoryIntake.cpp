@@ -243,14 +243,15 @@ bool StoryIntake::UseDefaultAlias(const CDirOptions& route, std::string& alias) 
     return false;
 }
 
-// An exit request heard while retries remain ends the attempts: the story
-// is not failed for it.
+// An exit request ends the attempts, and the story is not failed for it: an
+// attempt that failed meanwhile may have been cut short by it (a wait for a
+// folder lock ends), and the retries it leaves out are owed to the next start.
 StoryIntake::Attempt StoryIntake::PublishAlias(StorySubmission& submission, const std::string& alias) {
     m_story.work.alias = alias;
     for (int retriesLeft = std::max(0, m_options.aliasRetryCount);; --retriesLeft) {
         if (m_driver.PublishStory(submission)) return Attempt::published;
-        if (retriesLeft <= 0) return Attempt::failed;
         if (m_context.exit) return Attempt::interrupted;
+        if (retriesLeft <= 0) return Attempt::failed;
         PauseBeforeRetry();
         if (m_context.exit) return Attempt::interrupted;
     }

@@ -186,6 +186,16 @@ TEST_F(StoryIntakeRun, AnExitRequestEndsTheRetryPauseAndLeavesTheStoryWhereItIs)
     EXPECT_TRUE(Handle("vote.txt").published);
     EXPECT_EQ(driver.calls, (std::vector<std::string>{"Sports"}));
     EXPECT_TRUE(fs::is_empty(dir / "in"));
+
+    // Without retries: an attempt that fails once an exit is asked for may
+    // have been cut short by it (a wait for a folder lock ends).
+    options.aliasRetryCount = 0;
+    driver.failuresLeft["News"] = 1;
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    exit = true;
+    EXPECT_FALSE(Handle("vote.txt").published);
+    EXPECT_EQ(test::ReadWholeFile(In("vote.txt")), kStory);
+    EXPECT_FALSE(fs::exists(dir / "in/OnHold"));
 }
 
 TEST_F(StoryIntakeRun, AFailedStoryGoesOnHoldWithItsDescriptorAndAWarning) {
