@@ -12,7 +12,8 @@
 // never speaks for a later story of the same name), then one line per alias:
 // "<alias>[\t<added alias>]...".  Every line ends in "\r\n"; a line is added
 // by one append, so a process killed while writing leaves at most a last
-// line without its end, which is not read.
+// line without its end, which is not read (the next write puts the whole
+// note anew).
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     std::vector<std::string> AddedBy(const std::string& alias) const;
     // Notes that alias published the story, adding the aliases given.
     Status Add(const std::string& alias, const std::vector<std::string>& added);
-    // Whether the note file is there (as far as this object knows).
+    // Whether the note file is (or may be) there, as far as this object knows.
     bool Written() const { return m_exists; }
     const Location& Where() const { return m_note; }
 
@@ -62,7 +63,7 @@ private:
     std::string m_fingerprint;
     bool m_fingerprintMade = false;
     bool m_exists = false;
-    bool m_ours = false;  // the file holds this story's header line
+    bool m_ours = false;  // the file is this story's note and ends with a whole line: append to it
     std::vector<std::vector<std::string>> m_lines;  // alias, then the aliases it added
 };
 

@@ -50,12 +50,12 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
     };
     CDatFile descriptor;
     if (route.m_bProcessDatFiles && !ReadDescriptor(paths, descriptor)) return leave();
-    if (route.m_bProcessDatFiles && !precreates && SetAsideLoneDescriptor(route, paths, file)) return {};
+    CFTPFile story(m_context.files);
+    const bool opened = story.Open(paths.storyText, platform::File::modeRead | platform::File::shareDenyWrite);
+    if (!opened && route.m_bProcessDatFiles && !precreates && SetAsideLoneDescriptor(route, paths, file)) return {};
     NoteFileTime(file.time);
     MailIfDelayed(file, paths.storyText);
-
-    CFTPFile story(m_context.files);
-    if (!story.Open(paths.storyText, platform::File::modeRead | platform::File::shareDenyWrite)) return leave();
+    if (!opened) return leave();
     CTextFileHeader header;
     const Status read = header.Read(story);
     if (!read.ok()) {
@@ -76,7 +76,7 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
     });
     const Attempt result = PublishAll(submission, file.name, note);
     story.Close();
-    Finish(route, paths, result, precreates);
+    Finish(route, paths, result, precreates, note.Written());
     return {result == Attempt::published, m_story.work.alias, m_story.work.slug};
 }
 
@@ -268,13 +268,13 @@ void StoryIntake::PauseBeforeRetry() {
 // one goes on hold or stays for the next pass - its ".wav" and note with it,
 // and a story text precreated for the ".wav" is made again then.  One whose
 // retries an exit request cut short stays.
-void StoryIntake::Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated) {
+void StoryIntake::Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated,
+                         bool noted) {
     CFTPFile files(m_context.files);
     if (result == Attempt::published) {
         const Location note = PublishedAliasNote::For(paths.storyText);
         std::optional<InFlightNote> removing;  // a crash leaves no note without its story
-        if (files.ExistState(note) == platform::Existence::present)
-            removing.emplace(m_context.files, kInFlightStoryNote, note);
+        if (noted) removing.emplace(m_context.files, kInFlightStoryNote, note);
         files.Remove(paths.storyText);
         if (files.ExistState(paths.descriptor) == platform::Existence::present) files.Remove(paths.descriptor);
         if (precreated) files.Remove(paths.input);

@@ -81,7 +81,8 @@ private:
     bool ResolveAlias(const CDirOptions& route, const CDatFile& descriptor, std::string& alias);
     bool UseDefaultAlias(const CDirOptions& route, std::string& alias);
     void PauseBeforeRetry();
-    void Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated);
+    // noted: the story's note of its published aliases is (or may be) there.
+    void Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated, bool noted);
     void PutOnHold(const CDirOptions& route, const Paths& paths, bool withInput);
     void MoveIfPresent(const Location& file, const Location& folder);
     void MoveUnlessAbsent(const Location& file, const Location& folder);
