@@ -46,8 +46,8 @@ void CrashLeftovers::RemoveWorkFile(const std::string& path) {
 }
 
 // Only a name of the note's form, and only once its story text is gone: a
-// story still there is published again, and its note says by which aliases
-// no more.
+// story still there is published again, under the aliases its note does not
+// list.
 void CrashLeftovers::RemoveStoryNote(const std::string& path) {
     constexpr std::string_view kNoteEnd = ".published";
     if (!path.ends_with(kNoteEnd) || platform::Exists(path) != platform::Existence::present) return;

@@ -4,9 +4,9 @@
 // on an output folder, its lock candidate, the hidden copy (or index page) it
 // was writing, the work file of the page it was writing, the note of the
 // aliases done for a story it was taking out of its input folder (once the
-// story is gone), and private temporary folders no live process holds.  Another writer's
-// lock is never touched: a lock file goes only when it still holds the dead
-// process's identifier.
+// story is gone), and private temporary folders no live process holds.
+// Another writer's lock is never touched: a lock file goes only when it
+// still holds the dead process's identifier.
 #include <map>
 #include <string>
 
