@@ -36,7 +36,7 @@ PublishService::PublishService(const ServiceOptions& options, const PublishConte
                   options.stories,
                   {m_archive, m_pages, m_index, m_links, m_summary, m_templates, m_purges, m_attachments}),
       m_intake({context.files, context.reporter, context.trace, context.clock, context.messages, context.mail,
-                context.exit, context.clock.NowSeconds()},
+                context.exit, context.clock.NowSeconds(), m_aliases},
                options.stories, m_publisher) {}
 
 }  // namespace pv

@@ -73,6 +73,13 @@ std::string FindAliasLine(CFileString& file, std::string_view alias) {
     return firstUsable.value_or(std::string());
 }
 
+std::string FirstUsableLine(CFileString& file) {
+    std::string line;
+    while (file.ReadLine(line))
+        if (!IsFolderAliasComment(line)) return line;
+    return std::string();
+}
+
 bool FolderPresent(CFTPFile& file, const Location& folder) {
     return file.FolderExists(folder) == platform::Existence::present;
 }
@@ -127,13 +134,23 @@ void FolderAliasReader::PrepareForRead(const CDirOptions& route, RouteStoryState
     state.ResetForAliasRead();
 }
 
-Status FolderAliasReader::ReadAliasLine(const Location& file, const std::string& alias, std::string& line) {
+Status FolderAliasReader::DefaultAlias(const CDirOptions& route, std::string& alias) {
+    alias.clear();
+    std::string line;
+    if (Status read = ReadAliasLine(AliasFileFor(route), std::nullopt, line); !read.ok()) return read;
+    alias = std::string(FolderAliasOfLine(line).value_or(std::string_view()));
+    return Status::OK();
+}
+
+// The line of alias, or the first usable line when no alias is given.
+Status FolderAliasReader::ReadAliasLine(const Location& file, const std::optional<std::string>& alias,
+                                        std::string& line) {
     const std::string failure = "Fatal Error: can't open " + file.Display() + ".";
     CFTPFile reader(m_files);
     std::string error;
     if (!reader.Open(file, kReadShared, &error))
         return Status::IoError(failure).WithDetail(error.empty() ? reader.ErrorText() : error);
-    line = FindAliasLine(reader, alias);
+    line = alias ? FindAliasLine(reader, *alias) : FirstUsableLine(reader);
     const bool readFailed = reader.ReadFailed();
     reader.Close();  // read only: nothing to lose
     if (readFailed) return Status::IoError(failure).WithDetail("A read of the file failed.");

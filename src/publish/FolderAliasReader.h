@@ -18,6 +18,7 @@
 // file name, the template folder and the linked-file folder are filled with
 // the date of the read.
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "config/DirOptions.h"
@@ -57,6 +58,12 @@ public:
     // The alias file a story of route reads.
     Location AliasFileFor(const CDirOptions& route);
 
+    // The alias of the first usable line of route's alias file: the line an
+    // alias the file does not list reads.  Empty when that line names none
+    // (it has no ";") or the file has no usable line; a file that cannot be
+    // read is a failure (not reported).
+    Status DefaultAlias(const CDirOptions& route, std::string& alias);
+
 private:
     struct ReadContext {
         const CDirOptions& route;
@@ -68,7 +75,7 @@ private:
 
     std::tm Today() const;
     static void PrepareForRead(const CDirOptions& route, RouteStoryState& state, CFileData& story);
-    Status ReadAliasLine(const Location& file, const std::string& alias, std::string& line);
+    Status ReadAliasLine(const Location& file, const std::optional<std::string>& alias, std::string& line);
     Status ApplyOptions(ReadContext& read, const std::string& line);
     Status ApplyOption(ReadContext& read, const FolderAliasOption& option, Next& next);
     Status SetDatabase(ReadContext& read, const std::string& value, Next& next);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "notify/TimeStamp.h"
 #include "platform/Wildcard.h"
+#include "relay/CrashLeftovers.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 
@@ -48,11 +50,12 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
     };
     CDatFile descriptor;
     if (route.m_bProcessDatFiles && !ReadDescriptor(paths, descriptor)) return leave();
+    CFTPFile story(m_context.files);
+    const bool opened = story.Open(paths.storyText, platform::File::modeRead | platform::File::shareDenyWrite);
+    if (!opened && route.m_bProcessDatFiles && !precreates && SetAsideLoneDescriptor(route, paths, file)) return {};
     NoteFileTime(file.time);
     MailIfDelayed(file, paths.storyText);
-
-    CFTPFile story(m_context.files);
-    if (!story.Open(paths.storyText, platform::File::modeRead | platform::File::shareDenyWrite)) return leave();
+    if (!opened) return leave();
     CTextFileHeader header;
     const Status read = header.Read(story);
     if (!read.ok()) {
@@ -68,10 +71,13 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
         if (!story.ReadLine(ignored)) break;
     }
     StorySubmission submission{route, m_story, header, descriptor, paths.storyText, paths.descriptor, story, file.time};
-    const bool failed = !PublishAll(submission, file.name);
+    PublishedAliasNote note(m_context.files, PublishedAliasNote::For(paths.storyText), [&] {
+        return PublishedAliasNote::StoryFingerprint(story, m_context.files, paths.descriptor);
+    });
+    const Attempt result = PublishAll(submission, file.name, note);
     story.Close();
-    Finish(route, paths, failed, precreates);
-    return {!failed, m_story.work.alias, m_story.work.slug};
+    Finish(route, paths, result, precreates, note.Written());
+    return {result == Attempt::published, m_story.work.alias, m_story.work.slug};
 }
 
 // A story text for an arriving ".wav": a header dated today with the route's
@@ -108,6 +114,21 @@ bool StoryIntake::ReadDescriptor(const Paths& paths, CDatFile& descriptor) {
     return true;
 }
 
+// A descriptor whose story text is gone (a crash between removing the two)
+// would otherwise be taken at every pass, without a word: it is said once
+// and goes on hold.  True when the descriptor is dealt with (or left to wait
+// for a story text still on its way).
+bool StoryIntake::SetAsideLoneDescriptor(const CDirOptions& route, const Paths& paths, const tagFileInfo& file) {
+    CFTPFile probe(m_context.files);
+    if (probe.ExistState(paths.storyText) != platform::Existence::absent) return false;
+    if (m_context.clock.NowSeconds() - file.time < kLoneDescriptorWaitSeconds) return true;
+    m_context.reporter.Status(paths.storyText.Display() + ": story text missing. Its descriptor " +
+                                  paths.descriptor.Name() + " goes on hold.",
+                              true);
+    PutOnHold(route, paths, false);
+    return true;
+}
+
 void StoryIntake::NoteFileTime(std::time_t when) {
     std::tm local{};
     platform::Clock::LocalTime(when, local);
@@ -130,31 +151,62 @@ void StoryIntake::MailIfDelayed(const tagFileInfo& file, const Location& storyTe
 
 // Every alias of the route in turn, the list read anew at every step: the
 // aliases an alias adds are published after the others.  Each alias is
-// published once, however often the list names it.  The story has failed
-// when its first alias fails; a later alias failing is let go.
-bool StoryIntake::PublishAll(StorySubmission& submission, const std::string& fileName) {
+// published once, however often the list names it, and not at all when the
+// note says it published the story in an earlier attempt (the aliases it
+// added then are added again).  The story has failed, and the rest is not
+// tried, when its first alias fails; a later alias failing lets the others
+// go on, but the story has failed all the same: it stays until that alias
+// has it too.
+StoryIntake::Attempt StoryIntake::PublishAll(StorySubmission& submission, const std::string& fileName,
+                                             PublishedAliasNote& note) {
     std::vector<std::string>& aliases = m_story.work.aliases;
     aliases = submission.route.m_strAliases;
+    note.Load();
     std::set<std::string> published;
+    bool laterAliasFailed = false;
     for (size_t index = 0; index < aliases.size(); ++index) {
         std::string alias = aliases[index];
         if (!ResolveAlias(submission.route, submission.descriptor, alias)) {
-            if (index == 0 && alias != kDescriptorAlias) return false;
+            if (index == 0 && alias != kDescriptorAlias) return Attempt::failed;
             continue;
         }
         if (!published.insert(platform::AsciiLowered(alias)).second) continue;
-        const std::time_t start = m_context.clock.NowSeconds();
-        if (PublishAlias(submission, alias)) {
-            m_driver.AfterPublication(submission.route);
-            m_context.reporter.Status("Transferring " + fileName + " to " + alias + " containing slug " +
-                                          m_story.work.slug + ".\nTime needed to process alias is: " +
-                                          ElapsedText(m_context.clock.NowSeconds() - start),
-                                      true);
-        } else if (index == 0) {
-            return false;
+        if (note.Has(alias)) {
+            SkipPublished(fileName, alias, note);
+            continue;
         }
+        const size_t listedBefore = aliases.size();
+        const std::time_t start = m_context.clock.NowSeconds();
+        const Attempt attempt = PublishAlias(submission, alias);
+        if (attempt == Attempt::interrupted || (attempt == Attempt::failed && index == 0)) return attempt;
+        if (attempt == Attempt::failed) {
+            laterAliasFailed = true;
+            continue;
+        }
+        m_driver.AfterPublication(submission.route);
+        m_context.reporter.Status("Transferring " + fileName + " to " + alias + " containing slug " +
+                                      m_story.work.slug + ".\nTime needed to process alias is: " +
+                                      ElapsedText(m_context.clock.NowSeconds() - start),
+                                  true);
+        // The last alias of a story that leaves now needs no note.
+        if (laterAliasFailed || index + 1 < aliases.size())
+            NotePublished(note, alias, {aliases.begin() + static_cast<std::ptrdiff_t>(listedBefore), aliases.end()});
     }
-    return true;
+    return laterAliasFailed ? Attempt::failed : Attempt::published;
+}
+
+void StoryIntake::SkipPublished(const std::string& fileName, const std::string& alias,
+                                const PublishedAliasNote& note) {
+    for (const std::string& added : note.AddedBy(alias)) AddStoryAlias(m_story.work, added);
+    m_context.reporter.Status(fileName + " was published to " + alias + " before (" + note.Where().Name() +
+                                  "): it is not published there again.",
+                              true);
+}
+
+// A note that cannot be written costs a second page for that alias if the
+// story is tried again; the publication itself stands.
+void StoryIntake::NotePublished(PublishedAliasNote& note, const std::string& alias, std::vector<std::string> added) {
+    ShowFailure(m_context.reporter, note.Add(alias, added));
 }
 
 // The alias as published: "QMUseDBFolderAlias" stands for the descriptor's.
@@ -169,6 +221,7 @@ bool StoryIntake::ResolveAlias(const CDirOptions& route, const CDatFile& descrip
         }
         alias = descriptor.m_strAlias;
     }
+    if (alias.empty() && !UseDefaultAlias(route, alias)) return false;
     std::string why;
     if (IsUsableAlias(alias, &why)) return true;
     m_context.reporter.Status("The folder alias \"" + alias + "\" of " + m_story.work.sourcePath +
@@ -177,13 +230,30 @@ bool StoryIntake::ResolveAlias(const CDirOptions& route, const CDatFile& descrip
     return false;
 }
 
-bool StoryIntake::PublishAlias(StorySubmission& submission, const std::string& alias) {
+// A descriptor that names no alias (a short or empty one, which is no
+// error) gets the alias of the alias file's first usable line: the line any
+// alias the file does not list reads.
+bool StoryIntake::UseDefaultAlias(const CDirOptions& route, std::string& alias) {
+    const Status read = m_context.aliasFile.DefaultAlias(route, alias);
+    if (read.ok() && !alias.empty()) return true;
+    m_context.reporter.Status("The descriptor of " + m_story.work.sourcePath +
+                                  " names no folder alias, and the folder alias file has no first line to use for it" +
+                                  (read.ok() ? std::string(".") : ": " + read.message()),
+                              true);
+    return false;
+}
+
+// An exit request ends the attempts, and the story is not failed for it: an
+// attempt that failed meanwhile may have been cut short by it (a wait for a
+// folder lock ends), and the retries it leaves out are owed to the next start.
+StoryIntake::Attempt StoryIntake::PublishAlias(StorySubmission& submission, const std::string& alias) {
     m_story.work.alias = alias;
     for (int retriesLeft = std::max(0, m_options.aliasRetryCount);; --retriesLeft) {
-        if (m_driver.PublishStory(submission)) return true;
-        if (retriesLeft <= 0 || m_context.exit) return false;
+        if (m_driver.PublishStory(submission)) return Attempt::published;
+        if (m_context.exit) return Attempt::interrupted;
+        if (retriesLeft <= 0) return Attempt::failed;
         PauseBeforeRetry();
-        if (m_context.exit) return false;
+        if (m_context.exit) return Attempt::interrupted;
     }
 }
 
@@ -193,24 +263,32 @@ void StoryIntake::PauseBeforeRetry() {
         m_context.clock.SleepFor(std::chrono::milliseconds(std::min(left, 1000)));
 }
 
-// A published story goes (with the ".wav" it was precreated for); a failed
-// one goes on hold or stays for the next pass - its ".wav" with it, and a
-// story text precreated for the ".wav" is made again then.
-void StoryIntake::Finish(const CDirOptions& route, const Paths& paths, bool failed, bool precreated) {
+// A published story goes (with the ".wav" it was precreated for, and its
+// note last: a note left behind never speaks for another story); a failed
+// one goes on hold or stays for the next pass - its ".wav" and note with it,
+// and a story text precreated for the ".wav" is made again then.  One whose
+// retries an exit request cut short stays.
+void StoryIntake::Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated,
+                         bool noted) {
     CFTPFile files(m_context.files);
-    if (!failed) {
+    if (result == Attempt::published) {
+        const Location note = PublishedAliasNote::For(paths.storyText);
+        std::optional<InFlightNote> removing;  // a crash leaves no note without its story
+        if (noted) removing.emplace(m_context.files, kInFlightStoryNote, note);
         files.Remove(paths.storyText);
         if (files.ExistState(paths.descriptor) == platform::Existence::present) files.Remove(paths.descriptor);
         if (precreated) files.Remove(paths.input);
+        if (removing) files.Remove(note);
         return;
     }
-    if (m_options.putRetriesOnHold) {
+    if (result == Attempt::failed && m_options.putRetriesOnHold) {
         PutOnHold(route, paths, precreated);
         return;
     }
     if (precreated) files.Remove(paths.storyText);
 }
 
+// What of the story is there goes: a descriptor may have lost its story text.
 void StoryIntake::PutOnHold(const CDirOptions& route, const Paths& paths, bool withInput) {
     const std::string text = "File moved to OnHold. Filename: " + paths.storyText.Name();
     if (m_options.warnViaEmail && !m_options.onHoldEmailTo.empty()) Notify(m_options.onHoldEmailTo, text);
@@ -218,10 +296,21 @@ void StoryIntake::PutOnHold(const CDirOptions& route, const Paths& paths, bool w
         WriteWarning(Location::Parse(m_options.pinwellPath + paths.storyText.Name()), text);
     const Location folder = route.m_inDir.Subfolder("OnHold");
     CFTPFile(m_context.files).mkdir(folder);
-    MoveIntoFolder(paths.storyText, folder);
-    CFTPFile probe(m_context.files);
-    if (probe.ExistState(paths.descriptor) == platform::Existence::present) MoveIntoFolder(paths.descriptor, folder);
+    MoveUnlessAbsent(paths.storyText, folder);
+    MoveIfPresent(paths.descriptor, folder);
+    MoveIfPresent(PublishedAliasNote::For(paths.storyText), folder);
     if (withInput) MoveIntoFolder(paths.input, folder);
+}
+
+void StoryIntake::MoveIfPresent(const Location& file, const Location& folder) {
+    CFTPFile probe(m_context.files);
+    if (probe.ExistState(file) == platform::Existence::present) MoveIntoFolder(file, folder);
+}
+
+// A file that may be there is tried (and a failure said).
+void StoryIntake::MoveUnlessAbsent(const Location& file, const Location& folder) {
+    CFTPFile probe(m_context.files);
+    if (probe.ExistState(file) != platform::Existence::absent) MoveIntoFolder(file, folder);
 }
 
 // A message file for the wire browser; its folder is made when missing.

@@ -5,6 +5,12 @@
 // and the header are read, a long-waiting story is mailed about, and the
 // story is handed to the publish driver once for every alias (with retries);
 // then it is deleted, put on hold, or left for the next pass.
+//
+// A story leaves its input only when every alias has it.  Each alias that
+// published it is noted beside it (PublishedAliasNote), so the next attempt
+// publishes only the aliases still missing; the note goes on hold with the
+// story and goes when the story is published everywhere.  An exit request
+// that cuts an alias's retries short leaves the story where it is.
 #include <atomic>
 #include <ctime>
 #include <set>
@@ -16,6 +22,8 @@
 #include "notify/WireMessages.h"
 #include "platform/Clock.h"
 #include "platform/Reporter.h"
+#include "publish/FolderAliasReader.h"
+#include "publish/PublishedAliasNote.h"
 #include "publish/StoryAliases.h"
 #include "publish/StoryDriver.h"
 #include "publish/StoryOptions.h"
@@ -37,6 +45,7 @@ struct StoryIntakeContext {
     const MailSender& mail;
     const std::atomic<bool>& exit;
     std::time_t serviceStart;
+    FolderAliasReader& aliasFile;  // names the alias a descriptor without one stands for
 };
 
 class StoryIntake {
@@ -45,7 +54,15 @@ public:
 
     StoryOutcome Handle(const CDirOptions& route, const tagFileInfo& file);
 
+    // A descriptor whose story text is missing waits this long for it (its
+    // sender may still be writing the pair) before it goes on hold.
+    static constexpr std::time_t kLoneDescriptorWaitSeconds = 60;
+
 private:
+    // How a story (or one alias of it) ended.  interrupted: an exit request
+    // cut the retries short.
+    enum class Attempt { published, failed, interrupted };
+
     struct Paths {
         Location input;       // the file as listed
         Location descriptor;  // <title>.dat
@@ -54,14 +71,21 @@ private:
     static Paths PathsFor(const CDirOptions& route, const std::string& name);
     bool Precreate(const CDirOptions& route, const std::string& name, const Location& storyText);
     bool ReadDescriptor(const Paths& paths, CDatFile& descriptor);
+    bool SetAsideLoneDescriptor(const CDirOptions& route, const Paths& paths, const tagFileInfo& file);
     void NoteFileTime(std::time_t when);
     void MailIfDelayed(const tagFileInfo& file, const Location& storyText);
-    bool PublishAll(StorySubmission& submission, const std::string& fileName);
-    bool PublishAlias(StorySubmission& submission, const std::string& alias);
+    Attempt PublishAll(StorySubmission& submission, const std::string& fileName, PublishedAliasNote& note);
+    Attempt PublishAlias(StorySubmission& submission, const std::string& alias);
+    void SkipPublished(const std::string& fileName, const std::string& alias, const PublishedAliasNote& note);
+    void NotePublished(PublishedAliasNote& note, const std::string& alias, std::vector<std::string> added);
     bool ResolveAlias(const CDirOptions& route, const CDatFile& descriptor, std::string& alias);
+    bool UseDefaultAlias(const CDirOptions& route, std::string& alias);
     void PauseBeforeRetry();
-    void Finish(const CDirOptions& route, const Paths& paths, bool failed, bool precreated);
+    // noted: the story's note of its published aliases is (or may be) there.
+    void Finish(const CDirOptions& route, const Paths& paths, Attempt result, bool precreated, bool noted);
     void PutOnHold(const CDirOptions& route, const Paths& paths, bool withInput);
+    void MoveIfPresent(const Location& file, const Location& folder);
+    void MoveUnlessAbsent(const Location& file, const Location& folder);
     bool MoveIntoFolder(const Location& file, const Location& folder);
     void WriteWarning(const Location& file, const std::string& text);
     void Notify(const std::string& to, const std::string& text);

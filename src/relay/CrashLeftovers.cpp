@@ -1,6 +1,7 @@
 #include "relay/CrashLeftovers.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/FileSystem.h"
 #include "platform/PrivateTempFolder.h"
@@ -14,6 +15,7 @@ namespace pv {
 void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, const RouteList& routes) {
     if (const auto copy = leftover.find(kInFlightCopy); copy != leftover.end()) RemoveCopy(copy->second);
     if (const auto work = leftover.find(kInFlightWorkFile); work != leftover.end()) RemoveWorkFile(work->second);
+    if (const auto note = leftover.find(kInFlightStoryNote); note != leftover.end()) RemoveStoryNote(note->second);
     if (const auto lock = leftover.find(kInFlightLock); lock != leftover.end()) ReleaseLock(lock->second, routes);
 }
 
@@ -41,6 +43,22 @@ void CrashLeftovers::RemoveWorkFile(const std::string& path) {
         m_reporter.Status("Removed the unfinished page " + path + " this service left when it stopped.", true);
     else
         m_reporter.Status("Can't remove the unfinished page " + path + ". " + error, true);
+}
+
+// Only a name of the note's form, and only once its story text is gone: a
+// story still there is published again, under the aliases its note does not
+// list.
+void CrashLeftovers::RemoveStoryNote(const std::string& path) {
+    constexpr std::string_view kNoteEnd = ".published";
+    if (!path.ends_with(kNoteEnd) || platform::Exists(path) != platform::Existence::present) return;
+    const std::string storyText = path.substr(0, path.size() - kNoteEnd.size()) + ".txt";
+    if (platform::Exists(storyText) != platform::Existence::absent) return;
+    std::string error;
+    if (platform::RemoveFile(path, &error))
+        m_reporter.Status("Removed the note " + path + " of a published story this service left when it stopped.",
+                          true);
+    else
+        m_reporter.Status("Can't remove the note " + path + ". " + error, true);
 }
 
 void CrashLeftovers::ReleaseLock(const std::string& entry, const RouteList& routes) {

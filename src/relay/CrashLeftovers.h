@@ -2,10 +2,11 @@
 // Takes away what a process of this service that died (kill -9, power cut)
 // left behind, at the next start and before the first pass: the lock it held
 // on an output folder, its lock candidate, the hidden copy (or index page) it
-// was writing, the work file of the page it was writing, and private
-// temporary folders no live process holds.  Another writer's
-// lock is never touched: a lock file goes only when it still holds the dead
-// process's identifier.
+// was writing, the work file of the page it was writing, the note of the
+// aliases done for a story it was taking out of its input folder (once the
+// story is gone), and private temporary folders no live process holds.
+// Another writer's lock is never touched: a lock file goes only when it
+// still holds the dead process's identifier.
 #include <map>
 #include <string>
 
@@ -15,6 +16,11 @@
 #include "transport/FileAccess.h"
 
 namespace pv {
+
+// The in-flight record's key for the note of the aliases that published a
+// story ("<title>.published"), while the published story leaves its input
+// folder: the note goes last, and a crash before it went leaves it behind.
+inline constexpr const char* kInFlightStoryNote = "story note";
 
 class CrashLeftovers {
 public:
@@ -34,6 +40,7 @@ public:
 private:
     void RemoveCopy(const std::string& path);
     void RemoveWorkFile(const std::string& path);
+    void RemoveStoryNote(const std::string& path);
     void ReleaseLock(const std::string& entry, const RouteList& routes);
 
     FileAccess& m_files;

@@ -5,6 +5,7 @@
 // and the alias's text template makes the page.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -523,8 +524,9 @@ TEST_F(PublishRun, TheStoryIndexListsEachStoryOnceWithLinksThatReachItsPage) {
 // What a run killed while publishing was writing (what the in-flight record
 // then holds, written here as the killed run left it) goes at the next
 // start: a page's unfinished work file, an index page being written under
-// a hidden name.  A finished work file, which may be the only copy of a
-// page, stays whatever the record says.
+// a hidden name, the note of a published story's aliases whose story is
+// gone.  A finished work file, which may be the only copy of a page, stays
+// whatever the record says.
 TEST_F(PublishRun, WhatAKilledRunWasWritingGoesAtTheNextStart) {
     Settings(false);
     struct Case {
@@ -536,16 +538,99 @@ TEST_F(PublishRun, WhatAKilledRunWasWritingGoesAtTheNextStart) {
         {"work file", storage + "00041_council.htm.tmp.part", true},
         {"copy", storage + ".pvcopy-0123456789ab.part", true},
         {"work file", storage + "Other.htm.tmp", false},
+        // The note of the aliases done for a story: only once its story is gone.
+        {"story note", storage + "gone.published", true},
+        {"story note", storage + "kept.published", false},
     };
+    test::WriteWholeFile(storage + "kept.txt", "a story still to be published");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         test::WriteWholeFile(c.file, "<html><body><p>cut sh");
         test::WriteWholeFile(work / "Pressvane/InFlight.dat", std::string(c.key) + "\t" + c.file + "\r\n");
         ASSERT_EQ(Run(), 0) << Output();
         EXPECT_EQ(fs::exists(c.file), !c.removed) << Output();
-        EXPECT_EQ(Output().find("Removed the unfinished") != std::string::npos, c.removed) << Output();
+        EXPECT_EQ(Output().find("Removed the ") != std::string::npos, c.removed) << Output();
         EXPECT_EQ(test::ReadWholeFile(work / "Pressvane/InFlight.dat"), "");
     }
+}
+
+// A story leaves its input only once every alias has it.  Here the second
+// alias, Front, has no template yet: each story is archived under News, then
+// goes on hold with the note of its done alias.  Released once Front is
+// mended, each is published to Front alone: News gets no second page.  A
+// descriptor that names no alias is published under the alias file's first
+// line; one whose story text is gone is said once and goes on hold.
+TEST_F(PublishRun, AStoryStaysUntilEveryAliasHasItAndNoAliasGetsItTwice) {
+    fs::create_directories(work.Path() / "Pressvane");
+    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                         "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[FTP]\r\nSeconds Delay Between FTP Commands=0\r\n"
+                         "[ONHOLD]\r\nWarn-via-PINWELL=No\r\n[MoveFiles]\r\nIn0=" +
+                             in +
+                             "\r\nOut0=\r\nProcessDatFiles0=Yes\r\nAliases0=QMUseDBFolderAlias,Front\r\n"
+                             "ScanTwice0=No\r\n");
+    StandardTemplates();
+    const std::string front = Folder("front"), frontTemplates = work.Folder() + "fronttemplates/";
+    AliasFile("; the folder aliases of the newsroom\r\nNews;output_filename=" + storage + "News.htm;unique_file;" +
+              "template_directory=" + templates + "\r\nFront;output_filename=" + front +
+              "Front.htm;replace_file;template_directory=" + frontTemplates + "\r\n");
+    WriteCounter(storage + "ID.dat", 41);
+    const Story council{.title = "council", .slug = "Council vote"};
+    const Story blank{.title = "blank", .slug = "No alias named"};
+    Submit(council);
+    Input(blank.title + ".txt", StoryText(blank));
+    Input(blank.title + ".dat", "");
+    Input("lost.dat", Descriptor(Story{.title = "lost", .slug = "Lost"}));
+    fs::last_write_time(in + "lost.dat", fs::file_time_type::clock::now() - 10min);
+
+    ASSERT_EQ(Run(), 0) << Output();
+    const std::set<std::string> newsPages{"00041_blank.htm", "00042_council.htm", "ID.dat"};
+    EXPECT_EQ(Names(storage), newsPages) << Output();
+    EXPECT_FALSE(fs::exists(front + "Front.htm"));
+    for (const Story& story : {council, blank}) {
+        SCOPED_TRACE(story.title);
+        EXPECT_TRUE(fs::exists(in + "OnHold/" + story.title + ".txt")) << Output();
+        const std::string note = test::ReadWholeFile(in + "OnHold/" + story.title + ".published");
+        EXPECT_TRUE(note.ends_with("\r\nNews\r\n")) << note;
+    }
+    EXPECT_EQ(test::ReadWholeFile(in + "OnHold/lost.dat"), Descriptor(Story{.title = "lost", .slug = "Lost"}));
+    EXPECT_EQ(Count(Output(), "story text missing"), 1) << Output();
+    EXPECT_EQ(Names(in), std::set<std::string>{"OnHold"});
+
+    // Front mended, the stories released from hold as they are.
+    fs::create_directories(frontTemplates);
+    test::WriteWholeFile(frontTemplates + "TextTemplate.htm", kTextTemplate);
+    test::WriteWholeFile(frontTemplates + "TextLinkTemplate.htm", kLinkTemplate);
+    for (const Story& story : {council, blank})
+        for (const std::string extension : {".txt", ".dat", ".published"})
+            fs::rename(in + "OnHold/" + story.title + extension, in + story.title + extension);
+    ASSERT_EQ(Run(), 0) << Output();
+    EXPECT_EQ(Names(storage), newsPages) << Output();
+    EXPECT_EQ(ReadCounter(storage + "ID.dat"), 43);
+    ExpectPage(test::ReadWholeFile(front + "Front.htm"), council);  // the later of the two
+    EXPECT_NE(Output().find("council.dat was published to News before (council.published)"), std::string::npos)
+        << Output();
+    EXPECT_EQ(Names(in), std::set<std::string>{"OnHold"});
+    EXPECT_EQ(Names(in + "OnHold/"), std::set<std::string>{"lost.dat"});
+}
+
+// Stopping the service while an alias waits for its retry leaves the story
+// where it is, for the next start: it is not put on hold after one try.
+TEST_F(PublishRun, AStopDuringAnAliasRetryPauseLeavesTheStoryWhereItIs) {
+    Settings(false);
+    const std::string ini = test::ReadWholeFile(work / "Pressvane/Pressvane.ini");
+    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                         ini + "[Alias Retry]\r\nAlias Retry Count=3\r\nAlias Retry Delay In Seconds=60\r\n");
+    AliasFileFor(storage + "News.htm", "unique_file");  // no templates: every attempt fails
+    const Story council{.title = "council", .slug = "Council vote"};
+    Submit(council, false);
+    std::vector<std::string> argv{PRESSVANE_BIN, "/PATH=" + work.Folder(), "Once", "EasyExit", "/M"};
+    test::ChildProcess child(argv, scratch / "out.txt",
+                             {"TEMP=" + temp.Path().string(), "PRESSVANE_RUNTIME_DIR=" + scratch.Path().string()});
+    ASSERT_TRUE(test::WaitForText(scratch / "out.txt", "Transferring council.txt to News containing slug", 30s));
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Wait(20s), 0) << Output();
+    EXPECT_EQ(test::ReadWholeFile(in + "council.txt"), StoryText(council)) << Output();
+    EXPECT_FALSE(fs::exists(in + "OnHold")) << Output();
 }
 
 }  // namespace

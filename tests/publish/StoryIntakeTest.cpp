@@ -56,7 +56,8 @@ protected:
         options.pinwellPath = dir.Folder() + "pinwell/";
     }
     StoryOutcome Handle(const std::string& name) {
-        StoryIntake intake({files, reporter, trace, clock, messages, mail, exit, serviceStart}, options, driver);
+        StoryIntake intake({files, reporter, trace, clock, messages, mail, exit, serviceStart, aliasFile}, options,
+                           driver);
         tagFileInfo file{name, 0, fileTime};
         return intake.Handle(route, file);
     }
@@ -74,6 +75,7 @@ protected:
     FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
     WireMessages messages{files, reporter, dir.Folder()};
     MailSender mail;
+    FolderAliasReader aliasFile{files, reporter, trace, messages, clock, dir.Folder()};
     std::atomic<bool> exit{false};
     std::time_t serviceStart = clock.NowSeconds() - 3600;
     std::time_t fileTime = clock.NowSeconds() - 600;
@@ -96,29 +98,104 @@ TEST_F(StoryIntakeRun, AStoryIsPublishedToEveryAliasThenDeleted) {
     EXPECT_TRUE(fs::is_empty(dir / "in"));
 }
 
-TEST_F(StoryIntakeRun, ALaterAliasIsRetriedThenLetGoAndEachAliasIsPublishedOnce) {
+// A story stays until every alias has it.  A later alias that fails (after
+// its retries) lets the others go on but keeps the story - on hold here,
+// with the note of the aliases that have it - and the next attempt publishes
+// only the aliases still missing, those an alias added included.
+TEST_F(StoryIntakeRun, AStoryStaysUntilEveryAliasHasItAndNoAliasGetsItTwice) {
     options.aliasRetryCount = 2;
     options.aliasRetryDelayMs = 3000;
-    driver.failuresLeft["Sports"] = -1;
+    driver.failuresLeft["Sports"] = 3;
+    driver.failuresLeft["Weather"] = 3;
     // News adds itself (in another case), Sports and Weather: each goes once.
     driver.adds["News"] = {"news", "Sports", "Weather"};
     test::WriteWholeFile(In("vote.txt"), kStory);
+    EXPECT_FALSE(Handle("vote.txt").published);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"News", "Sports", "Sports", "Sports", "Weather", "Weather",
+                                                      "Weather"}));
+    EXPECT_EQ(clock.Sleeps(), 12);  // four pauses of three seconds, a second at a time
+    EXPECT_EQ(test::ReadWholeFile(dir / "in/OnHold/vote.txt"), kStory);
+    const std::string note = test::ReadWholeFile(dir / "in/OnHold/vote.published");
+    EXPECT_TRUE(note.starts_with("story\t")) << note;
+    EXPECT_TRUE(note.ends_with("\r\nNews\tnews\tSports\tWeather\r\n")) << note;
+
+    // Released from hold with its note: News is not published again, and
+    // Weather, which only News added, still is.
+    for (const char* name : {"vote.txt", "vote.published"})
+        fs::rename(dir.Path() / "in/OnHold" / name, dir.Path() / "in" / name);
+    driver.calls.clear();
     EXPECT_TRUE(Handle("vote.txt").published);
-    EXPECT_EQ(driver.calls, (std::vector<std::string>{"News", "Sports", "Sports", "Sports", "Weather"}));
-    EXPECT_EQ(clock.Sleeps(), 6);  // two pauses of three seconds, a second at a time
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"Sports", "Weather"}));
+    EXPECT_TRUE(Has("vote.txt was published to News before (vote.published): it is not published there again."));
+    EXPECT_EQ(driver.published, 3);
+    EXPECT_FALSE(fs::exists(In("vote.txt")));
+    EXPECT_FALSE(fs::exists(In("vote.published")));
+
+    // A note left by another story of the same name speaks for none.
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    test::WriteWholeFile(In("vote.published"), "story\t0123456789abcdef 77 0\r\nNews\r\nSports\r\n");
+    driver.calls.clear();
+    driver.adds.clear();
+    EXPECT_TRUE(Handle("vote.txt").published);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"News", "Sports"}));
+    EXPECT_TRUE(fs::is_empty(dir / "in/OnHold"));
+    EXPECT_FALSE(fs::exists(In("vote.published")));
+}
+
+// A note grows by appends: a last line that a killed process left without
+// its end is not read.
+TEST_F(StoryIntakeRun, ACutLastLineOfTheNoteIsNotRead) {
+    route.m_strAliases = {"News", "Sports", "Weather"};
+    options.putRetriesOnHold = false;
+    driver.failuresLeft["Weather"] = 1;
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    EXPECT_FALSE(Handle("vote.txt").published);
+    const std::string note = test::ReadWholeFile(In("vote.published"));
+    ASSERT_TRUE(note.ends_with("\r\nNews\r\nSports\r\n")) << note;
+    test::WriteWholeFile(In("vote.published"), note.substr(0, note.size() - 2) + "Weath");
+    driver.calls.clear();
+    EXPECT_TRUE(Handle("vote.txt").published);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"Sports", "Weather"}));
     EXPECT_TRUE(fs::is_empty(dir / "in"));
 }
 
-TEST_F(StoryIntakeRun, AnExitRequestEndsTheRetryPauseWithinASecond) {
+// An exit request cuts the retries short, within a second; the story is
+// not failed for it: it stays where it is (never on hold) for the next start.
+TEST_F(StoryIntakeRun, AnExitRequestEndsTheRetryPauseAndLeavesTheStoryWhereItIs) {
     options.aliasRetryCount = 5;
-    driver.failuresLeft["News"] = -1;
-    options.putRetriesOnHold = false;
+    driver.failuresLeft["News"] = 1;
     clock.OnSleep([this](int) { exit = true; });
     test::WriteWholeFile(In("vote.txt"), kStory);
     EXPECT_FALSE(Handle("vote.txt").published);
     EXPECT_EQ(clock.Sleeps(), 1);
-    EXPECT_EQ(driver.calls.size(), 1u);
-    EXPECT_TRUE(fs::exists(In("vote.txt")));  // tried again next pass
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"News"}));
+    EXPECT_EQ(test::ReadWholeFile(In("vote.txt")), kStory);
+    EXPECT_FALSE(fs::exists(dir / "in/OnHold"));
+
+    // Cut short on a later alias: News, which has it, is noted.
+    exit = false;
+    driver.failuresLeft["Sports"] = 1;
+    driver.calls.clear();
+    EXPECT_FALSE(Handle("vote.txt").published);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"News", "Sports"}));
+    EXPECT_EQ(test::ReadWholeFile(In("vote.txt")), kStory);
+    EXPECT_FALSE(fs::exists(dir / "in/OnHold"));
+
+    exit = false;
+    driver.calls.clear();
+    EXPECT_TRUE(Handle("vote.txt").published);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"Sports"}));
+    EXPECT_TRUE(fs::is_empty(dir / "in"));
+
+    // Without retries: an attempt that fails once an exit is asked for may
+    // have been cut short by it (a wait for a folder lock ends).
+    options.aliasRetryCount = 0;
+    driver.failuresLeft["News"] = 1;
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    exit = true;
+    EXPECT_FALSE(Handle("vote.txt").published);
+    EXPECT_EQ(test::ReadWholeFile(In("vote.txt")), kStory);
+    EXPECT_FALSE(fs::exists(dir / "in/OnHold"));
 }
 
 TEST_F(StoryIntakeRun, AFailedStoryGoesOnHoldWithItsDescriptorAndAWarning) {
@@ -196,6 +273,69 @@ TEST_F(StoryIntakeRun, TheDescriptorCanNameTheAliasButNeverAPath) {
     }
 }
 
+// A descriptor too short to name an alias (an empty one included) is no
+// error: the alias file's first usable line stands for the alias it does not
+// name, as for any alias the file does not list.
+TEST_F(StoryIntakeRun, ADescriptorWithoutAnAliasTakesTheFirstLineOfTheAliasFile) {
+    route.m_bProcessDatFiles = true;
+    route.m_strAliases = {kDescriptorAlias};
+    fs::create_directories(dir / "Pressvane");
+    test::WriteWholeFile(dir / "Pressvane/DBFolder.dat",
+                         "; the aliases\r\n\r\n Sports;output_filename=s.htm\r\nNews;output_filename=n.htm\r\n"
+                         "Front;output_filename=f.htm\r\n");
+    for (const char* lines : {"", "1\r\n2\r\nSlug\r\n"}) {
+        SCOPED_TRACE(lines);
+        driver.calls.clear();
+        test::WriteWholeFile(In("vote.txt"), kStory);
+        test::WriteWholeFile(In("vote.dat"), lines);
+        EXPECT_TRUE(Handle("vote.dat").published);
+        EXPECT_EQ(driver.calls, (std::vector<std::string>{"News"}));
+        EXPECT_TRUE(fs::is_empty(dir / "in"));
+    }
+
+    // A first line without ";" names no alias: there is none to use.
+    test::WriteWholeFile(dir / "Pressvane/DBFolder.dat", "Sports\r\nNews;output_filename=n.htm\r\n");
+    options.putRetriesOnHold = false;
+    driver.calls.clear();
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    test::WriteWholeFile(In("vote.dat"), "");
+    EXPECT_FALSE(Handle("vote.dat").published);
+    EXPECT_TRUE(driver.calls.empty());
+    EXPECT_TRUE(Has("The descriptor of " + In("vote.txt") + " names no folder alias"));
+}
+
+// A descriptor whose story text is gone (a crash between removing the two)
+// is said once and goes on hold, where no pass takes it again (nor mails
+// about its delay); one that has just arrived may still get its text.
+TEST_F(StoryIntakeRun, ADescriptorWhoseStoryTextIsGoneIsSaidOnceAndGoesOnHold) {
+    route.m_bProcessDatFiles = true;
+    options.putRetriesOnHold = false;
+    options.emailDelays = true;
+    options.delayTimeoutMinutes = 0;
+    options.delayEmailTo = "desk@newsroom.test";  // no mail server: a delay mail would fail on a status line
+    test::WriteWholeFile(In("vote.dat"), "1\r\n2\r\nSlug\r\n");
+    const auto missing = [this] {
+        const auto lines = reporter.StatusLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("story text missing") != std::string::npos;
+        });
+    };
+    const std::time_t arrived = fileTime;
+    fileTime = clock.NowSeconds() - StoryIntake::kLoneDescriptorWaitSeconds + 1;
+    EXPECT_FALSE(Handle("vote.dat").published);
+    EXPECT_TRUE(fs::exists(In("vote.dat")));
+    EXPECT_EQ(missing(), 0);
+
+    fileTime = arrived;
+    for (int pass = 0; pass < 2; ++pass) EXPECT_FALSE(Handle("vote.dat").published);
+    EXPECT_EQ(missing(), 1);
+    EXPECT_TRUE(Has(In("vote.txt") + ": story text missing. Its descriptor vote.dat goes on hold."));
+    EXPECT_EQ(test::ReadWholeFile(dir / "in/OnHold/vote.dat"), "1\r\n2\r\nSlug\r\n");
+    EXPECT_FALSE(fs::exists(In("vote.dat")));
+    EXPECT_FALSE(Has("File delay has exceeded timeout"));
+    EXPECT_TRUE(driver.calls.empty());
+}
+
 TEST_F(StoryIntakeRun, ShortNamesAndMissingStoryTextsAreLeftAlone) {
     route.m_bProcessDatFiles = true;
     for (const char* name : {"a", ".dat", "x.da"}) {
@@ -252,7 +392,8 @@ TEST_F(StoryIntakeRun, TheScanHandsStoriesToTheIntakeAndNamesTheirAliasAndSlug) 
     FolderLock lock{files, reporter, trace, clock, state.exit};
     PostMoveCommands postMove{files, reporter, dir.Folder()};
     FileTransfer transfer{files, reporter, lock, postMove};
-    StoryIntake intake({files, reporter, trace, clock, messages, mail, exit, serviceStart}, options, driver);
+    StoryIntake intake({files, reporter, trace, clock, messages, mail, exit, serviceStart, aliasFile}, options,
+                           driver);
     clock.Set(std::chrono::system_clock::now());
     DirectoryScan scan{files,    reporter, trace, clock, state, messages, transfer, PublishOrder::listing,
                        [&](const CDirOptions& r, const tagFileInfo& f) { return intake.Handle(r, f); }};
