@@ -70,7 +70,8 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
         std::string ignored;
         if (!story.ReadLine(ignored)) break;
     }
-    StorySubmission submission{route, m_story, header, descriptor, paths.storyText, paths.descriptor, story, file.time};
+    StorySubmission submission{route,           m_story, header, descriptor, paths.storyText, paths.descriptor,
+                               story,           StoryTextTime(paths, file)};
     PublishedAliasNote note(m_context.files, PublishedAliasNote::For(paths.storyText), [&] {
         return PublishedAliasNote::StoryFingerprint(story, m_context.files, paths.descriptor);
     });
@@ -127,6 +128,20 @@ bool StoryIntake::SetAsideLoneDescriptor(const CDirOptions& route, const Paths& 
                               true);
     PutOnHold(route, paths, false);
     return true;
+}
+
+// The story text's own time for the macros that name the story text file:
+// the listed file's where the listed file is the story text, else the story
+// text's as its folder lists it (a descriptor may arrive well after it).
+std::optional<std::time_t> StoryIntake::StoryTextTime(const Paths& paths, const tagFileInfo& file) {
+    if (paths.storyText.Name() == paths.input.Name()) return file.time;
+    CFTPFile lister(m_context.files);
+    std::string name;
+    const int handle = lister.FindFirst(paths.storyText.Folder(), paths.storyText.Name(), name);
+    std::optional<std::time_t> when;
+    if (handle >= 0 && !name.empty()) when = lister.GetFindFileTime(handle);
+    if (handle >= 0) lister.FindClose(handle);
+    return when ? when : std::optional<std::time_t>(file.time);
 }
 
 void StoryIntake::NoteFileTime(std::time_t when) {

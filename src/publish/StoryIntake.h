@@ -13,6 +13,7 @@
 // that cuts an alias's retries short leaves the story where it is.
 #include <atomic>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -72,6 +73,7 @@ private:
     bool Precreate(const CDirOptions& route, const std::string& name, const Location& storyText);
     bool ReadDescriptor(const Paths& paths, CDatFile& descriptor);
     bool SetAsideLoneDescriptor(const CDirOptions& route, const Paths& paths, const tagFileInfo& file);
+    std::optional<std::time_t> StoryTextTime(const Paths& paths, const tagFileInfo& file);
     void NoteFileTime(std::time_t when);
     void MailIfDelayed(const tagFileInfo& file, const Location& storyText);
     Attempt PublishAll(StorySubmission& submission, const std::string& fileName, PublishedAliasNote& note);

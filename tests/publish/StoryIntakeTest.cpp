@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "notify/TraceLog.h"
 #include "publish/StoryIntake.h"
@@ -26,6 +27,7 @@ public:
     bool PublishStory(StorySubmission& submission) override {
         const std::string alias = submission.story.work.alias;
         calls.push_back(alias);
+        storyTime = submission.fileTime;
         if (firstBodyLine.empty()) submission.openStory.ReadLine(firstBodyLine);
         int& failures = failuresLeft[alias];
         if (failures != 0) {
@@ -41,6 +43,7 @@ public:
     std::map<std::string, std::vector<std::string>> adds;
     std::vector<std::string> calls;
     std::string firstBodyLine;
+    std::optional<std::time_t> storyTime;
     int published = 0;
 };
 
@@ -271,6 +274,22 @@ TEST_F(StoryIntakeRun, TheDescriptorCanNameTheAliasButNeverAPath) {
         EXPECT_TRUE(Has("The folder alias \"" + std::string(hostile) + "\" of "));
         EXPECT_EQ(driver.calls.size(), 1u);
     }
+}
+
+// The story text file's dates are the story text's own, also where the
+// descriptor is the file the scan lists (it may come much later).
+TEST_F(StoryIntakeRun, TheStoryFileDatesAreTheStoryTextsOwn) {
+    route.m_bProcessDatFiles = true;
+    route.m_strAliases = {kDescriptorAlias};
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(5);
+    test::WriteWholeFile(In("vote.txt"), kStory);
+    fs::last_write_time(In("vote.txt"), written);
+    test::WriteWholeFile(In("vote.dat"), "1\r\n2\r\nSlug\r\n4\r\n5\r\nPolitics\r\n");
+    ASSERT_TRUE(Handle("vote.dat").published);
+    ASSERT_TRUE(driver.storyTime.has_value());
+    const auto expected = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+    EXPECT_NEAR(static_cast<double>(*driver.storyTime), static_cast<double>(expected), 1.0);
 }
 
 // A descriptor too short to name an alias (an empty one included) is no
