@@ -119,8 +119,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
         return publication.reports.Fatal(Status::InvalidArgument("The output file name " + name + " cannot be used.")
                                              .WithDetail(publication.paths.output.Problem().message()));
     progress.pathsBuilt = true;
-    if (Status written = WritePage(publication); !written.ok()) return written;
-    return m_components.archive.Commit(publication);
+    return WritePage(publication);
 }
 
 // The storage folder the archive step chose, the summary, and the story
@@ -273,6 +272,13 @@ Status StoryPublisher::WritePage(Publication& publication) {
         work.Remove(partial);
         return filled;
     }
+    // The archive takes its database's write lock and the rows before
+    // anything goes live: a database that cannot take them fails the story
+    // while the page that was there is still in place.
+    if (Status staged = StageArchiveRows(publication); !staged.ok()) {
+        work.Remove(partial);
+        return staged;
+    }
     if (!PutInPlace(work, partial, paths.work)) {
         const std::string why = work.ErrorText();
         work.Remove(partial);
@@ -281,6 +287,9 @@ Status StoryPublisher::WritePage(Publication& publication) {
     }
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
+    // The page is live and the story stands: its rows are stored now, or
+    // kept until the database takes them.
+    m_components.archive.Commit(publication);
     for (const DeferredPurges::Purge& purge : m_components.purges.Take())
         m_components.links.PurgePage(publication, purge.name, purge.depth);
     return AfterPageInPlace(publication);
@@ -334,24 +343,25 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
     if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
         if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
     }
-    if (!options.databasePath.empty() && !options.modifyFile && !options.replaceFile) {
-        if (Status rows = WriteArchiveRows(publication); !rows.ok()) return rows;
-    }
+    m_components.archive.UpdateArchiveIndexes(publication);
     if (options.copyDatFile && story.work.command != kCmdDelete) return CopyDescriptor(publication);
     return Status::OK();
 }
 
-// The story's row, then one row for each audio cut its page links to.
-// They are written only now that the page is in place, so a publication
-// that fails before leaves none, and its retry writes each once.
-Status StoryPublisher::WriteArchiveRows(Publication& publication) {
+// The story's row, then one row for each audio cut its page links to,
+// staged once the page is whole; they are committed only once it is in
+// place, so a publication that fails before leaves none, and its retry
+// writes each once.
+Status StoryPublisher::StageArchiveRows(Publication& publication) {
+    const CFileData::AliasOptions& options = publication.Options();
+    if (options.databasePath.empty() || options.modifyFile || options.replaceFile) return Status::OK();
     if (Status row = m_components.archive.WriteStoryRow(publication); !row.ok()) return row;
     for (const AudioRowNote& audio : publication.references->AudioRows()) {
         if (Status row = m_components.archive.WriteAudioRow(publication, audio.linkedFilename, audio.header);
             !row.ok())
             return row;
     }
-    return Status::OK();
+    return m_components.archive.StageRows(publication);
 }
 
 // The descriptor beside the page, under the page's name with ".dat".
