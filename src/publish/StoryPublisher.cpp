@@ -287,12 +287,14 @@ Status StoryPublisher::WritePage(Publication& publication) {
     }
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
-    // The page is live and the story stands: its rows are stored now, or
-    // kept until the database takes them.
-    m_components.archive.Commit(publication);
     for (const DeferredPurges::Purge& purge : m_components.purges.Take())
         m_components.links.PurgePage(publication, purge.name, purge.depth);
-    return AfterPageInPlace(publication);
+    const Status after = AfterPageInPlace(publication);
+    // The page is live: its rows are committed (once its index pages link
+    // it, under the database's lock) whatever the steps after it said, or
+    // kept until the database takes them.
+    m_components.archive.Commit(publication);
+    return after;
 }
 
 Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {

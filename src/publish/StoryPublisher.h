@@ -8,9 +8,9 @@
 //   page and its backup (PageKeeper), the fill of the text template into a
 //   work file beside the page, the archive rows (added under the database's
 //   write lock before anything goes live), the swap of the work file into
-//   place, the commit of the archive rows (only now: a publication that
-//   fails before leaves none), the story index and the archive's index
-//   pages, the copy of the descriptor, and on every way out the
+//   place, the story index and the archive's index pages, the copy of the
+//   descriptor, the commit of the archive rows (only once the page is live:
+//   a publication that fails before leaves none), and on every way out the
 //   transmission receipt and the check that the page is there.
 //
 // Names made from a slug or a source name never carry path characters, so a
