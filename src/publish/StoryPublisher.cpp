@@ -342,10 +342,10 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
         DebugIfSmall(publication, publication.paths.output, sizer.GetFileSize(publication.paths.output),
                      "Original file is too small when complete.");
     }
+    m_components.archive.UpdateArchiveIndexes(publication);
     if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
         if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
     }
-    m_components.archive.UpdateArchiveIndexes(publication);
     if (options.copyDatFile && story.work.command != kCmdDelete) return CopyDescriptor(publication);
     return Status::OK();
 }
