@@ -620,9 +620,14 @@ TEST_F(PublishKillTrial, EveryPageIndexAndDatabaseIsAWholeVersionAfterEveryKill)
             if (kind == "Story") listed.insert(target.string());
         }
     }
-    for (const ArchiveRows::Text& text : rows.texts)
+    for (const ArchiveRows::Text& text : rows.texts) {
+        // A kill after a page went live and before its story index listed
+        // it leaves it unlisted (its rows, kept, were stored by a later
+        // publication; the story itself was published again, and listed).
+        if (pagesWithoutRows.count((work.Path() / "archive/Files" / text.page).string())) continue;
         EXPECT_TRUE(listed.count((work.Path() / "archive/Files" / text.page).lexically_normal().string()))
             << text.page << " is not listed on its day's story index";
+    }
 
     // The front page shows the latest stories, the last one published on top.
     const std::vector<std::string> front = CheckFrontPage(work.Path() / "site/Front.htm", "at the end");
