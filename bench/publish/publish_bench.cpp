@@ -234,11 +234,12 @@ int Rows(const std::string& database, int count, bool perStory) {
             if (Status month = db->MonthFolder(kYearAndMonth, FirstPath(database), folder, source); !month.ok())
                 Die(month.message() + ": " + month.detail());
         }
-        const StoryRow row = TextRow(n);
-        const std::vector<AudioRow> cuts{CutRow(n)};
+        const PublicationRows rows{TextRow(n), {CutRow(n)}};
         int64_t textId = 0;
-        if (Status stored = db->AddPublication(&row, cuts, textId); !stored.ok())
-            Die(stored.message() + ": " + stored.detail());
+        Status stored = db->Lock();
+        if (stored.ok()) stored = db->Add(rows, textId);
+        if (stored.ok()) stored = db->Commit();
+        if (!stored.ok()) Die(stored.message() + ": " + stored.detail());
     }
     db.reset();
     std::printf("%.4f\n", MillisecondsSince(start) / 1000);
@@ -260,7 +261,7 @@ int RowsSql(const std::string& database, int count, bool perStory) {
         }
         const StoryRow t = TextRow(n);
         const AudioRow a = CutRow(n);
-        script += "BEGIN IMMEDIATE;\n";
+        script += "BEGIN EXCLUSIVE;\n";
         script +=
             "INSERT INTO \"Text\" (\"TextID\", \"Slug\", \"Category\", \"Whom\", \"Writer\", \"CreationDate\", "
             "\"ModificationDate\", \"Show\", \"CreationTime\", \"NextBroadcastStory\", \"TextFilename\", "

@@ -10,6 +10,7 @@
 // everywhere else in the service; the store converts them for its database.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ enum class MonthRowSource {
     firstRow,  // the table was empty: a row was added with the first path
 };
 
+// The rows of one publication: the story's row (when there is one) and one
+// row for each audio cut its page links to.
+struct PublicationRows {
+    std::optional<StoryRow> story;
+    std::vector<AudioRow> audio;
+    bool Empty() const { return !story && audio.empty(); }
+};
+
 // One open archive database.  A failure has been reported (the database's
 // own words on status lines); its message is the operation's error text.
 class ArchiveDatabase {
@@ -77,11 +86,24 @@ public:
     virtual Status MonthFolder(const std::string& yearAndMonth, const std::string& firstPath, std::string& folder,
                                MonthRowSource& source) = 0;
 
-    // The rows of one publication, in one transaction: the story's row
-    // (when there is one) and its audio rows, all with one new text ID,
-    // which no row of the database had before.  Either all of them are
-    // stored or none.
-    virtual Status AddPublication(const StoryRow* story, const std::vector<AudioRow>& audio, int64_t& textId) = 0;
+    // Takes the database's write lock for a publication, waiting while
+    // another program reads or writes it (up to the store's busy time).
+    // Until Commit or Unlock no other program reads or writes the database,
+    // so nothing but the disk itself can keep what is added from being
+    // stored.
+    virtual Status Lock() = 0;
+    // Under the lock: whether rows equal to these, field for field, are
+    // stored already (a commit whose end nobody saw).
+    virtual Status Holds(const PublicationRows& rows, bool& held) = 0;
+    // Under the lock: adds the rows, all of them or none, under one text ID:
+    // textId when no row of the database has it, else (and for 0) one more
+    // than any the database holds.  textId receives the one used.
+    virtual Status Add(const PublicationRows& rows, int64_t& textId) = 0;
+    // Stores what was added under the lock and gives the lock up.  On a
+    // failure nothing was stored; the lock is given up all the same.
+    virtual Status Commit() = 0;
+    // Gives the lock up (when held); what was added is dropped.
+    virtual void Unlock() = 0;
 };
 
 class ArchiveStore {

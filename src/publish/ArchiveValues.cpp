@@ -33,11 +33,29 @@ int64_t DaysInMonth(int64_t year, int64_t month) {
 
 ArchiveFieldValue Invalid() { return {std::nullopt, true}; }
 
+// Whether the third piece of text between separators (the year of a date)
+// starts with a digit, blanks before it allowed.
+bool ThirdPieceHasDigits(std::string_view text, std::string_view separators) {
+    for (int piece = 0; piece < 2; ++piece) {
+        const size_t cut = text.find_first_of(separators);
+        if (cut == std::string_view::npos) return false;
+        text.remove_prefix(cut + 1);
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    return !text.empty() && text.front() >= '0' && text.front() <= '9';
+}
+
+// A year written with one or two digits, as the ordered lists read it:
+// below 90 in this century, 90 to 99 in the last.
+int64_t FullYear(int64_t year) { return year < 90 ? year + 2000 : year < 100 ? year + 1900 : year; }
+
 }  // namespace
 
 ArchiveFieldValue ArchiveDate(std::string_view text) {
-    const auto [month, day, year] = ThreeNumbers(text, kDateSeparators);
-    if (month == 0 && day == 0 && year == 0) return {};
+    const auto [month, day, written] = ThreeNumbers(text, kDateSeparators);
+    if (month == 0 && day == 0 && written == 0) return {};
+    if (!ThirdPieceHasDigits(text, kDateSeparators)) return Invalid();
+    const int64_t year = written >= 0 && written < 100 ? FullYear(written) : written;
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return Invalid();
     char iso[32];

@@ -24,8 +24,10 @@ struct ArchiveFieldValue {
 // A date as the newsroom writes it: month, day and year, separated by "\",
 // "/" or "-", each read as a decimal number up to its first non-digit (so a
 // time after the year is ignored): "12/31/2005 10:00:00" is 2005-12-31.
-// All three zero (or no text) is no date.  A year must have at least three
-// digits' worth (100 to 9999): "12/31/05" does not name the year 2005.
+// All three zero (or no text) is no date.  A year of one or two digits is
+// read as the ordered lists read it: below 90 in this century ("3/9/26" is
+// 2026-03-09), 90 to 99 in the last ("12/31/95" is 1995-12-31); a date
+// without its year ("12/31") is no valid date.
 ArchiveFieldValue ArchiveDate(std::string_view text);
 
 // A time: hours, minutes and seconds separated by "\", "/", "-", "." or ":",

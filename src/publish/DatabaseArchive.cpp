@@ -1,7 +1,9 @@
 #include "publish/DatabaseArchive.h"
 
 #include <cstdio>
+#include <filesystem>
 
+#include "platform/HostPath.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 #include "transport/PathJoin.h"
@@ -36,6 +38,24 @@ std::string FourDigits(int number) {
     return text;
 }
 
+// A host path in its plain form: no "." or "..", no separator at its end.
+std::string PlainHostPath(const std::string& host) {
+    std::string plain = std::filesystem::path(host).lexically_normal().string();
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    return plain;
+}
+
+// Whether inner is folder or lies in it, as the host sees them (drive and
+// share paths mapped).  A folder on a server lies outside every local one;
+// a path that cannot be mapped is not judged.
+bool IsWithin(const Location& folder, const Location& inner) {
+    if (folder.IsFtp() || inner.IsFtp()) return false;
+    std::string outerHost, innerHost;
+    if (!platform::ToHostPath(folder.Path(), outerHost) || !platform::ToHostPath(inner.Path(), innerHost)) return true;
+    const std::string outer = PlainHostPath(outerHost), path = PlainHostPath(innerHost);
+    return path == outer || path.starts_with(outer == "/" ? outer : outer + "/");
+}
+
 }  // namespace
 
 DatabaseArchive::DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store, IndexPageUpdater& indexes,
@@ -45,7 +65,8 @@ DatabaseArchive::DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store
       m_indexes(indexes),
       m_files(files),
       m_clock(clock),
-      m_workingFolder(std::move(workingFolder)) {}
+      m_workingFolder(std::move(workingFolder)),
+      m_pending(files) {}
 
 Status DatabaseArchive::PrepareArchive(Publication& publication) {
     Forget();
@@ -58,18 +79,19 @@ Status DatabaseArchive::PrepareArchive(Publication& publication) {
     if (Status read = m_aliases.ReadFolderDat(publication.Route(), publication.routeState, story); !read.ok())
         return read;
     CFileData::AliasOptions& options = story.options;
+    // As the alias file writes it: the first month's folder is stored so.
+    const std::string writtenFolder = options.databaseFolder;
     AnchorDatabase(options);
     if (!options.databaseFolder.empty()) {
         CFTPFile probe(m_files);
         if (probe.FolderExists(Location::Parse(options.databaseFolder)) != platform::Existence::present) {
-            const std::string text = "Database path " + Location::Parse(options.databaseFolder).Display() +
-                                     " does not exist.";
+            const std::string text = "Database path " + Location::Parse(writtenFolder).Display() + " does not exist.";
             options.databasePath.clear();
             publication.reports.Fatal(text);
             return Status::NotFound(text);
         }
         if (!options.replaceFile && !options.modifyFile) {
-            if (Status filed = FileInDayFolder(publication, day); !filed.ok()) return filed;
+            if (Status filed = FileInDayFolder(publication, day, writtenFolder); !filed.ok()) return filed;
         }
     }
     if (Status taken = TakeOutputFolder(publication); !taken.ok()) return taken;
@@ -94,42 +116,55 @@ void DatabaseArchive::AnchorDatabase(CFileData::AliasOptions& options) const {
 
 // The story's day folder in the storage folder of the month, which the
 // database's table "Path" names.
-Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveDay& day) {
+Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveDay& day,
+                                        const std::string& writtenFolder) {
     CFileData& story = publication.Story();
     const CFileData::AliasOptions& options = story.options;
     if (Status opened = OpenDatabase(publication); !opened.ok()) return opened;
 
     std::string month;
     MonthRowSource source = MonthRowSource::found;
-    const std::string firstPath = JoinPath(options.databaseFolder, "Files\\");
+    const std::string firstPath = JoinPath(writtenFolder, "Files\\");
     if (Status found = m_database->MonthFolder(day.YearAndMonth(), firstPath, month, source); !found.ok())
         return publication.reports.Fatal(found);
     if (source == MonthRowSource::firstRow)
         publication.reports.Log("No paths specified in the database. Defaulting to: DatabasePath\\Files.");
     // Names are appended to it: a row written without its separator gets one.
     AppendPathSeparator(month);
-    const Location storage = Location::Parse(month);
+    const Location storage = Location::Parse(Anchored(month));
     if (storage.Empty() || !storage.Problem().ok())
         return publication.reports.Fatal(Status::InvalidArgument("The storage folder \"" + storage.Display() +
                                                                  "\" of " + day.YearAndMonth() + " in " +
                                                                  Location::Parse(options.databasePath).Display() +
                                                                  " cannot be used.")
                                              .WithDetail(storage.Problem().message()));
+    NoteIfOutside(publication, storage, day);
 
     // The archive index pages are made from the alias's templates, so the
     // template folder is settled before they are written.
     DefaultTemplateFolder(story);
     if (publication.Route().m_bMakeSurePathsExist) MakeArchiveFolders(publication, storage, day);
-    UpdateArchiveIndexes(publication, storage, day);
+    m_filed = Filed{storage, day};
 
     story.work.storagePath = storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day).WithCredentials();
     story.work.archiveSubfolder = day.year + "\\" + day.month + "\\" + day.day;
     return Status::OK();
 }
 
+// A month's folder outside the database folder is allowed (another disk, a
+// server), but it is also what a row of the tree this archive was copied
+// from looks like: said, so that nobody files pages there unknowingly.
+void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& storage, const ArchiveDay& day) {
+    const Location folder = Location::Parse(publication.Options().databaseFolder);
+    if (IsWithin(folder, storage)) return;
+    publication.reports.Log("The storage folder " + storage.Display() + " of " + day.YearAndMonth() +
+                            " in table Path of " + Location::Parse(publication.Options().databasePath).Display() +
+                            " lies outside the database folder " + folder.Display() + ".");
+}
+
 Status DatabaseArchive::OpenDatabase(Publication& publication) {
     if (m_database) return Status::OK();
-    const Location database = Location::Parse(publication.Options().databasePath);
+    const Location database = Database(publication);
     const Location master = Location::Parse(JoinPath(m_workingFolder, kMasterDatabase));
     if (Status opened = m_store.Open(database, master, m_database); !opened.ok()) {
         m_database.reset();
@@ -152,7 +187,10 @@ void DatabaseArchive::MakeArchiveFolders(Publication& publication, const Locatio
 
 // A page that cannot be updated has been reported and does not stop the
 // publication.
-void DatabaseArchive::UpdateArchiveIndexes(Publication& publication, const Location& storage, const ArchiveDay& day) {
+void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
+    if (!m_filed) return;
+    const Location& storage = m_filed->storage;
+    const ArchiveDay& day = m_filed->day;
     const Location database = Location::Parse(publication.Options().databaseFolder);
     const struct {
         Location page;
@@ -221,7 +259,7 @@ Status DatabaseArchive::WriteStoryRow(Publication& publication) {
     row.keywords = publication.submission.descriptor.m_strKeywords;
     row.yearAndMonthArchived = publication.values.archive.yearAndMonth;
     row.dayArchived = publication.values.archive.day;
-    m_storyRow = std::move(row);
+    m_rows.story = std::move(row);
     return Status::OK();
 }
 
@@ -251,29 +289,113 @@ Status DatabaseArchive::WriteAudioRow(Publication& publication, const std::strin
     row.outroFade = header.Tag(tagOutroFade);
     row.cDat = header.Tag(tagCreationDate);
     row.mDat = header.Tag(tagModificationDate);
-    m_audioRows.push_back(std::move(row));
+    m_rows.audio.push_back(std::move(row));
     return Status::OK();
 }
 
-Status DatabaseArchive::Commit(Publication& publication) {
-    if (!m_storyRow && m_audioRows.empty()) return Status::OK();
-    Status stored = OpenDatabase(publication);
-    if (stored.ok()) {
-        int64_t textId = 0;
-        stored = m_database->AddPublication(m_storyRow ? &*m_storyRow : nullptr, m_audioRows, textId);
-        if (!stored.ok()) publication.reports.Fatal(stored);
+Status DatabaseArchive::StageRows(Publication& publication) {
+    if (m_locked || m_rows.Empty()) return Status::OK();
+    if (Status opened = OpenDatabase(publication); !opened.ok()) return opened;
+    if (Status locked = m_database->Lock(); !locked.ok()) return publication.reports.Fatal(locked);
+    m_locked = true;
+    StoreKeptRows(publication);
+    PendingPublication mine{publication.paths.output.Display(), 0, m_rows};
+    Status staged = m_database->Add(mine.rows, mine.textId);
+    Location record;
+    if (staged.ok()) staged = m_pending.Write(Database(publication), mine, record);
+    if (!staged.ok()) {
+        Unlock();
+        return publication.reports.Fatal(staged);
     }
-    m_storyRow.reset();
-    m_audioRows.clear();
-    return stored;
+    m_record = record;
+    return Status::OK();
+}
+
+// The rows earlier publications left waiting, stored under the same lock
+// (before this publication's, whose text ID comes after theirs).  Rows whose
+// page never went live are dropped; a record that cannot be read or stored
+// stays as it is, and says so.
+void DatabaseArchive::StoreKeptRows(Publication& publication) {
+    std::vector<Location> records;
+    if (Status listed = m_pending.List(Database(publication), records); !listed.ok()) {
+        publication.reports.Log(listed.message() + " Rows kept there wait for the next publication.");
+        return;
+    }
+    for (const Location& record : records) {
+        if (Status stored = StoreKeptRecord(publication, record); !stored.ok())
+            publication.reports.Log(stored.message() + " It is left as it is." +
+                                    (stored.detail().empty() ? "" : " " + stored.detail()));
+    }
+}
+
+Status DatabaseArchive::StoreKeptRecord(Publication& publication, const Location& record) {
+    PendingPublication kept;
+    if (Status read = m_pending.Read(record, kept); !read.ok()) return read;
+    const std::string what = "The rows of " + kept.page + " kept in " + record.Display();
+    if (!PageIsLive(kept.page)) {
+        publication.reports.Log(what + " are dropped: the page never went live.");
+        m_settled.push_back(record);
+        return Status::OK();
+    }
+    bool held = false;
+    Status stored = m_database->Holds(kept.rows, held);
+    if (stored.ok() && !held) stored = m_database->Add(kept.rows, kept.textId);
+    if (!stored.ok()) return Status::IoError(what + " cannot be stored.").WithDetail(stored.detail());
+    if (!held) publication.reports.Log(what + " are stored with text ID " + std::to_string(kept.textId) + ".");
+    m_settled.push_back(record);
+    return Status::OK();
+}
+
+// A page that cannot be looked at (on a server, whose logon the record
+// never holds) counts as live: its rows are kept rather than lost.
+bool DatabaseArchive::PageIsLive(const std::string& page) {
+    const Location where = Location::Parse(page);
+    if (where.Empty() || where.IsFtp() || !where.Problem().ok()) return true;
+    CFTPFile probe(m_files);
+    return probe.ExistState(where) != platform::Existence::absent;
+}
+
+Status DatabaseArchive::Commit(Publication& publication) {
+    if (Status staged = StageRows(publication); !staged.ok()) return staged;
+    if (!m_locked) return Status::OK();
+    m_locked = false;
+    const Status committed = m_database->Commit();
+    if (committed.ok()) {
+        if (m_record) m_settled.push_back(*m_record);
+        for (const Location& record : m_settled) m_pending.Remove(record);
+    } else {
+        publication.reports.Fatal(committed.WithDetail(
+            committed.detail() + "\nThe story's rows are kept in " + (m_record ? m_record->Display() : "") +
+            " and stored at the next publication into " + Database(publication).Display() + "."));
+    }
+    m_record.reset();
+    m_settled.clear();
+    m_rows = {};
+    return Status::OK();
+}
+
+// Rows that were added but never committed go, with their record (while
+// the lock still keeps everyone else from taking it for a crash's).
+void DatabaseArchive::Unlock() {
+    if (!m_locked) return;
+    if (m_record) m_pending.Remove(*m_record);
+    m_record.reset();
+    m_settled.clear();
+    m_database->Unlock();
+    m_locked = false;
 }
 
 void DatabaseArchive::Close(Publication&) { Forget(); }
 
 void DatabaseArchive::Forget() {
-    m_storyRow.reset();
-    m_audioRows.clear();
+    Unlock();
+    m_rows = {};
+    m_filed.reset();
     m_database.reset();
+}
+
+Location DatabaseArchive::Database(const Publication& publication) const {
+    return Location::Parse(publication.Options().databasePath);
 }
 
 void DatabaseArchive::NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,

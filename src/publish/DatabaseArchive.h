@@ -8,19 +8,28 @@
 //   working folder when it is missing - and the month's storage folder taken
 //   from its table "Path" (a new month gets the folder of the last month; an
 //   empty table the database folder's "Files\"); the year, month and day
-//   folders are made when the route makes sure its paths exist; the five
-//   archive index pages get the day; the story is filed in the day folder.
+//   folders are made when the route makes sure its paths exist; the story
+//   is filed in the day folder.
 //   The folder of the alias's fixed output name serves when no day folder
 //   does, and the template folder is, unless the alias names one, the
 //   database folder's "Templates\" or the storage folder.
 // The rows of the publication (the story's "Text" row, an "Audio" row for
-// every cut it links to) wait for Commit, which stores them in one
-// transaction under one new text ID once the page is in place; Close drops
-// whatever was not committed.  A failed publication therefore leaves no
-// rows, and its retry writes them once.
+// every cut it links to) are added under the database's write lock before
+// the page goes live (StageRows) and kept in a record beside the database
+// (PendingArchiveRows.h); once the page is live they are committed (Commit)
+// and the record goes.  A publication that fails before its page is live
+// leaves no rows (Close drops them); one whose commit the database refuses
+// stands, and its rows are stored at the next publication into the
+// database, as are those of a publication a crash cut short after its page
+// went live.  The five archive index pages get the day once the page is in
+// place (UpdateArchiveIndexes), so a story that fails leaves no link.
 //
-// Relative database paths hang off the working folder.  One publication at
-// a time (the monitor thread's).
+// Paths in table "Path" are stored as the alias file writes the database:
+// relative to the working folder when the database is, so the working
+// folder can be moved or restored elsewhere with its archive; they are
+// resolved when used.  A month whose folder lies outside the database
+// folder is said on a status line.  One publication at a time (the monitor
+// thread's).
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -31,6 +40,7 @@
 #include "publish/ArchiveStore.h"
 #include "publish/FolderAliasReader.h"
 #include "publish/IndexPageUpdater.h"
+#include "publish/PendingArchiveRows.h"
 #include "publish/PublishSteps.h"
 #include "transport/FileAccess.h"
 
@@ -50,7 +60,9 @@ public:
     Status WriteStoryRow(Publication& publication) override;
     Status WriteAudioRow(Publication& publication, const std::string& linkedFilename,
                          const CAudioFileHeader& header) override;
+    Status StageRows(Publication& publication) override;
     Status Commit(Publication& publication) override;
+    void UpdateArchiveIndexes(Publication& publication) override;
     void Close(Publication& publication) override;
 
 private:
@@ -62,13 +74,24 @@ private:
         std::string YearAndMonth() const { return year + "\\" + month; }
     };
 
+    // Where the story was filed, for the archive index pages.
+    struct Filed {
+        Location storage;  // the month's storage folder
+        ArchiveDay day;
+    };
+
     ArchiveDay NoteArchiveDay(Publication& publication);
     void AnchorDatabase(CFileData::AliasOptions& options) const;
-    Status FileInDayFolder(Publication& publication, const ArchiveDay& day);
+    Status FileInDayFolder(Publication& publication, const ArchiveDay& day, const std::string& writtenFolder);
+    void NoteIfOutside(Publication& publication, const Location& storage, const ArchiveDay& day);
     Status OpenDatabase(Publication& publication);
     void MakeArchiveFolders(Publication& publication, const Location& storage, const ArchiveDay& day);
-    void UpdateArchiveIndexes(Publication& publication, const Location& storage, const ArchiveDay& day);
     Status TakeOutputFolder(Publication& publication);
+    void StoreKeptRows(Publication& publication);
+    Status StoreKeptRecord(Publication& publication, const Location& record);
+    bool PageIsLive(const std::string& page);
+    void Unlock();
+    Location Database(const Publication& publication) const;
     static void DefaultTemplateFolder(CFileData& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);
@@ -82,11 +105,18 @@ private:
     platform::Clock& m_clock;
     const std::string m_workingFolder;
 
-    // The publication in hand: its database (once opened) and the rows
-    // waiting for Commit.
+    PendingArchiveRows m_pending;
+
+    // The publication in hand: its database (once opened), where it was
+    // filed, and its rows: waiting for StageRows, then added under the
+    // database's write lock (m_locked) and kept in m_record until Commit.
     std::unique_ptr<ArchiveDatabase> m_database;
-    std::optional<StoryRow> m_storyRow;
-    std::vector<AudioRow> m_audioRows;
+    std::optional<Filed> m_filed;
+    PublicationRows m_rows;
+    bool m_locked = false;
+    std::optional<Location> m_record;
+    // Records of earlier publications that go once the commit is through.
+    std::vector<Location> m_settled;
 };
 
 }  // namespace pv

@@ -198,8 +198,7 @@ Status FolderAliasReader::SetDatabase(ReadContext& read, const std::string& valu
     const Location folder = Anchored(options.databasePath).Folder();
     CFTPFile probe(m_files);
     if (FolderPresent(probe, folder)) return Status::OK();
-    const std::string text = "Database path " + WithoutCredentials(options.databaseFolder) + " for alias " +
-                             read.story.work.alias + " does not exist.";
+    const std::string text = "Database path " + WithoutCredentials(options.databaseFolder) + " does not exist.";
     options.databasePath.clear();
     return Fatal(read, Status::NotFound(text).WithDetail(folder.Problem().message()));
 }

@@ -31,9 +31,19 @@ public:
     // writes one for every cut a page links to, after the story's row.
     virtual Status WriteAudioRow(Publication& publication, const std::string& linkedFilename,
                                  const CAudioFileHeader& header) = 0;
-    // The publication succeeded: the rows written for it are stored, all or
-    // none.  A failure has been reported and fails the publication.
+    // Before the page goes live: takes the archive database's write lock
+    // (waiting while another program holds the database) and adds the rows
+    // written so far, which are kept where they survive a commit that fails
+    // or never comes.  A failure (reported) fails the publication while
+    // nothing of it is live.
+    virtual Status StageRows(Publication&) { return Status::OK(); }
+    // The page is live: the rows are stored, all or none.  When the database
+    // refuses them now they are kept and stored at the next publication into
+    // it (reported): the publication stands.  A failure only when the rows
+    // were not staged and cannot be (reported).
     virtual Status Commit(Publication& publication) = 0;
+    // Once the page is in place: the archive's index pages link its day.
+    virtual void UpdateArchiveIndexes(Publication&) {}
     // At the end of every publication, whatever its outcome: rows that were
     // not committed are dropped.
     virtual void Close(Publication& publication) = 0;

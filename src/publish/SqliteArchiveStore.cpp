@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/File.h"
@@ -110,16 +111,19 @@ public:
     SqliteArchiveDatabase(Connection db, std::string shown, Reporter& reporter)
         : m_db(std::move(db)), m_shown(std::move(shown)), m_reporter(reporter) {}
 
-    // The journal and sync modes every connection works in.
-    Status Configure();
+    // The journal and sync modes every connection works in, and how long a
+    // statement waits for another program's lock.
+    Status Configure(int busyTimeoutMs);
     Status MonthFolder(const std::string& yearAndMonth, const std::string& firstPath, std::string& folder,
                        MonthRowSource& source) override;
-    Status AddPublication(const StoryRow* story, const std::vector<AudioRow>& audio, int64_t& textId) override;
+    Status Lock() override;
+    Status Holds(const PublicationRows& rows, bool& held) override;
+    Status Add(const PublicationRows& rows, int64_t& textId) override;
+    Status Commit() override;
+    void Unlock() override { m_publication.reset(); }
 
 private:
-    // A write transaction, rolled back unless committed.  Begun IMMEDIATE,
-    // so that the writer's lock is taken (or waited for) before anything is
-    // read: two instances never both find a month missing.
+    // A write transaction, rolled back unless committed.
     class Transaction {
     public:
         explicit Transaction(SqliteArchiveDatabase& owner) : m_owner(owner) {}
@@ -128,8 +132,12 @@ private:
         }
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
-        int Begin() {
-            const int rc = Statement(m_owner.m_db.get(), "BEGIN IMMEDIATE").Step();
+        // begin: "BEGIN IMMEDIATE" takes the writer's lock (or waits for it)
+        // before anything is read, so two instances never both find a month
+        // missing; "BEGIN EXCLUSIVE" keeps readers out as well, so that no
+        // reader can hold up the commit.
+        int Begin(std::string_view begin) {
+            const int rc = Statement(m_owner.m_db.get(), begin).Step();
             m_open = rc == SQLITE_DONE;
             return rc;
         }
@@ -145,12 +153,17 @@ private:
     };
 
     Status Fail(const std::string& text, int rc);
+    Status FreeTextId(int64_t& textId);
     Status AddStoryRow(const StoryRow& row, int64_t textId);
     Status AddAudioRows(const std::vector<AudioRow>& rows, int64_t textId);
+    Status HoldsStoryRow(const StoryRow& row, bool& held);
+    Status HoldsAudioRow(const AudioRow& row, bool& held);
 
     Connection m_db;
     const std::string m_shown;
     Reporter& m_reporter;
+    // The publication's transaction while its lock is held.
+    std::optional<Transaction> m_publication;
 };
 
 // The failure of an operation, with what the connection says of it.
@@ -164,8 +177,8 @@ Status SqliteArchiveDatabase::Fail(const std::string& text, int rc) {
     return Status::IoError(text).WithDetail(m_shown + ": " + description);
 }
 
-Status SqliteArchiveDatabase::Configure() {
-    sqlite3_busy_timeout(m_db.get(), SqliteArchiveStore::kBusyTimeoutMs);
+Status SqliteArchiveDatabase::Configure(int busyTimeoutMs) {
+    sqlite3_busy_timeout(m_db.get(), busyTimeoutMs);
     Statement journal(m_db.get(), "PRAGMA journal_mode=DELETE");
     if (const int rc = journal.Step(); rc != SQLITE_ROW) return Fail("Could not open the database " + m_shown, rc);
     // Another connection that keeps the file in WAL mode stops the switch;
@@ -182,7 +195,7 @@ Status SqliteArchiveDatabase::MonthFolder(const std::string& yearAndMonth, const
                                           std::string& folder, MonthRowSource& source) {
     const std::string openFailed = "Could not open the Table Path";
     Transaction transaction(*this);
-    if (const int rc = transaction.Begin(); rc != SQLITE_DONE) return Fail(openFailed, rc);
+    if (const int rc = transaction.Begin("BEGIN IMMEDIATE"); rc != SQLITE_DONE) return Fail(openFailed, rc);
 
     // The last row of the month, as a backward search from the end finds it.
     Statement month(m_db.get(),
@@ -218,24 +231,101 @@ Status SqliteArchiveDatabase::MonthFolder(const std::string& yearAndMonth, const
     return Status::OK();
 }
 
-Status SqliteArchiveDatabase::AddPublication(const StoryRow* story, const std::vector<AudioRow>& audio,
-                                             int64_t& textId) {
-    Transaction transaction(*this);
-    if (const int rc = transaction.Begin(); rc != SQLITE_DONE) return Fail("Could not open the Table Text", rc);
-    // One more than any text ID either table holds: taken inside the write
-    // transaction, so no other writer can take the same one.
+Status SqliteArchiveDatabase::Lock() {
+    if (m_publication) return Status::OK();
+    m_publication.emplace(*this);
+    if (const int rc = m_publication->Begin("BEGIN EXCLUSIVE"); rc != SQLITE_DONE) {
+        m_publication.reset();
+        return Fail("Could not open the Table Text", rc);
+    }
+    return Status::OK();
+}
+
+// The story's row stands for the publication (its audio rows were stored
+// with it); rows of audio cuts alone are held when each of them is.
+Status SqliteArchiveDatabase::Holds(const PublicationRows& rows, bool& held) {
+    held = true;
+    if (rows.story) return HoldsStoryRow(*rows.story, held);
+    for (const AudioRow& row : rows.audio) {
+        if (Status found = HoldsAudioRow(row, held); !found.ok() || !held) return found;
+    }
+    return Status::OK();
+}
+
+Status SqliteArchiveDatabase::HoldsStoryRow(const StoryRow& row, bool& held) {
+    Statement find(m_db.get(),
+                   "SELECT count(*) FROM \"Text\" WHERE \"Slug\" IS ?1 AND \"Category\" IS ?2 AND \"Whom\" IS ?3 "
+                   "AND \"Writer\" IS ?4 AND \"CreationDate\" IS ?5 AND \"ModificationDate\" IS ?6 AND \"Show\" IS ?7 "
+                   "AND \"CreationTime\" IS ?8 AND \"NextBroadcastStory\" IS ?9 AND \"TextFilename\" IS ?10 "
+                   "AND \"Keywords\" IS ?11 AND \"YearAndMonthArchived\" IS ?12 AND \"DayArchived\" IS ?13");
+    find.Bind(1, row.slug);
+    find.Bind(2, row.category);
+    find.Bind(3, row.whom);
+    find.Bind(4, row.writer);
+    find.Bind(5, row.creationDate);
+    find.Bind(6, row.modificationDate);
+    find.Bind(7, row.show);
+    find.Bind(8, row.creationTime);
+    find.Bind(9, row.nextBroadcastStory);
+    find.Bind(10, row.textFilename);
+    find.Bind(11, row.keywords);
+    find.Bind(12, row.yearAndMonthArchived);
+    find.Bind(13, row.dayArchived);
+    if (const int rc = find.Step(); rc != SQLITE_ROW) return Fail("Could not open the Table Text", rc);
+    held = find.Integer(0) > 0;
+    return Status::OK();
+}
+
+// An audio row is known by its cut and the story it belongs to; the tags
+// read from the cut are not compared.
+Status SqliteArchiveDatabase::HoldsAudioRow(const AudioRow& row, bool& held) {
+    Statement find(m_db.get(), "SELECT count(*) FROM \"Audio\" WHERE \"LinkedFilename\" IS ?1 AND \"Description\" IS ?2");
+    find.Bind(1, row.linkedFilename);
+    find.Bind(2, row.description);
+    if (const int rc = find.Step(); rc != SQLITE_ROW) return Fail("Could not open the Table Audio", rc);
+    held = find.Integer(0) > 0;
+    return Status::OK();
+}
+
+// The wanted text ID when no row has it, else one more than any text ID
+// either table holds.  Asked under the write lock, so no other writer can
+// take the same one.
+Status SqliteArchiveDatabase::FreeTextId(int64_t& textId) {
+    if (textId > 0) {
+        Statement taken(m_db.get(),
+                        "SELECT EXISTS (SELECT 1 FROM \"Text\" WHERE \"TextID\" = ?1) "
+                        "OR EXISTS (SELECT 1 FROM \"Audio\" WHERE \"TextID\" = ?1)");
+        taken.Bind(1, textId);
+        if (const int rc = taken.Step(); rc != SQLITE_ROW) return Fail("Could not open the Table Text", rc);
+        if (taken.Integer(0) == 0) return Status::OK();
+    }
     Statement highest(m_db.get(),
                       "SELECT max(\"Highest\") FROM (SELECT max(\"TextID\") AS \"Highest\" FROM \"Text\" "
                       "UNION ALL SELECT max(\"TextID\") FROM \"Audio\")");
     if (const int rc = highest.Step(); rc != SQLITE_ROW) return Fail("Could not open the Table Text", rc);
     textId = (highest.IsNull(0) ? 0 : highest.Integer(0)) + 1;
+    return Status::OK();
+}
 
-    if (story) {
-        if (Status added = AddStoryRow(*story, textId); !added.ok()) return added;
-    }
-    if (Status added = AddAudioRows(audio, textId); !added.ok()) return added;
-    if (const int rc = transaction.Commit(); rc != SQLITE_DONE)
-        return Fail("Could not store the rows of text " + std::to_string(textId), rc);
+// Within a savepoint of its own: rows that cannot all be added leave none,
+// and what was added before under the same lock stays.
+Status SqliteArchiveDatabase::Add(const PublicationRows& rows, int64_t& textId) {
+    if (!m_publication) return Status::IoError("Could not open the Table Text").WithDetail(m_shown + " is not locked.");
+    if (const int rc = Statement(m_db.get(), "SAVEPOINT \"Publication\"").Step(); rc != SQLITE_DONE)
+        return Fail("Could not open the Table Text", rc);
+    Status added = FreeTextId(textId);
+    if (added.ok() && rows.story) added = AddStoryRow(*rows.story, textId);
+    if (added.ok()) added = AddAudioRows(rows.audio, textId);
+    if (!added.ok()) Statement(m_db.get(), "ROLLBACK TO \"Publication\"").Step();
+    Statement(m_db.get(), "RELEASE \"Publication\"").Step();
+    return added;
+}
+
+Status SqliteArchiveDatabase::Commit() {
+    if (!m_publication) return Status::OK();
+    const int rc = m_publication->Commit();
+    m_publication.reset();  // rolls back what a failed commit left
+    if (rc != SQLITE_DONE) return Fail("Could not store the rows in the Table Text", rc);
     return Status::OK();
 }
 
@@ -320,7 +410,8 @@ DatabaseFileKind InspectDatabaseFile(const Location& file, std::string* error) {
     return DatabaseFileKind::other;
 }
 
-SqliteArchiveStore::SqliteArchiveStore(FileAccess& files, Reporter& reporter) : m_files(files), m_reporter(reporter) {}
+SqliteArchiveStore::SqliteArchiveStore(FileAccess& files, Reporter& reporter, int busyTimeoutMs)
+    : m_files(files), m_reporter(reporter), m_busyTimeoutMs(busyTimeoutMs) {}
 
 Status SqliteArchiveStore::Open(const Location& database, const Location& master,
                                 std::unique_ptr<ArchiveDatabase>& opened) {
@@ -357,7 +448,7 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         return Status::IoError(openFailed).WithDetail(shown + ": " + description);
     }
     auto archive = std::make_unique<SqliteArchiveDatabase>(std::move(db), shown, m_reporter);
-    if (Status configured = archive->Configure(); !configured.ok()) return configured;
+    if (Status configured = archive->Configure(m_busyTimeoutMs); !configured.ok()) return configured;
     opened = std::move(archive);
     return Status::OK();
 }

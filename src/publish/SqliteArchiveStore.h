@@ -12,7 +12,9 @@
 // written.  Every statement is prepared with its values bound; the journal
 // is a separate file deleted after each transaction (journal_mode=DELETE,
 // which works on any file system) and every commit waits for the disk
-// (synchronous=FULL).
+// (synchronous=FULL).  A publication's rows are added under an exclusive
+// lock, which keeps readers out too: once it is held, no other program can
+// keep the commit from going through.
 //
 // Errors of the database are reported where they happen, as two status
 // lines: "Provider Error" with the error number and the database's message,
@@ -33,10 +35,10 @@ DatabaseFileKind InspectDatabaseFile(const Location& file, std::string* error = 
 
 class SqliteArchiveStore final : public ArchiveStore {
 public:
-    // How long a statement waits for another writer's transaction to end.
+    // How long a statement waits for another program's lock to go.
     static constexpr int kBusyTimeoutMs = 15000;
 
-    SqliteArchiveStore(FileAccess& files, Reporter& reporter);
+    SqliteArchiveStore(FileAccess& files, Reporter& reporter, int busyTimeoutMs = kBusyTimeoutMs);
 
     Status Open(const Location& database, const Location& master, std::unique_ptr<ArchiveDatabase>& opened) override;
 
@@ -46,6 +48,7 @@ private:
 
     FileAccess& m_files;
     Reporter& m_reporter;
+    const int m_busyTimeoutMs;
 };
 
 }  // namespace pv

@@ -120,8 +120,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
         return publication.reports.Fatal(Status::InvalidArgument("The output file name " + name + " cannot be used.")
                                              .WithDetail(publication.paths.output.Problem().message()));
     progress.pathsBuilt = true;
-    if (Status written = WritePage(publication); !written.ok()) return written;
-    return m_components.archive.Commit(publication);
+    return WritePage(publication);
 }
 
 // The storage folder the archive step chose, the summary, and the story
@@ -274,6 +273,13 @@ Status StoryPublisher::WritePage(Publication& publication) {
         work.Remove(partial);
         return filled;
     }
+    // The archive takes its database's write lock and the rows before
+    // anything goes live: a database that cannot take them fails the story
+    // while the page that was there is still in place.
+    if (Status staged = StageArchiveRows(publication); !staged.ok()) {
+        work.Remove(partial);
+        return staged;
+    }
     if (!PutInPlace(work, partial, paths.work)) {
         const std::string why = work.ErrorText();
         work.Remove(partial);
@@ -283,7 +289,12 @@ Status StoryPublisher::WritePage(Publication& publication) {
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
     m_components.links.PageInPlace(publication, m_components.purges.Take());
-    return AfterPageInPlace(publication);
+    const Status after = AfterPageInPlace(publication);
+    // The page is live: its rows are committed (once its index pages link
+    // it, under the database's lock) whatever the steps after it said, or
+    // kept until the database takes them.
+    m_components.archive.Commit(publication);
+    return after;
 }
 
 Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {
@@ -331,27 +342,28 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
         DebugIfSmall(publication, publication.paths.output, sizer.GetFileSize(publication.paths.output),
                      "Original file is too small when complete.");
     }
+    m_components.archive.UpdateArchiveIndexes(publication);
     if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
         if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
-    }
-    if (!options.databasePath.empty() && !options.modifyFile && !options.replaceFile) {
-        if (Status rows = WriteArchiveRows(publication); !rows.ok()) return rows;
     }
     if (options.copyDatFile && story.work.command != kCmdDelete) return CopyDescriptor(publication);
     return Status::OK();
 }
 
-// The story's row, then one row for each audio cut its page links to.
-// They are written only now that the page is in place, so a publication
-// that fails before leaves none, and its retry writes each once.
-Status StoryPublisher::WriteArchiveRows(Publication& publication) {
+// The story's row, then one row for each audio cut its page links to,
+// staged once the page is whole; they are committed only once it is in
+// place, so a publication that fails before leaves none, and its retry
+// writes each once.
+Status StoryPublisher::StageArchiveRows(Publication& publication) {
+    const CFileData::AliasOptions& options = publication.Options();
+    if (options.databasePath.empty() || options.modifyFile || options.replaceFile) return Status::OK();
     if (Status row = m_components.archive.WriteStoryRow(publication); !row.ok()) return row;
     for (const AudioRowNote& audio : publication.references->AudioRows()) {
         if (Status row = m_components.archive.WriteAudioRow(publication, audio.linkedFilename, audio.header);
             !row.ok())
             return row;
     }
-    return Status::OK();
+    return m_components.archive.StageRows(publication);
 }
 
 // The descriptor beside the page, under the page's name with ".dat".

@@ -6,11 +6,12 @@
 //   the source name, or the alias's fixed name), the Delete command, links
 //   to the top, the folder lock, the linked files, the restoral of a missing
 //   page and its backup (PageKeeper), the fill of the text template into a
-//   work file beside the page, the swap of the work file into place, the
-//   story index, the archive row, the copy of the descriptor, the commit of
-//   the archive rows (only now: a publication that fails leaves none), and
-//   on every way out the transmission receipt and the check that the page
-//   is there.
+//   work file beside the page, the archive rows (added under the database's
+//   write lock before anything goes live), the swap of the work file into
+//   place, the story index and the archive's index pages, the copy of the
+//   descriptor, the commit of the archive rows (only once the page is live:
+//   a publication that fails before leaves none), and on every way out the
+//   transmission receipt and the check that the page is there.
 //
 // Names made from a slug or a source name never carry path characters, so a
 // story cannot reach outside its storage folder.  The page is always
@@ -91,7 +92,7 @@ private:
     Status WritePage(Publication& publication);
     Status FillWorkFile(Publication& publication, CFTPFile& work);
     Status AfterPageInPlace(Publication& publication);
-    Status WriteArchiveRows(Publication& publication);
+    Status StageArchiveRows(Publication& publication);
     Status CopyDescriptor(Publication& publication);
     void Finish(Publication& publication, const Progress& progress, bool published);
     void SetTextStrings(Publication& publication);

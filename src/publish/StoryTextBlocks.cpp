@@ -78,6 +78,14 @@ bool ArchivesAudio(const CFileData& story) {
     return !story.options.databasePath.empty() && !story.options.replaceFile && !story.options.modifyFile;
 }
 
+// The cut as the page names it: the published copy, as the LinkedFilename
+// macro writes it (its output known once the link is written).
+std::string LinkedName(StoryReferences& references, const std::string& reference) {
+    const ReferenceRecord* record = references.Find(reference);
+    const LinkedFile file{reference, references.Output(reference), record && !record->notCopied, {}};
+    return LinkedFilenameValue("LinkedFilename", file).value_or(reference);
+}
+
 }  // namespace
 
 StoryTextBlocks::StoryTextBlocks(FileAccess& files, std::string workingFolder, const StoryOptions& options,
@@ -192,7 +200,8 @@ void StoryTextBlocks::WriteReference(TemplateFill& fill, OpenLinkTemplate& open,
     fill.references.ClearAttachmentHeader();
     const bool audio = LowerExtension(reference) == ".wav";
     const bool linked = m_links.WriteLink(fill, open, linkTemplate, reference);
-    if (linked && audio && ArchivesAudio(fill.story)) fill.references.NoteAudioRow(reference);
+    if (linked && audio && ArchivesAudio(fill.story))
+        fill.references.NoteAudioRow(LinkedName(fill.references, reference));
 }
 
 }  // namespace pv

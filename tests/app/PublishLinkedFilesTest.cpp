@@ -240,8 +240,9 @@ TEST_F(LinkedFilesPublishing, TheArchiveGetsOneAudioRowPerLinkedCut) {
     test::WriteWholeFile(dir / "Templates/TextTemplate.htm", blocks);
     ASSERT_TRUE(Publish(story)) << reporter.AllText();
     EXPECT_EQ(test::SqliteRows(database, "SELECT \"TextID\" FROM \"Text\""), "1\n");
+    // Each names the copy the page links, as the page links it.
     EXPECT_EQ(test::SqliteRows(database, "SELECT \"TextID\", \"LinkedFilename\" FROM \"Audio\" ORDER BY rowid"),
-              "1|W:\\Audio\\cut.wav\n1|W:\\Audio\\other.wav\n");
+              "1|00005_cut_HI.wav\n1|00007_other.wav\n");
 }
 
 }  // namespace

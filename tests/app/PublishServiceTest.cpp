@@ -290,8 +290,8 @@ TEST_F(ArchivedPublishing, AStoryIsFiledInItsDayFolderWithItsRow) {
 }
 
 // The archive's index pages each list the day, in the folders made for
-// them (they are updated before the story is named); the day's story index
-// lists the story.
+// them, once the page is in place (so their links may name it too); the
+// day's story index lists the story.
 TEST_F(ArchivedPublishing, TheArchiveIndexPagesListTheDay) {
     route.m_bMakeSurePathsExist = true;
     const std::string index = "<ul>\r\n<!--Quillmark Add new links before this line -->\r\n</ul>\r\n";
@@ -309,26 +309,29 @@ TEST_F(ArchivedPublishing, TheArchiveIndexPagesListTheDay) {
     for (const char* page : {"Archive/Index.htm", "Archive/2026/Index.htm", "Archive/Files/Index.htm",
                              "Archive/Files/2026/Index.htm", "Archive/Files/2026/12/Index.htm"}) {
         SCOPED_TRACE(page);
-        EXPECT_EQ(test::ReadWholeFile(dir / page), listing("2026\\12|09|"));
+        EXPECT_EQ(test::ReadWholeFile(dir / page), listing("2026\\12|09|00000_vote.htm"));
     }
     EXPECT_EQ(test::ReadWholeFile(dir / "Archive/Files/2026/12/09/Index.htm"), listing("2026\\12|09|00000_vote.htm"));
 }
 
-// A publication that fails - before its page is written, or after - leaves
-// no row; the retry that succeeds writes its row once.
+// A publication that fails before its page is live leaves no row, and the
+// retry that succeeds writes its row once.  One that fails after its page
+// went live (its descriptor could not be copied) leaves that page with its
+// row: a page never shows without its row.
 TEST_F(ArchivedPublishing, AFailedPublicationLeavesNoRowAndItsRetryWritesItOnce) {
     struct Case {
         std::string name;
         std::string options;
         std::function<void()> breakIt;
         std::function<void()> mendIt;
+        bool pageWentLive;
     };
     const Case cases[] = {
         {"a failed fill", "", [&] { fs::remove(dir / "Templates/TextTemplate.htm"); },
-         [&] { test::WriteWholeFile(dir / "Templates/TextTemplate.htm", kTemplate); }},
+         [&] { test::WriteWholeFile(dir / "Templates/TextTemplate.htm", kTemplate); }, false},
         // The page is in place when the descriptor copy fails.
         {"a failed descriptor copy", ";copy_dat_file", [] {},
-         [&] { test::WriteWholeFile(dir / "in/vote.dat", "descriptor\r\n"); }},
+         [&] { test::WriteWholeFile(dir / "in/vote.dat", "descriptor\r\n"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,13 +342,18 @@ TEST_F(ArchivedPublishing, AFailedPublicationLeavesNoRowAndItsRetryWritesItOnce)
         options.stories.putRetriesOnHold = false;
         EXPECT_FALSE(Publish("vote.txt", HeaderStory("Vote", "Add")));
         EXPECT_TRUE(fs::exists(dir / "in/vote.txt"));
-        EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), "0\n");
+        const std::string live = c.pageWentLive ? "1\n" : "0\n";
+        EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), live);
+        EXPECT_EQ(std::to_string(DayPages().size()) + "\n", live);
 
         c.mendIt();
         ASSERT_TRUE(Publish("vote.txt", HeaderStory("Vote", "Add"))) << reporter.AllText();
-        EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), "1\n");
-        const std::string page = Rows("SELECT \"TextFilename\" FROM \"Text\"");
-        EXPECT_TRUE(fs::exists(DayFolder() + "/" + page.substr(0, page.size() - 1))) << page;
+        // Every page with its row, each once.
+        std::string pages;
+        for (const std::string& name : DayPages())
+            if (name.ends_with(".htm") && name != "Index.htm") pages += name + "\n";
+        EXPECT_EQ(Rows("SELECT \"TextFilename\" FROM \"Text\" ORDER BY \"TextFilename\""), pages);
+        EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), c.pageWentLive ? "2\n" : "1\n");
         fs::remove(dir / "in/vote.dat");
     }
 }

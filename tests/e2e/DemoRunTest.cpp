@@ -159,8 +159,14 @@ TEST_F(DemoRun, TheFrontPageListsTheStoriesWhoseArchiveHoldsTheirPagesAndRows) {
         pages.push_back(page);
     }
     ASSERT_EQ(pages.size(), kSlugs.size()) << texts;
+    // The cuts as the pages link them: the copies published beside them.
     EXPECT_EQ(Rows("SELECT \"TextID\", \"LinkedFilename\" FROM \"Audio\" ORDER BY \"TextID\""),
-              "1|Audio\\council-vote.wav\n2|Audio\\harbour-storm.wav\n");
+              "1|00001_council-vote.wav\n2|00003_harbour-storm.wav\n");
+    for (const char* cut : {"00001_council-vote.wav", "00003_harbour-storm.wav"})
+        EXPECT_TRUE(fs::exists(Path(fs::path(pages.front()).parent_path().string() + "/" + cut))) << cut;
+    // The month's folder as DBFolder.dat writes the database: relative to
+    // the working folder, which can move.
+    EXPECT_EQ(Rows("SELECT \"Path\" FROM \"Path\""), "NewsArchive\\Files\\\n");
     EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
 
     // The front page as a browser shows it: the stories newest first, each

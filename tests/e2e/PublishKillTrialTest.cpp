@@ -153,19 +153,22 @@ protected:
         test::WriteWholeFile(news + "TextLinkTemplatewav.htm",
                              "<a class=\"cut\" href=\"<!--Quillmark LinkedFilename -->\">cut</a>");
         test::WriteWholeFile(news + "TextLinkTemplate.htm", "<a href=\"<!--Quillmark LinkedFilename -->\">link</a>");
-        const std::map<std::string, std::string> links = {
-            {"DBYear", "<!--Quillmark YearArchived -->/Index.htm"},
-            {"DBMonth", "../Files/<!--Quillmark YearArchived -->/<!--Quillmark MonthArchived -->/Index.htm"},
-            {"StorageYear", "<!--Quillmark YearArchived -->/Index.htm"},
-            {"StorageMonth", "<!--Quillmark MonthArchived -->/Index.htm"},
-            {"StorageDay", "<!--Quillmark DayArchived -->/Index.htm"},
-            {"Story", "<!--Quillmark TextFilename -->"},
+        // Each link names what it leads to: a year, a month, a day, a story.
+        const std::string year = "<!--Quillmark YearArchived -->", month = "<!--Quillmark MonthArchived -->",
+                          day = "<!--Quillmark DayArchived -->";
+        const std::map<std::string, std::pair<std::string, std::string>> links = {
+            {"DBYear", {year + "/Index.htm", year}},
+            {"DBMonth", {"../Files/" + year + "/" + month + "/Index.htm", year + "-" + month}},
+            {"StorageYear", {year + "/Index.htm", year}},
+            {"StorageMonth", {month + "/Index.htm", year + "-" + month}},
+            {"StorageDay", {day + "/Index.htm", year + "-" + month + "-" + day}},
+            {"Story", {"<!--Quillmark TextFilename -->", "<!--Quillmark Slug -->"}},
         };
-        for (const auto& [kind, href] : links) {
+        for (const auto& [kind, link] : links) {
             test::WriteWholeFile(news + kind + "IndexTemplate.htm", IndexHead(kind) + "<ul>\r\n" + kMarker + "\r\n" +
                                                                         "</ul>\r\n" + kPageTail);
             test::WriteWholeFile(news + kind + "IndexLinkTemplate.htm",
-                                 "<li><a href=\"" + href + "\"><!--Quillmark Slug --></a></li>\r\n");
+                                 "<li><a href=\"" + link.first + "\">" + link.second + "</a></li>\r\n");
         }
 
         const std::string front = dir.Folder() + "templates/Front/";
@@ -416,6 +419,18 @@ protected:
         storedRows = rowSlugs;
         for (const ArchiveRows::Text& text : rows.texts) rowsSeenBefore.insert(text.id);
 
+        // The rows of pages, staged before they went live and not committed
+        // yet, kept beside the database: whole, each naming its page.
+        std::set<std::string> keptPages;
+        for (const auto& entry : fs::directory_iterator(work.Path() / "archive")) {
+            if (!entry.path().filename().string().starts_with("News.mdb-pending-")) continue;
+            const std::string record = test::ReadWholeFile(entry.path().string());
+            const auto page = Match(record, "Pressvane archive rows\r\nPage\t*\r\n", true);
+            EXPECT_TRUE(page && record.ends_with("\r\nEnd\r\n")) << when << ": " << entry.path() << ":\n" << record;
+            if (page) keptPages.insert((*page)[0]);
+            under.insert("after the rows were staged, before their commit (rows kept beside the database)");
+        }
+
         // Every file of the archive folders.
         for (const auto& entry : fs::recursive_directory_iterator(work.Path() / "archive")) {
             if (!entry.is_regular_file()) continue;
@@ -423,6 +438,7 @@ protected:
             const std::string name = path.filename().string();
             const std::string inArchive = fs::relative(path, work.Path() / "archive").string();
             if (inArchive == "News.mdb" || inArchive == "News.mdb-journal" || name == "ID.dat" || IsLock(path)) continue;
+            if (inArchive.starts_with("News.mdb-pending-")) continue;
             if (IsHidden(path)) {
                 if (leftovers.insert(path.string()).second) under.insert("writing an index page or a copy (hidden file)");
                 continue;
@@ -452,8 +468,14 @@ protected:
             } else if (name.ends_with(".htm")) {
                 CheckStoryPage(path, when);
                 pagesSeen.insert(path.string());
-                if (!rowPages.count(path.string()) && pagesWithoutRows.insert(path.string()).second)
-                    under.insert("after the page went in place, before its rows");
+                // A page never shows without its rows: in the database, or
+                // kept beside it until the next publication stores them.
+                if (!rowPages.count(path.string())) {
+                    EXPECT_TRUE(keptPages.count(path.string()))
+                        << when << ": " << path << " has no rows, in the database or kept beside it";
+                    if (pagesWithoutRows.insert(path.string()).second)
+                        under.insert("after the page went in place, before its rows were committed");
+                }
             } else if (name.ends_with(".htm.tmp")) {
                 CheckStoryPage(path, when);  // a finished work file is whole
                 if (leftovers.insert(path.string()).second) under.insert("after the page was written, before it went in place");
@@ -598,9 +620,14 @@ TEST_F(PublishKillTrial, EveryPageIndexAndDatabaseIsAWholeVersionAfterEveryKill)
             if (kind == "Story") listed.insert(target.string());
         }
     }
-    for (const ArchiveRows::Text& text : rows.texts)
+    for (const ArchiveRows::Text& text : rows.texts) {
+        // A kill after a page went live and before its story index listed
+        // it leaves it unlisted (its rows, kept, were stored by a later
+        // publication; the story itself was published again, and listed).
+        if (pagesWithoutRows.count((work.Path() / "archive/Files" / text.page).string())) continue;
         EXPECT_TRUE(listed.count((work.Path() / "archive/Files" / text.page).lexically_normal().string()))
             << text.page << " is not listed on its day's story index";
+    }
 
     // The front page shows the latest stories, the last one published on top.
     const std::vector<std::string> front = CheckFrontPage(work.Path() / "site/Front.htm", "at the end");
@@ -612,6 +639,7 @@ TEST_F(PublishKillTrial, EveryPageIndexAndDatabaseIsAWholeVersionAfterEveryKill)
     for (const auto& entry : fs::recursive_directory_iterator(work.Path())) {
         const std::string name = entry.path().filename().string();
         if (IsHiddenCopyName(name) || name.ends_with(".tmp.part") || name.ends_with(".mdb-journal") ||
+            name.starts_with("News.mdb-pending-") ||
             IsLock(entry.path()))
             left.push_back(entry.path().string());
     }
@@ -629,7 +657,8 @@ TEST_F(PublishKillTrial, EveryPageIndexAndDatabaseIsAWholeVersionAfterEveryKill)
     figures << kRounds << " kills over " << span.count() * 6 / 5 << " us after publishing began; " << stories.size()
             << " stories, " << published << " published, " << twice << " published twice (killed after their archive "
             << "rows, before the story left the input), " << pagesWithoutRows.size()
-            << " page(s) without rows (killed between page and rows; published again)\n";
+            << " page(s) whose rows were still kept beside the database (killed between page and commit; stored by "
+               "the next publication, and the story published again)\n";
     for (const auto& [what, count] : points.counts) figures << "  killed " << what << ": " << count << "\n";
     std::cout << figures.str();
     RecordProperty("figures", figures.str());

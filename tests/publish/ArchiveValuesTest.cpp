@@ -46,7 +46,14 @@ TEST(ArchiveValues, DatesAreMonthDayAndYear) {
         {"02/29/1900", "invalid"},
         {"13/01/2005", "invalid"},
         {"12/32/2005", "invalid"},
-        {"12/31/05", "invalid"},  // two digits name no year
+        // Two-digit years as the ordered lists read them.
+        {"3/9/26", "2026-03-09"},
+        {"12/31/05", "2005-12-31"},
+        {"12/31/89 10:00", "2089-12-31"},
+        {"12/31/90", "1990-12-31"},
+        {"12/31/99", "1999-12-31"},
+        {"1/2/0", "2000-01-02"},
+        {"12/31/", "invalid"},
         {"12/31", "invalid"},
         {"-1/31/2005", "invalid"},
         {"12/31/99999", "invalid"},

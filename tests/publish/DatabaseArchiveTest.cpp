@@ -4,8 +4,11 @@
 // publication, and the files the archive refuses to touch.  What is in a
 // database is read back with the sqlite3 tool.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -116,23 +119,29 @@ TEST_F(DatabaseArchiveTest, TheFirstStoryOfANewDatabaseFilesItsMonthUnderFiles) 
         std::string line;
         std::string database;  // the file on the host
         std::string folder;    // the database folder as the service writes it
-        std::string files;     // its "Files" folder, as the row "Path" holds it
+        std::string row;       // its "Files" folder, as the row "Path" holds it
+        std::string files;     // that folder as the service uses it
         char separator;
     };
     const Case cases[] = {
-        {kLine, Database(), "D:\\Archive\\", "D:\\Archive\\Files\\", '\\'},
-        {"News;database=" + host + "news.mdb", host + "news.mdb", host, host + "Files/", '/'},
-        {"News;database=Relative\\news.mdb", relative + "news.mdb", relative, relative + "Files/", '/'},
+        {kLine, Database(), "D:\\Archive\\", "D:\\Archive\\Files\\", "D:\\Archive\\Files\\", '\\'},
+        {"News;database=" + host + "news.mdb", host + "news.mdb", host, host + "Files/", host + "Files/", '/'},
+        // Stored as written, so that the working folder can move.
+        {"News;database=Relative\\news.mdb", relative + "news.mdb", relative, "Relative\\Files\\",
+         relative + "Files/", '/'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         reporter.Clear();
         indexes.calls.clear();
         ASSERT_TRUE(Prepare(c.line).ok()) << reporter.AllText();
+        // The index pages get the day only once the page is in place.
+        EXPECT_TRUE(indexes.calls.empty());
+        archive.UpdateArchiveIndexes(publication);
         archive.Close(publication);
 
         EXPECT_EQ(test::SqliteRows(c.database, "SELECT \"ID\", \"YearAndMonthArchived\", \"Path\" FROM \"Path\""),
-                  "1|2026\\12|" + c.files + "\n");
+                  "1|2026\\12|" + c.row + "\n");
         EXPECT_EQ(test::SqliteRows(c.database, "SELECT count(*) FROM \"Text\""), "0\n");
         const auto in = [&](const std::string& parts) {
             std::string path = parts;
@@ -177,19 +186,24 @@ TEST_F(DatabaseArchiveTest, AMonthIsFoundOrGetsTheFolderOfTheLastRow) {
         int month;
         std::string storage;
         std::string added;  // the row added, if any
+        bool outside;       // of the database folder D:\Archive\ (said on a status line)
     };
     const Case cases[] = {
         {"a new year", {"2026\\12|D:\\Archive\\Files\\"}, 2027, 1, "D:\\Archive\\Files\\2027\\01\\09\\",
-         "2027\\01|D:\\Archive\\Files\\"},
+         "2027\\01|D:\\Archive\\Files\\", false},
         {"the last row, not the first", {"2026\\10|D:\\Old\\", "2026\\11|D:\\Elsewhere\\"}, 2026, 12,
-         "D:\\Elsewhere\\2026\\12\\09\\", "2026\\12|D:\\Elsewhere\\"},
-        {"a row without its separator", {"2026\\11|D:\\Elsewhere"}, 2026, 12, "D:\\Elsewhere\\2026\\12\\09\\",
-         "2026\\12|D:\\Elsewhere\\"},
-        {"a host folder", {"2026\\11|" + host}, 2026, 12, host + "/2026/12/09/", "2026\\12|" + host + "/"},
-        {"a month that has its row", {"2026\\12|D:\\Old\\", "2027\\01|D:\\New\\"}, 2026, 12,
-         "D:\\Old\\2026\\12\\09\\", ""},
-        {"the month's last row", {"2026\\12|D:\\First\\", "2026\\12|D:\\Second\\"}, 2026, 12,
-         "D:\\Second\\2026\\12\\09\\", ""},
+         "D:\\Elsewhere\\2026\\12\\09\\", "2026\\12|D:\\Elsewhere\\", true},
+        {"a row without its separator", {"2026\\11|D:\\Archive\\Old"}, 2026, 12,
+         "D:\\Archive\\Old\\2026\\12\\09\\", "2026\\12|D:\\Archive\\Old\\", false},
+        {"a host folder", {"2026\\11|" + host}, 2026, 12, host + "/2026/12/09/", "2026\\12|" + host + "/", true},
+        {"the database folder's own, on the host", {"2026\\11|" + OnDriveD("Archive") + "/Files/"}, 2026, 12,
+         OnDriveD("Archive") + "/Files/2026/12/09/", "2026\\12|" + OnDriveD("Archive") + "/Files/", false},
+        {"a relative row resolves in the working folder", {"2026\\11|Archive\\Files\\"}, 2026, 12,
+         WorkingFolder() + "Archive/Files/2026/12/09/", "2026\\12|Archive\\Files\\", true},
+        {"a month that has its row", {"2026\\12|D:\\Archive\\Old\\", "2027\\01|D:\\New\\"}, 2026, 12,
+         "D:\\Archive\\Old\\2026\\12\\09\\", "", false},
+        {"the month's last row", {"2026\\12|D:\\First\\", "2026\\12|D:\\Archive\\Second\\"}, 2026, 12,
+         "D:\\Archive\\Second\\2026\\12\\09\\", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +222,12 @@ TEST_F(DatabaseArchiveTest, AMonthIsFoundOrGetsTheFolderOfTheLastRow) {
         EXPECT_EQ(story.work.storagePath, c.storage);
         EXPECT_EQ(Rows("SELECT \"YearAndMonthArchived\", \"Path\" FROM \"Path\" ORDER BY \"ID\""),
                   before + (c.added.empty() ? "" : c.added + "\n"));
-        EXPECT_TRUE(OtherLines().empty());
+        const std::string shown = Location::Parse(c.storage.substr(0, c.storage.size() - 11)).Display();
+        EXPECT_EQ(OtherLines(), c.outside ? std::vector<std::string>{"The storage folder " + shown + " of " +
+                                                                     (c.year == 2027 ? "2027\\01" : "2026\\12") +
+                                                                     " in table Path of D:\\Archive\\news.mdb lies "
+                                                                     "outside the database folder D:\\Archive\\."}
+                                          : std::vector<std::string>{});
     }
 }
 
@@ -251,7 +270,7 @@ TEST_F(DatabaseArchiveTest, AStoryThatCannotBeFiledFailsWithItsMessage) {
     const Case cases[] = {
         {"no alias", "", kLine, [] {}, "Invalid alias .", ""},
         {"a missing database folder", "News", "News;database=D:\\Missing\\news.mdb", [] {},
-         "Database path D:\\Missing\\ for alias News does not exist.", ""},
+         "Database path D:\\Missing\\ does not exist.", ""},
         {"no master", "News", kLine, [&] { fs::remove(Master()); },
          "Could not database the master database to D:\\Archive\\news.mdb", "Master.mdb"},
         {"an Access master", "News", kLine, [&] { test::WriteWholeFile(Master(), AccessHeader("Jet")); },
@@ -473,6 +492,208 @@ TEST_F(DatabaseArchiveTest, APublicationsRowsShareOneTextIdAndWaitForTheCommit) 
     ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
     archive.Close(publication);
     EXPECT_EQ(Rows("SELECT \"TextID\" FROM \"Text\" ORDER BY \"ID\""), "1\n2\n");
+}
+
+// The files beside the database that keep rows waiting for it.
+std::vector<std::string> Kept(const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (const std::string& name : names)
+        if (name.starts_with("news.mdb-pending-")) kept.push_back(name);
+    return kept;
+}
+
+// The rows are added under the database's write lock before the page goes
+// live.  While another program reads the database (longer than the store
+// waits for it) the lock cannot be had: the staging fails, and nothing is
+// written or kept; once the reader is gone the rows go in.
+TEST_F(DatabaseArchiveTest, AReaderThatHoldsTheDatabaseFailsTheStagingNotTheCommit) {
+    SqliteArchiveStore impatient{access, reporter, 50};
+    DatabaseArchive waiting{reader, impatient, indexes, access, clock, WorkingFolder()};
+    ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
+    {
+        test::DatabaseReader other(Database());
+        ASSERT_TRUE(other.Holding());
+        reporter.Clear();
+        story.work.alias = "News";
+        ASSERT_TRUE(waiting.PrepareArchive(publication).ok()) << reporter.AllText();
+        ASSERT_TRUE(waiting.WriteStoryRow(publication).ok());
+        EXPECT_FALSE(waiting.StageRows(publication).ok());
+        waiting.Close(publication);
+        ASSERT_EQ(Fatals().size(), 1u) << reporter.AllText();
+        EXPECT_EQ(Fatals().front(), "Could not open the Table Text\nD:\\Archive\\news.mdb: database is locked");
+        EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
+    }
+    EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), "0\n");
+    ASSERT_TRUE(waiting.PrepareArchive(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(waiting.WriteStoryRow(publication).ok());
+    ASSERT_TRUE(waiting.StageRows(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(waiting.Commit(publication).ok());
+    waiting.Close(publication);
+    EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\" FROM \"Text\""), "1|Council vote\n");
+    EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
+}
+
+// A commit the database refuses once the page is live (here: the disk will
+// not let the file grow) leaves the publication standing; its rows wait
+// beside the database and go in, before the next publication's, with the
+// next publication into it.
+TEST_F(DatabaseArchiveTest, RowsTheDatabaseRefusesAfterThePageWentLiveAreStoredNextTime) {
+    ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
+    values.outputFilename = "00001_first.htm";
+    descriptor.m_strKeywords = std::string(64 * 1024, 'k');  // rows that make the file grow
+    ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
+    ASSERT_TRUE(archive.StageRows(publication).ok()) << reporter.AllText();
+    ASSERT_EQ(Kept(Entries(OnDriveD("Archive"))).size(), 1u);
+    reporter.Clear();
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limit = before;
+        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(Database()));
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        EXPECT_TRUE(archive.Commit(publication).ok());
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+    }
+    archive.Close(publication);
+    ASSERT_EQ(Fatals().size(), 1u) << reporter.AllText();
+    EXPECT_EQ(Fatals().front().rfind("Could not store the rows in the Table Text\nD:\\Archive\\news.mdb: ", 0), 0u)
+        << Fatals().front();
+    const std::vector<std::string> kept = Kept(Entries(OnDriveD("Archive")));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(Fatals().front().find("The story's rows are kept in D:\\Archive\\" + kept.front() +
+                                    " and stored at the next publication into D:\\Archive\\news.mdb."),
+              std::string::npos)
+        << Fatals().front();
+    EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), "0\n");
+
+    reporter.Clear();
+    ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
+    values.outputFilename = "00002_second.htm";
+    descriptor.m_strKeywords = "second";
+    ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
+    ASSERT_TRUE(archive.StageRows(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(archive.Commit(publication).ok());
+    archive.Close(publication);
+    EXPECT_EQ(Rows("SELECT \"TextID\", \"TextFilename\", length(\"Keywords\") FROM \"Text\" ORDER BY \"ID\""),
+              "1|00001_first.htm|65536\n2|00002_second.htm|6\n");
+    EXPECT_EQ(OtherLines(), std::vector<std::string>{"The rows of  kept in D:\\Archive\\" + kept.front() +
+                                                     " are stored with text ID 1."});
+    EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
+}
+
+// A crash after the rows were staged (the process ends: the database rolls
+// them back) leaves them waiting beside the database.  The next publication
+// stores them when their page went live, and drops them when it never did;
+// rows already stored (the crash came after the commit) are not stored
+// twice.
+TEST_F(DatabaseArchiveTest, RowsACrashLeftWaitingAreStoredWhenTheirPageIsLive) {
+    struct Case {
+        std::string name;
+        bool pageLive;
+        bool committed;
+        std::string rows;  // TextID|TextFilename afterwards
+        std::string line;  // the status line of the kept rows, if any
+    };
+    const Case cases[] = {
+        {"live page", true, false, "1|00001_crash.htm\n2|00002_next.htm\n", "are stored with text ID 1."},
+        {"page that never went live", false, false, "1|00002_next.htm\n",
+         "are dropped: the page never went live."},
+        {"rows committed before the crash", true, true, "1|00001_crash.htm\n2|00002_next.htm\n", ""},
+    };
+    const std::string page = OnDriveD("Pages/00001_crash.htm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(OnDriveD("Pages"));
+        fs::create_directories(OnDriveD("Pages"));
+        if (c.pageLive) test::WriteWholeFile(page, "<p>live</p>\r\n");
+        Seed("");
+        {
+            SqliteArchiveStore crashing{access, reporter};
+            auto first = std::make_unique<DatabaseArchive>(reader, crashing, indexes, access, clock, WorkingFolder());
+            story.work.alias = "News";
+            WriteCentral({kLine});
+            ASSERT_TRUE(first->PrepareArchive(publication).ok()) << reporter.AllText();
+            values.outputFilename = "00001_crash.htm";
+            publication.paths.output = Location::Parse(page);
+            ASSERT_TRUE(first->WriteStoryRow(publication).ok());
+            ASSERT_TRUE(first->StageRows(publication).ok()) << reporter.AllText();
+            if (c.committed) {
+                // The commit went through; the crash came before the record went.
+                const std::vector<std::string> kept = Kept(Entries(OnDriveD("Archive")));
+                ASSERT_EQ(kept.size(), 1u);
+                const std::string saved = test::ReadWholeFile(OnDriveD("Archive/" + kept.front()));
+                ASSERT_TRUE(first->Commit(publication).ok());
+                test::WriteWholeFile(OnDriveD("Archive/" + kept.front()), saved);
+            }
+            first.reset();  // no Close: the process is gone
+        }
+        ASSERT_EQ(Kept(Entries(OnDriveD("Archive"))).size(), 1u);
+        reporter.Clear();
+        publication.paths.output = Location::Parse(OnDriveD("Pages/00002_next.htm"));
+        ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
+        values.outputFilename = "00002_next.htm";
+        ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
+        ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+        archive.Close(publication);
+        EXPECT_EQ(Rows("SELECT \"TextID\", \"TextFilename\" FROM \"Text\" ORDER BY \"TextID\""), c.rows);
+        const std::vector<std::string> lines = OtherLines();
+        if (c.line.empty()) {
+            EXPECT_TRUE(lines.empty()) << reporter.AllText();
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << reporter.AllText();
+            EXPECT_EQ(lines.front().rfind("The rows of " + Location::Parse(page).Display() + " kept in D:\\Archive\\"
+                                          "news.mdb-pending-", 0), 0u) << lines.front();
+            EXPECT_TRUE(lines.front().ends_with(c.line)) << lines.front();
+        }
+        EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
+    }
+}
+
+// What a record keeps comes back field for field: texts with tabs, line
+// ends and backslashes, empty texts and empty (NULL) dates.
+TEST(PendingArchiveRows, ARecordKeepsTheRowsAsTheyAre) {
+    PendingPublication written;
+    written.page = "D:\\Archive\\Files\\2026\\12\\09\\00041_vote.htm";
+    written.textId = 41;
+    StoryRow story;
+    story.slug = "Tab\there, CR\r LF\n and \\N";
+    story.creationDate = "2026-03-09";
+    story.creationTime = std::nullopt;
+    story.modificationDate = "";
+    story.keywords = "\\";
+    story.yearAndMonthArchived = "2026\\12";
+    written.rows.story = story;
+    AudioRow audio;
+    audio.linkedFilename = "00042_cut.mp3";
+    audio.timesPlayed = -3;
+    audio.introTime = "00:00:07.500";
+    written.rows.audio = {audio, AudioRow{}};
+
+    PendingPublication read;
+    ASSERT_TRUE(ParsePendingRecord(PendingRecordText(written), read)) << PendingRecordText(written);
+    EXPECT_EQ(read.page, written.page);
+    EXPECT_EQ(read.textId, 41);
+    ASSERT_TRUE(read.rows.story);
+    EXPECT_EQ(read.rows.story->slug, story.slug);
+    EXPECT_EQ(read.rows.story->creationDate, story.creationDate);
+    EXPECT_EQ(read.rows.story->creationTime, std::nullopt);
+    EXPECT_EQ(read.rows.story->modificationDate, std::optional<std::string>(""));
+    EXPECT_EQ(read.rows.story->keywords, "\\");
+    EXPECT_EQ(read.rows.story->yearAndMonthArchived, "2026\\12");
+    ASSERT_EQ(read.rows.audio.size(), 2u);
+    EXPECT_EQ(read.rows.audio[0].linkedFilename, "00042_cut.mp3");
+    EXPECT_EQ(read.rows.audio[0].timesPlayed, -3);
+    EXPECT_EQ(read.rows.audio[0].introTime, audio.introTime);
+    EXPECT_EQ(read.rows.audio[1].startDate, std::nullopt);
+
+    // A record cut short, or with a field it cannot hold, is no record.
+    const std::string text = PendingRecordText(written);
+    for (const std::string& broken : {text.substr(0, text.size() - 5), text.substr(0, text.find("Audio")),
+                                      std::string(text).replace(text.find("00042"), 5, "\\x")}) {
+        EXPECT_FALSE(ParsePendingRecord(broken, read)) << broken;
+    }
 }
 
 // The master the build made has the tables and columns of the archive,

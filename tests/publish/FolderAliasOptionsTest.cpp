@@ -279,7 +279,7 @@ TEST_F(FolderAliasOptions, TheInputFoldersCopyOnAnFtpServerWithItsFoldersThere) 
     WriteCentral({"News;database=" + url + "/nodb/" + logon + "news.mdb;output_filename=a.htm"});
     route.m_inDir = Location::Parse(url + "/elsewhere/" + logon);
     EXPECT_FALSE(Read("News").ok());
-    EXPECT_EQ(Fatals(), std::vector<std::string>{"Database path " + url + "/nodb/ for alias News does not exist."});
+    EXPECT_EQ(Fatals(), std::vector<std::string>{"Database path " + url + "/nodb/ does not exist."});
     EXPECT_EQ(reporter.AllText().find(server.Password()), std::string::npos);
     EXPECT_EQ(fileReporter.AllText().find(server.Password()), std::string::npos);
 }

@@ -135,14 +135,14 @@ TEST_F(FolderAliasReading, TheDatabaseOptionNamesAFileInAnExistingFolder) {
          "D:\\Missing\\",
          "",
          {},
-         {"Database path D:\\Missing\\ for alias News does not exist."}},
+         {"Database path D:\\Missing\\ does not exist."}},
         {"News;database=D:\\Archive\\..\\news.mdb",
          false,
          "",
          "D:\\Archive\\..\\",
          "",
          {"path climbs out of its folder with \"..\""},
-         {"Database path D:\\Archive\\..\\ for alias News does not exist."}},
+         {"Database path D:\\Archive\\..\\ does not exist."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

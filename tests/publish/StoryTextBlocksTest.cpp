@@ -183,7 +183,9 @@ TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
     Block(blocks, true, true);
     std::vector<std::string> rows;
     for (const AudioRowNote& row : references->AudioRows()) rows.push_back(row.linkedFilename);
-    EXPECT_EQ(rows, (std::vector<std::string>{"W:\\Audio\\cut.wav", "W:\\Audio\\other.WAV"}));
+    // Each names the cut as the page links it (LinkedFilename), not as the
+    // story cites it.
+    EXPECT_EQ(rows, (std::vector<std::string>{"cut.wav", "other.WAV"}));
 
     for (const bool replace : {false, true}) {
         MakeReferences();

@@ -2,9 +2,12 @@
 // Archive databases for tests: the master database the build made, and the
 // sqlite3 command-line tool, which reads (and for set-up writes) databases
 // apart from the service's own code.
+#include <memory>
 #include <string>
 
 namespace pv::test {
+
+class ChildProcess;
 
 // The build's Master.mdb.
 std::string MasterDatabase();
@@ -19,5 +22,43 @@ void InstallMasterDatabase(const std::string& workingFolder);
 std::string SqliteRows(const std::string& database, const std::string& sql);
 // The same with the database writable, for setting a test up.
 void SqliteRun(const std::string& database, const std::string& sql);
+
+// Another program reading the database: the sqlite3 tool in the middle of
+// a read transaction, holding its lock until this object goes (or, at the
+// latest, a minute after it started).
+class DatabaseReader {
+public:
+    explicit DatabaseReader(const std::string& database);
+    ~DatabaseReader();
+    DatabaseReader(const DatabaseReader&) = delete;
+    DatabaseReader& operator=(const DatabaseReader&) = delete;
+    // Whether it holds its read lock now.
+    bool Holding() const { return m_holding; }
+
+private:
+    std::string m_folder;  // its own scratch folder: output, ready and release flags
+    std::unique_ptr<ChildProcess> m_child;
+    bool m_holding = false;
+};
+
+// A file no program may write while this object lives, not even one run by
+// root (which the tests often are): immutable for root, read-only for
+// anyone else.  Possible() is false when the file system or the process's
+// rights allow neither; the file is then left as it was.
+class UnwritableFile {
+public:
+    explicit UnwritableFile(std::string path);
+    ~UnwritableFile();
+    UnwritableFile(const UnwritableFile&) = delete;
+    UnwritableFile& operator=(const UnwritableFile&) = delete;
+    bool Possible() const { return m_done; }
+    // Makes it writable again before the object goes.
+    void Release();
+
+private:
+    std::string m_path;
+    bool m_done = false;
+    bool m_immutable = false;
+};
 
 }  // namespace pv::test
