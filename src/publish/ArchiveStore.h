@@ -57,6 +57,18 @@ struct AudioRow {
     std::string mDat;
 };
 
+// A story the archive has filed: its row of table "Text" and the storage
+// folder of its month (table "Path"), where its page lies in the day folder
+// yearAndMonthArchived\dayArchived\.
+struct FiledStory {
+    int64_t rowId = 0;   // the row's "ID"
+    int64_t textId = 0;  // the row's "TextID", shared with its "Audio" rows
+    std::string textFilename;
+    std::string yearAndMonthArchived;  // "2026\12"
+    std::string dayArchived;           // "09"
+    std::string monthFolder;           // the month's "Path" as stored; empty when the month has no row
+};
+
 // How the storage folder of a month was found.
 enum class MonthRowSource {
     found,     // the month has its row
@@ -82,6 +94,16 @@ public:
     // which no row of the database had before.  Either all of them are
     // stored or none.
     virtual Status AddPublication(const StoryRow* story, const std::vector<AudioRow>& audio, int64_t& textId) = 0;
+
+    // The stories filed under slug (compared exactly), in the order they
+    // were filed.
+    virtual Status StoriesWithSlug(const std::string& slug, std::vector<FiledStory>& stories) = 0;
+    // The stories filed on one day (yearAndMonth "2026\12", day "09").
+    virtual Status StoriesOfDay(const std::string& yearAndMonth, const std::string& day,
+                                std::vector<FiledStory>& stories) = 0;
+    // Takes the stories out of the archive: their "Text" rows and the "Audio"
+    // rows of their text IDs, in one transaction (all of them or none).
+    virtual Status RemoveStories(const std::vector<FiledStory>& stories) = 0;
 };
 
 class ArchiveStore {
