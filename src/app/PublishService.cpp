@@ -22,6 +22,7 @@ PublishService::PublishService(const ServiceOptions& options, const PublishConte
       m_archiveStore(context.files, context.reporter),
       m_archive(m_aliases, m_archiveStore, m_index, context.files, context.clock, context.workingFolder),
       m_links(context.files, options.stories),
+      m_withdrawal(context.files, m_archiveStore, m_index, context.lock, context.workingFolder),
       m_summary(options.stories.useUnicodeConversions),
       m_audioHeaders(context.clock, &context.reporter),
       m_rotation(m_audioHeaders, PlayFolder(options.stories.defaultPlayPath, context.workingFolder), context.reporter),
@@ -34,7 +35,8 @@ PublishService::PublishService(const ServiceOptions& options, const PublishConte
       m_publisher({context.files, context.reporter, context.messages, context.clock, context.lock, context.receipts,
                    m_debug, context.workingFolder},
                   options.stories,
-                  {m_archive, m_pages, m_index, m_links, m_summary, m_templates, m_purges, m_attachments}),
+                  {m_archive, m_pages, m_index, m_links, m_summary, m_templates, m_purges, m_attachments,
+                   &m_withdrawal}),
       m_intake({context.files, context.reporter, context.trace, context.clock, context.messages, context.mail,
                 context.exit, context.clock.NowSeconds(), m_aliases},
                options.stories, m_publisher) {}

@@ -69,6 +69,7 @@ private:
     SqliteArchiveStore m_archiveStore;
     DatabaseArchive m_archive;
     LinkedFiles m_links;
+    StoryWithdrawal m_withdrawal;
     TextSummary m_summary;
     CAudioFileHeaderCache m_audioHeaders;
     CPlayRotationEngine m_rotation;

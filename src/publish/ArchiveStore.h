@@ -58,6 +58,18 @@ struct AudioRow {
     std::string mDat;
 };
 
+// A story the archive has filed: its row of table "Text" and the storage
+// folder of its month (table "Path"), where its page lies in the day folder
+// yearAndMonthArchived\dayArchived\.
+struct FiledStory {
+    int64_t rowId = 0;   // the row's "ID"
+    int64_t textId = 0;  // the row's "TextID", shared with its "Audio" rows
+    std::string textFilename;
+    std::string yearAndMonthArchived;  // "2026\12"
+    std::string dayArchived;           // "09"
+    std::string monthFolder;           // the month's "Path" as stored; empty when the month has no row
+};
+
 // How the storage folder of a month was found.
 enum class MonthRowSource {
     found,     // the month has its row
@@ -104,6 +116,16 @@ public:
     virtual Status Commit() = 0;
     // Gives the lock up (when held); what was added is dropped.
     virtual void Unlock() = 0;
+
+    // The stories filed under slug (compared exactly), in the order they
+    // were filed.
+    virtual Status StoriesWithSlug(const std::string& slug, std::vector<FiledStory>& stories) = 0;
+    // The stories filed on one day (yearAndMonth "2026\12", day "09").
+    virtual Status StoriesOfDay(const std::string& yearAndMonth, const std::string& day,
+                                std::vector<FiledStory>& stories) = 0;
+    // Takes the stories out of the archive: their "Text" rows and the "Audio"
+    // rows of their text IDs, in one transaction (all of them or none).
+    virtual Status RemoveStories(const std::vector<FiledStory>& stories) = 0;
 };
 
 class ArchiveStore {

@@ -92,6 +92,24 @@ bool IndexPages::UpdateIndexPage(Publication& publication, const Location& index
     return false;
 }
 
+bool IndexPages::RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName) {
+    const Location folder = indexPage.Folder();
+    Update update{publication, indexPage, folder.Join(kLeftoverName), folder.Join(HiddenCopyName()),
+                  MacroExpander(publication.values, m_clock), false, {}, {}};
+    CFTPFile file(m_files);
+    const platform::Existence state = file.ExistState(indexPage);
+    if (state == platform::Existence::unknown) return Fail(update, "Can't open index file " + indexPage.Display() + ".");
+    if (state == platform::Existence::absent) {
+        if (file.ExistState(update.leftover) != platform::Existence::present) return true;
+        if (!TakeLeftover(update)) return false;
+    }
+    if (!ReadPage(update)) return false;
+    std::string text;
+    if (!WithoutLinksTo(update, pageName, text)) return true;
+    const InFlightNote writing(m_files, kInFlightCopy, update.privateTemp);
+    return WriteReplacement(update, text) && PutInPlace(update);
+}
+
 // An earlier update that stopped between deleting the page and renaming its
 // replacement left the replacement complete under the leftover name.
 bool IndexPages::TakeLeftover(Update& update) {
@@ -180,6 +198,34 @@ IndexPages::Insertion IndexPages::WithLink(const Update& update, std::string& te
         text += kLineEnd;
     }
     return insertion;
+}
+
+// The page's text without the lines that name pageName whole, as a file of
+// the index page's folder (not as a part of a longer name, nor in another
+// folder); false when it has none.
+bool IndexPages::WithoutLinksTo(const Update& update, const std::string& pageName, std::string& text) {
+    const auto partOfName = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               std::string_view("_-.~+%").find(c) != std::string_view::npos;
+    };
+    const auto namesPage = [&](const std::string& line) {
+        for (size_t at = line.find(pageName); at != std::string::npos; at = line.find(pageName, at + 1)) {
+            const size_t end = at + pageName.size();
+            const bool starts = at == 0 || (!partOfName(line[at - 1]) && line[at - 1] != '/' && line[at - 1] != '\\');
+            if (starts && (end == line.size() || !partOfName(line[end]))) return true;
+        }
+        return false;
+    };
+    bool removed = false;
+    for (const std::string& line : update.lines) {
+        if (line != kMarkerLine && !pageName.empty() && namesPage(line)) {
+            removed = true;
+            continue;
+        }
+        text += line;
+        text += kLineEnd;
+    }
+    return removed;
 }
 
 // The new page under the private name, in one write.

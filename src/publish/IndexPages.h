@@ -42,6 +42,13 @@ public:
     // The index of the story's storage folder.
     Status AddToStoryIndex(Publication& publication) override;
 
+    // Takes every link to the page `pageName` (a file of the index page's
+    // folder) off the index page: each line, but a marker line, that names
+    // it whole as a file of that folder.  A page that is missing or holds no such line is left as it
+    // is.  True when the index page holds no such line afterwards; a failure
+    // has been reported.
+    bool RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName);
+
 private:
     struct Update;
     enum class Insertion { inserted, alreadyThere, noMarker };
@@ -51,6 +58,7 @@ private:
     bool MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate);
     bool ReadPage(Update& update);
     static Insertion WithLink(const Update& update, std::string& text);
+    static bool WithoutLinksTo(const Update& update, const std::string& pageName, std::string& text);
     bool WriteReplacement(Update& update, const std::string& text);
     bool PutInPlace(Update& update);
     bool Fail(Update& update, const std::string& text);

@@ -355,7 +355,11 @@ bool ListRun::NewEntryGoesBefore(const Chunk& chunk) const {
 }
 
 bool ListRun::Dropped(const EntryHeader& entry) const {
-    if (m_command == kCmdAddUnique && entry.matches) return true;
+    // A story may be listed more than once (published twice): Add Unique,
+    // Replace and Delete leave none of its earlier entries behind.
+    if (entry.matches && (m_command == kCmdAddUnique || m_command == kCmdDelete || m_command == kCmdReplace ||
+                          m_command == kCmdReplaceTextOnly))
+        return true;
     if (Expired(entry)) return true;
     if (m_list.byDate) return !entry.date || (m_list.limit && *entry.date < m_cutoff);
     if (!m_list.limit) return false;

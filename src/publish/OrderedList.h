@@ -7,7 +7,9 @@
 // template being filled - under modify_file the page itself, so the list
 // accumulates - and written back with the new story's entry in its place
 // and the entries it replaces, deletes, outlives or pushes past the limit
-// left out.
+// left out.  A story listed more than once loses every entry of its slug to
+// a Replace (its new entry stands where the first one stood), a Delete or
+// an Add Unique.
 //
 // Parameters of the Begin marker (blank separated, keywords without regard
 // to case): "Date" (order by date; the limit counts days) or "Fixed" (by

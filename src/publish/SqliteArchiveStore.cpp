@@ -121,6 +121,10 @@ public:
     Status Add(const PublicationRows& rows, int64_t& textId) override;
     Status Commit() override;
     void Unlock() override { m_publication.reset(); }
+    Status StoriesWithSlug(const std::string& slug, std::vector<FiledStory>& stories) override;
+    Status StoriesOfDay(const std::string& yearAndMonth, const std::string& day,
+                        std::vector<FiledStory>& stories) override;
+    Status RemoveStories(const std::vector<FiledStory>& stories) override;
 
 private:
     // A write transaction, rolled back unless committed.
@@ -158,6 +162,7 @@ private:
     Status AddAudioRows(const std::vector<AudioRow>& rows, int64_t textId);
     Status HoldsStoryRow(const StoryRow& row, bool& held);
     Status HoldsAudioRow(const AudioRow& row, bool& held);
+    Status ReadFiledStories(Statement& query, std::vector<FiledStory>& stories);
 
     Connection m_db;
     const std::string m_shown;
@@ -326,6 +331,57 @@ Status SqliteArchiveDatabase::Commit() {
     const int rc = m_publication->Commit();
     m_publication.reset();  // rolls back what a failed commit left
     if (rc != SQLITE_DONE) return Fail("Could not store the rows in the Table Text", rc);
+    return Status::OK();
+}
+
+// A "Text" row with the storage folder of its month: the "Path" of the
+// month's last row, as the archive preparation finds it.
+constexpr std::string_view kFiledStories =
+    "SELECT t.\"ID\", t.\"TextID\", t.\"TextFilename\", t.\"YearAndMonthArchived\", t.\"DayArchived\", "
+    "(SELECT p.\"Path\" FROM \"Path\" p WHERE p.\"YearAndMonthArchived\" = t.\"YearAndMonthArchived\" "
+    "ORDER BY p.\"ID\" DESC LIMIT 1) FROM \"Text\" t ";
+
+Status SqliteArchiveDatabase::StoriesWithSlug(const std::string& slug, std::vector<FiledStory>& stories) {
+    Statement query(m_db.get(), std::string(kFiledStories) + "WHERE t.\"Slug\" = ?1 ORDER BY t.\"ID\"");
+    query.Bind(1, slug);
+    return ReadFiledStories(query, stories);
+}
+
+Status SqliteArchiveDatabase::StoriesOfDay(const std::string& yearAndMonth, const std::string& day,
+                                           std::vector<FiledStory>& stories) {
+    Statement query(m_db.get(), std::string(kFiledStories) +
+                                    "WHERE t.\"YearAndMonthArchived\" = ?1 AND t.\"DayArchived\" = ?2 ORDER BY t.\"ID\"");
+    query.Bind(1, yearAndMonth);
+    query.Bind(2, day);
+    return ReadFiledStories(query, stories);
+}
+
+Status SqliteArchiveDatabase::ReadFiledStories(Statement& query, std::vector<FiledStory>& stories) {
+    stories.clear();
+    int rc = SQLITE_OK;
+    while ((rc = query.Step()) == SQLITE_ROW)
+        stories.push_back({query.Integer(0), query.Integer(1), query.Text(2), query.Text(3), query.Text(4),
+                           query.Text(5)});
+    if (rc != SQLITE_DONE) return Fail("Could not open the Table Text", rc);
+    return Status::OK();
+}
+
+Status SqliteArchiveDatabase::RemoveStories(const std::vector<FiledStory>& stories) {
+    const std::string failed = "Could not remove the rows of the withdrawn stories";
+    Transaction transaction(*this);
+    if (const int rc = transaction.Begin("BEGIN EXCLUSIVE"); rc != SQLITE_DONE) return Fail(failed, rc);
+    Statement text(m_db.get(), "DELETE FROM \"Text\" WHERE \"ID\" = ?1");
+    Statement audio(m_db.get(), "DELETE FROM \"Audio\" WHERE \"TextID\" = ?1");
+    for (const FiledStory& story : stories) {
+        text.Reset();
+        text.Bind(1, story.rowId);
+        if (const int rc = text.Step(); rc != SQLITE_DONE) return Fail(failed, rc);
+        if (story.textId == 0) continue;  // a row without a text ID has no audio rows
+        audio.Reset();
+        audio.Bind(1, story.textId);
+        if (const int rc = audio.Step(); rc != SQLITE_DONE) return Fail(failed, rc);
+    }
+    if (const int rc = transaction.Commit(); rc != SQLITE_DONE) return Fail(failed, rc);
     return Status::OK();
 }
 

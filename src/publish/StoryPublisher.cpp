@@ -93,6 +93,10 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
 
     if (story.options.replaceFile || story.options.modifyFile) publication.routeState.uniqueFile = false;
     publication.uniqueNaming = publication.routeState.uniqueFile;
+    // A Delete never publishes a page: a story with a page of its own is
+    // withdrawn (no number is drawn for it).
+    if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication))
+        return m_components.withdrawal->Withdraw(publication);
     std::string name;
     if (Status named = NameOutput(publication, name); !named.ok()) return named;
     publication.values.outputFilename = name;

@@ -33,6 +33,7 @@
 #include "publish/PublishSteps.h"
 #include "publish/StoryDriver.h"
 #include "publish/StoryOptions.h"
+#include "publish/StoryWithdrawal.h"
 #include "publish/TemplateBlocks.h"
 #include "relay/FolderLock.h"
 #include "transport/FileAccess.h"
@@ -60,6 +61,9 @@ struct PublishComponents {
     TemplateFiller& templates;
     DeferredPurges& purges;  // what the fill let go, removed once the page is in place
     AttachedFileTransfer& attachments;
+    // The Delete of a story whose page is its own (numbered or unique
+    // names): taken out of the archive rather than published.
+    StoryWithdrawal* withdrawal = nullptr;
 };
 
 class StoryPublisher final : public StoryDriver {

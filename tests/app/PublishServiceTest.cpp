@@ -358,14 +358,14 @@ TEST_F(ArchivedPublishing, AFailedPublicationLeavesNoRowAndItsRetryWritesItOnce)
     }
 }
 
-// A Delete removes the page and writes no row; the story's row stays.
-TEST_F(ArchivedPublishing, DeleteRemovesThePageAndWritesNoRow) {
+// A Delete withdraws the page and the story's row, and writes no row.
+TEST_F(ArchivedPublishing, DeleteRemovesThePageAndItsRow) {
     ArchiveAliases(";unique_file;use_slug_for_filename");
     ASSERT_TRUE(Publish("vote.txt", HeaderStory("Vote", "Add"))) << reporter.AllText();
     EXPECT_EQ(DayPages(), std::vector<std::string>{"Vote.htm"});
     ASSERT_TRUE(Publish("vote.txt", HeaderStory("Vote", "Delete"))) << reporter.AllText();
     EXPECT_TRUE(DayPages().empty());
-    EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\", \"TextFilename\" FROM \"Text\""), "1|Vote|Vote.htm\n");
+    EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\", \"TextFilename\" FROM \"Text\""), "");
 }
 
 // Quotes, semicolons and comment marks in a slug are stored as written.

@@ -98,6 +98,39 @@ TEST_F(IndexPageRun, AMissingPageIsMadeAndEachStoryLinkedOnce) {
     ExpectOnlyThePage();
 }
 
+// A withdrawn page's links go, every one of them; a longer name that holds
+// the page's name, the marker lines and the rest of the page stay.  A page
+// without such a line, or no page at all, is left as it is.
+TEST_F(IndexPageRun, TheLinksOfAWithdrawnPageGo) {
+    const auto removeLinks = [&] {
+        StorySubmission submission{route, story, header, descriptor, {}, {}, openStory};
+        RouteStoryState state;
+        StoryReports reports(messages, reporter, route, values.slug);
+        CFTPFile output(files);
+        Publication publication{submission, state, reports, output, values, {}};
+        return pages.RemoveLinksTo(publication, Location::Parse(Page()), "1_vote.htm");
+    };
+    ASSERT_TRUE(removeLinks());
+    EXPECT_FALSE(fs::exists(Page()));
+
+    const std::string kept = "<ul>\r\n" + Link("01_vote.htm", "Older") + Link("1_vote.htm.bak", "Copy") +
+                             Link("sub/1_vote.htm", "Elsewhere") + kMarker + "\r\n" + Link("2_vote.htm", "Other") +
+                             "</ul>\r\n";
+    test::WriteWholeFile(Page(), kept);
+    const auto before = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(dir / "Web", before);
+    ASSERT_TRUE(removeLinks());
+    EXPECT_EQ(fs::last_write_time(dir / "Web"), before);
+
+    test::WriteWholeFile(Page(), "<ul>\r\n" + Link("01_vote.htm", "Older") + Link("1_vote.htm", "Vote") +
+                                     Link("1_vote.htm.bak", "Copy") + kMarker + "\r\n" + Link("2_vote.htm", "Other") +
+                                     "<li><a href='1_vote.htm#top'>Vote again</a></li>\r\n</ul>\r\n");
+    ASSERT_TRUE(removeLinks());
+    EXPECT_EQ(test::ReadWholeFile(Page()), "<ul>\r\n" + Link("01_vote.htm", "Older") + Link("1_vote.htm.bak", "Copy") +
+                                               kMarker + "\r\n" + Link("2_vote.htm", "Other") + "</ul>\r\n");
+    ExpectOnlyThePage();
+}
+
 TEST_F(IndexPageRun, OnlyExactMarkerLinesTakeTheLink) {
     struct Case {
         std::string page;

@@ -120,6 +120,17 @@ TEST_F(OrderedLists, FixedListsKeepTheirLimit) {
     Run("Fixed", {{"A", kCmdAdd, kToday, {"A"}, {}}, {"B", kCmdAdd, kToday, {"B", "A"}, {}}});
 }
 
+// A story shown twice (published twice with Add): Replace leaves one entry
+// with the new text where the first one stood, Delete leaves none, whatever
+// the ordering.
+TEST_F(OrderedLists, ReplaceAndDeleteTakeEveryEntryOfTheSlug) {
+    const std::string twice = Entry("B", "12/08/2025") + Entry("A", "12/07/2025") + Entry("B", "12/06/2025");
+    for (const char* parameters : {"Fixed Descending 5 Entry.htm", "5 Ascending Entry.htm", "Date 30 Entry.htm"}) {
+        Run(parameters, {{"B", kCmdReplace, kToday, {"B", "A"}, {"B.wav@10", "B.wav@10"}}}, twice);
+        Run(parameters, {{"B", kCmdDelete, kToday, {"A"}, {"B.wav@10", "B.wav@10"}}}, twice);
+    }
+}
+
 TEST_F(OrderedLists, DateListsOrderByDateAndLetOldEntriesGo) {
     // Today is 12/09/2025: seven days keep entries from 12/02 on.
     Run("Date 7 Entry.htm",

@@ -1,0 +1,213 @@
+#include "publish/StoryWithdrawal.h"
+
+#include <string_view>
+
+#include "config/StoryCommand.h"
+#include "platform/Wildcard.h"
+#include "publish/DatabaseArchive.h"
+#include "publish/LinkedFilePurge.h"
+#include "publish/StoryLines.h"
+#include "transport/FileNames.h"
+#include "transport/FtpFile.h"
+#include "transport/PathJoin.h"
+
+namespace pv {
+
+namespace {
+
+constexpr unsigned kReadMode = platform::File::modeRead | platform::File::shareDenyNone;
+constexpr const char* kStoryIndexName = "Index.htm";
+
+bool IsPageName(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    for (const std::string_view page : {".txt", ".htm", ".html", ".php", ".asp", ".aspx"})
+        if (platform::EqualsIgnoringCase(name.substr(dot), page)) return true;
+    return false;
+}
+
+// The addresses of the href and src attributes on a line (quoted with " or
+// '), without what follows a "#" or a "?".
+std::vector<std::string> AttributeAddresses(const std::string& line) {
+    std::vector<std::string> addresses;
+    const std::string lowered = platform::AsciiLowered(line);
+    for (const std::string_view attribute : {"href", "src"}) {
+        for (size_t at = lowered.find(attribute); at != std::string::npos; at = lowered.find(attribute, at + 1)) {
+            if (at > 0 && lowered[at - 1] != ' ' && lowered[at - 1] != '\t') continue;
+            size_t next = at + attribute.size();
+            while (next < line.size() && line[next] == ' ') ++next;
+            if (next >= line.size() || line[next] != '=') continue;
+            ++next;
+            while (next < line.size() && line[next] == ' ') ++next;
+            if (next >= line.size() || (line[next] != '"' && line[next] != '\'')) continue;
+            const size_t close = line.find(line[next], next + 1);
+            if (close == std::string::npos) continue;
+            const std::string address = line.substr(next + 1, close - next - 1);
+            addresses.push_back(address.substr(0, address.find_first_of("#?")));
+        }
+    }
+    return addresses;
+}
+
+std::string Key(const Location& file) { return platform::AsciiLowered(file.Path()); }
+
+}  // namespace
+
+// One withdrawal: the story's pages as the archive has them, and the
+// database they are taken out of.
+struct StoryWithdrawal::Run {
+    Publication& publication;
+    std::unique_ptr<ArchiveDatabase> database;
+    std::vector<FiledStory> filed;
+    LinkedFilePurge purge;
+};
+
+StoryWithdrawal::StoryWithdrawal(FileAccess& files, ArchiveStore& store, IndexPages& indexes, FolderLock& lock,
+                                 std::string workingFolder)
+    : m_files(files), m_store(store), m_indexes(indexes), m_lock(lock), m_workingFolder(std::move(workingFolder)) {}
+
+bool StoryWithdrawal::Withdraws(const Publication& publication) {
+    const CFileData::AliasOptions& options = publication.Options();
+    if (publication.Story().work.command != kCmdDelete || options.replaceFile || options.modifyFile) return false;
+    return !options.databasePath.empty() && (options.outputFilename.empty() || publication.uniqueNaming);
+}
+
+Status StoryWithdrawal::Withdraw(Publication& publication) {
+    const CFileData& story = publication.Story();
+    const CFileData::AliasOptions& options = story.options;
+    Run run{publication, nullptr, {}, LinkedFilePurge(m_files, publication.reports, options.userId, options.password)};
+    const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
+    if (Status opened = m_store.Open(Location::Parse(options.databasePath), master, run.database); !opened.ok())
+        return publication.reports.Fatal(opened);
+    if (Status read = run.database->StoriesWithSlug(story.work.slug, run.filed); !read.ok())
+        return publication.reports.Fatal(read);
+    if (run.filed.empty()) {
+        publication.reports.Log("No story with the slug " + story.work.slug + " is filed in the archive of alias " +
+                                story.work.alias + ": nothing to withdraw.");
+        return Status::OK();
+    }
+    return WithdrawAll(run);
+}
+
+// Every page first, then the rows of all of them at once.
+Status StoryWithdrawal::WithdrawAll(Run& run) {
+    Publication& publication = run.publication;
+    std::vector<std::string> withdrawn;
+    for (const FiledStory& filed : run.filed) {
+        const std::optional<Location> page = PageOf(publication, filed);
+        if (!page)
+            return publication.reports.Fatal(Status::InvalidArgument(
+                "The page " + filed.textFilename + " of " + filed.yearAndMonthArchived + "\\" + filed.dayArchived +
+                " cannot be found: the archive names no storage folder it may lie in."));
+        if (Status gone = WithdrawPage(run, filed, *page); !gone.ok()) return gone;
+        withdrawn.push_back(page->Display());
+    }
+    if (Status removed = run.database->RemoveStories(run.filed); !removed.ok())
+        return publication.reports.Fatal(removed);
+    for (const std::string& page : withdrawn)
+        publication.reports.Log("Withdrew " + page + " (slug " + publication.Story().work.slug +
+                                ") from the archive of alias " + publication.Story().work.alias + ".");
+    return Status::OK();
+}
+
+// The link, the linked files, the page; under the folder's lock when the
+// route locks its output folders.
+Status StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& filed, const Location& page) {
+    Publication& publication = run.publication;
+    const Location folder = page.Folder();
+    const bool locking = publication.Route().m_bLockOutputFolders;
+    if (locking) {
+        if (Status locked = m_lock.LockDir(publication.output, folder); !locked.ok())
+            return publication.reports.Fatal(locked);
+    }
+    Status result = Status::OK();
+    if (!m_indexes.RemoveLinksTo(publication, folder.Join(kStoryIndexName), page.Name()))
+        result = Status::IoError("Cannot take the link of " + page.Display() + " off its story index.");
+    if (result.ok() && !publication.Options().dontPurgeOldLinkedFiles) result = RemoveLinkedFiles(run, filed, page);
+    if (result.ok() && !run.purge.PurgeFile(page, 0)) result = Status::IoError("Cannot delete " + page.Display() + ".");
+    if (locking) m_lock.UnLockDir(publication.output, folder);
+    return result;
+}
+
+Status StoryWithdrawal::RemoveLinkedFiles(Run& run, const FiledStory& filed, const Location& page) {
+    std::vector<Location> linked;
+    if (Status read = LinkedFilesOf(run, page, linked); !read.ok()) return read;
+    if (linked.empty()) return Status::OK();
+    std::set<std::string> kept;
+    if (Status others = NamesKeptByOthers(run, filed, kept); !others.ok()) return others;
+    for (const Location& file : linked) {
+        if (kept.count(Key(file)) != 0) continue;
+        if (!run.purge.PurgeFile(file, 0)) return Status::IoError("Cannot delete " + file.Display() + ".");
+    }
+    return Status::OK();
+}
+
+// The files that the other stories of the same day (those that stay) link
+// to.
+Status StoryWithdrawal::NamesKeptByOthers(Run& run, const FiledStory& filed, std::set<std::string>& kept) {
+    std::vector<FiledStory> sameDay;
+    if (Status read = run.database->StoriesOfDay(filed.yearAndMonthArchived, filed.dayArchived, sameDay); !read.ok())
+        return run.publication.reports.Fatal(read);
+    std::set<int64_t> going;
+    for (const FiledStory& story : run.filed) going.insert(story.rowId);
+    for (const FiledStory& other : sameDay) {
+        if (going.count(other.rowId) != 0) continue;
+        const std::optional<Location> page = PageOf(run.publication, other);
+        if (!page) continue;
+        std::vector<Location> linked;
+        if (Status read = LinkedFilesOf(run, *page, linked); !read.ok()) return read;
+        for (const Location& file : linked) kept.insert(Key(file));
+    }
+    return Status::OK();
+}
+
+// The files of the page's folder tree that the page names, pages left out.
+// A page that is gone names none.
+Status StoryWithdrawal::LinkedFilesOf(Run& run, const Location& page, std::vector<Location>& linked) {
+    const CFileData::AliasOptions& options = run.publication.Options();
+    CFTPFile reader(m_files);
+    reader.SetCredentials(options.userId, options.password);
+    const platform::Existence state = reader.ExistState(page);
+    if (state == platform::Existence::absent) return Status::OK();
+    if (state == platform::Existence::unknown || !reader.Open(page, kReadMode))
+        return run.publication.reports.Fatal(
+            Status::IoError("Cannot read " + page.Display() + " for the files it links to.")
+                .WithDetail(reader.ErrorText()));
+    const Location folder = page.Folder();
+    std::set<std::string> seen;
+    const auto take = [&](std::string_view name) {
+        const std::optional<Location> file = LinkedFileIn(folder, name);
+        if (file && !IsPageName(file->Name()) && seen.insert(Key(*file)).second) linked.push_back(*file);
+    };
+    for (std::string line; reader.ReadLine(line);) {
+        for (const std::string& name : ReferencesOn(line)) take(name);
+        for (const std::string& address : AttributeAddresses(line)) take(address);
+    }
+    const bool whole = !reader.ReadFailed();
+    reader.Close();
+    if (!whole)
+        return run.publication.reports.Fatal(Status::IoError("Cannot read " + page.Display() + " for the files it links to."));
+    return Status::OK();
+}
+
+// The page in its day folder: the month's storage folder, then the year,
+// the month and the day.  Nothing when the archive names no folder for the
+// month, or names a page that would lie elsewhere.
+std::optional<Location> StoryWithdrawal::PageOf(const Publication& publication, const FiledStory& filed) const {
+    if (filed.monthFolder.empty() || filed.textFilename.find_first_of("\\/") != std::string::npos)
+        return std::nullopt;
+    std::string month = filed.monthFolder;
+    AppendPathSeparator(month);
+    // The archive stores a month's folder as the alias file names the
+    // database: a relative one hangs off the working folder.
+    if (Location::Parse(month).Kind() == LocationKind::relative) month = JoinPath(m_workingFolder, month);
+    Location folder = Location::Parse(month);
+    const CFileData::AliasOptions& options = publication.Options();
+    if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
+        folder = Location::Parse(folder.Display() + "|" + options.userId + "|" + options.password + "|");
+    const std::string inMonth =
+        filed.yearAndMonthArchived + "\\" + filed.dayArchived + "\\" + filed.textFilename;
+    return LinkedFileIn(folder, inMonth);
+}
+
+}  // namespace pv
