@@ -233,14 +233,15 @@ void DatabaseArchive::DefaultTemplateFolder(CFileData& story) {
         options.databaseFolder.empty() ? story.work.storagePath : JoinPath(options.databaseFolder, "Templates\\");
 }
 
-// The slug is the one the page shows (the descriptor's on routes that read
-// descriptors); the other fields are the header's as written.
+// Every field is the header's as written, the slug included (on routes that
+// read descriptors the page may show the descriptor's): the archive files
+// the story as its text names it, and a Delete finds it by that name.
 Status DatabaseArchive::WriteStoryRow(Publication& publication) {
     if (publication.Options().databasePath.empty()) return Status::OK();
     const CTextFileHeader& header = publication.submission.header;
     const CFileData& story = publication.Story();
     StoryRow row;
-    row.slug = story.work.slug;
+    row.slug = header.m_strSlug;
     row.category = header.m_strCategory;
     row.whom = header.m_strWho;
     row.writer = header.m_strWriter;

@@ -79,10 +79,12 @@ Status StoryWithdrawal::Withdraw(Publication& publication) {
     const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
     if (Status opened = m_store.Open(Location::Parse(options.databasePath), master, run.database); !opened.ok())
         return publication.reports.Fatal(opened);
-    if (Status read = run.database->StoriesWithSlug(story.work.slug, run.filed); !read.ok())
+    // The archive files a story under its header's slug.
+    const std::string& slug = publication.submission.header.m_strSlug;
+    if (Status read = run.database->StoriesWithSlug(slug, run.filed); !read.ok())
         return publication.reports.Fatal(read);
     if (run.filed.empty()) {
-        publication.reports.Log("No story with the slug " + story.work.slug + " is filed in the archive of alias " +
+        publication.reports.Log("No story with the slug " + slug + " is filed in the archive of alias " +
                                 story.work.alias + ": nothing to withdraw.");
         return Status::OK();
     }
@@ -105,7 +107,7 @@ Status StoryWithdrawal::WithdrawAll(Run& run) {
     if (Status removed = run.database->RemoveStories(run.filed); !removed.ok())
         return publication.reports.Fatal(removed);
     for (const std::string& page : withdrawn)
-        publication.reports.Log("Withdrew " + page + " (slug " + publication.Story().work.slug +
+        publication.reports.Log("Withdrew " + page + " (slug " + publication.submission.header.m_strSlug +
                                 ") from the archive of alias " + publication.Story().work.alias + ".");
     return Status::OK();
 }

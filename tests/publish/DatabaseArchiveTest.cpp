@@ -65,6 +65,7 @@ protected:
         test::InstallMasterDatabase(WorkingFolder());
         SetDay(2026, 12, 9);
         route.m_bMakeSurePathsExist = true;
+        header.m_strSlug = "Council vote";
     }
 
     void SetDay(int year, int month, int day) {
@@ -404,7 +405,9 @@ TEST_F(DatabaseArchiveTest, AnExistingDatabaseIsUsedAsItIs) {
 // SQLite's date functions take, and Windows-1252 text as UTF-8.
 TEST_F(DatabaseArchiveTest, TheStoryRowHoldsTheStoryAsWritten) {
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
-    story.work.slug = "Mayor's \"plan\"; DROP TABLE \"Text\"; --";
+    // The row files the story under its header's slug, not the descriptor's.
+    story.work.slug = "Council vote (descriptor)";
+    header.m_strSlug = "Mayor's \"plan\"; DROP TABLE \"Text\"; --";
     header.m_strCategory = "News,Local";
     header.m_strWho = "ed";
     header.m_strWriter = "Caf\xe9 desk \x93" "A\x94";
