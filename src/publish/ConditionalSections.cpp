@@ -27,20 +27,14 @@ bool ConditionalSections::HandleConditional(std::string_view name, const MacroEx
 }
 
 void ConditionalSections::If(std::string_view macroName, const MacroExpander& macros) {
-    const bool enclosingSuppressed = m_state.outputSuppressed;
-    m_state.conditionStack.push_back(enclosingSuppressed);
+    m_state.conditionStack.push_back(m_state.outputSuppressed);
     const std::optional<std::string> value = macros.Value(macroName);
-    if (value) m_state.outputSuppressed = enclosingSuppressed || value->empty();
+    if (value) m_state.outputSuppressed = value->empty();
 }
 
 void ConditionalSections::Else() {
-    if (m_state.conditionStack.empty()) {
-        m_reports.Fatal("Else macro without If macro.");
-        m_state.outputSuppressed = !m_state.outputSuppressed;
-        return;
-    }
-    const bool enclosingSuppressed = m_state.conditionStack.back();
-    m_state.outputSuppressed = enclosingSuppressed || !m_state.outputSuppressed;
+    if (m_state.conditionStack.empty()) m_reports.Fatal("Else macro without If macro.");
+    m_state.outputSuppressed = !m_state.outputSuppressed;
 }
 
 void ConditionalSections::EndIf() {

@@ -8,9 +8,11 @@
 //   "Else"          the other way round;
 //   "EndIf"         back to what was in force before the If.
 //
-// A section inside a section that is not written is not written either,
-// whatever its own If says.  While nothing is written, every name counts as
-// a macro with an empty value, so blocks and lists there are skipped.
+// An If decides alone until its EndIf, also inside a section that is not
+// written (stations' templates rely on it: an inner If shows its section
+// whatever the outer one said, and its Else is the other way round of its
+// own If).  While nothing is written, every name counts as a macro with an
+// empty value, so blocks and lists there are skipped.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -89,7 +89,7 @@ TEST_F(TemplatePages, ConditionalSections) {
         {"false section drops its lines",
          "<!--Quillmark If User2 -->\r\nhidden <!--Quillmark Slug -->\r\n<!--Quillmark EndIf -->\r\nafter\r\n",
          "\r\nafter\r\n"},
-        {"nested, both true", nested, "ABD\r\n"},
+        {"nested, both true", nested, "ABDF\r\n"},
         {"not a macro changes nothing", "<!--Quillmark If Nothing -->x<!--Quillmark EndIf -->\r\n", "x\r\n"},
         {"feed form", "<!--Quillmark If Slug-RSS -->x<!--Quillmark EndIf -->\r\n", "x\r\n"},
         {"blocks and unknown markers in a false section",
@@ -101,25 +101,29 @@ TEST_F(TemplatePages, ConditionalSections) {
     EXPECT_TRUE(FatalTexts().empty());
     values.slug.clear();
     header.m_strWriter.clear();
-    ExpectPages({{"false", ifSlug, "no\r\n"}, {"nested, outer false", nested, "EGH\r\n"}});
+    ExpectPages({{"false", ifSlug, "no\r\n"}, {"nested, outer false", nested, "CEGH\r\n"}});
 }
 
-// A section inside a hidden section stays hidden, whatever its own If says.
-TEST_F(TemplatePages, SectionInsideAHiddenSectionStaysHidden) {
+// An If decides alone until its EndIf, inside a hidden section too, and an
+// Else turns its own If round.
+TEST_F(TemplatePages, AnIfInsideAHiddenSectionDecidesAlone) {
     descriptor.m_strUser[0] = "";
     ExpectPages({
         {"If true inside If false",
-         "<!--Quillmark If User1 -->\r\n<!--Quillmark If Slug -->\r\nleak\r\n<!--Quillmark EndIf -->\r\n"
+         "<!--Quillmark If User1 -->\r\n<!--Quillmark If Slug -->\r\nshown\r\n<!--Quillmark EndIf -->\r\n"
          "<!--Quillmark EndIf -->\r\nafter\r\n",
-         "\r\nafter\r\n"},
+         "\r\nshown\r\n\r\nafter\r\n"},
         {"Else inside If false",
-         "<!--Quillmark If User1 --><!--Quillmark If User1 -->a<!--Quillmark Else -->leak<!--Quillmark EndIf -->"
-         "<!--Quillmark EndIf -->b\r\n",
-         "b\r\n"},
+         "<!--Quillmark If User1 --><!--Quillmark If User1 -->a<!--Quillmark Else -->b<!--Quillmark EndIf -->"
+         "<!--Quillmark EndIf -->c\r\n",
+         "bc\r\n"},
         {"Else of the outer one shows its nested section",
          "<!--Quillmark If User1 -->a<!--Quillmark Else --><!--Quillmark If Slug -->shown<!--Quillmark EndIf -->"
          "<!--Quillmark EndIf -->\r\n",
          "shown\r\n"},
+        {"the outer EndIf brings back what was before it",
+         "<!--Quillmark If User1 --><!--Quillmark If Slug -->x<!--Quillmark EndIf -->y<!--Quillmark EndIf -->z\r\n",
+         "xz\r\n"},
     });
 }
 
