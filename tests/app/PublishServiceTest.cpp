@@ -415,16 +415,20 @@ TEST_F(KeptPage, AnOutputRemovedByHandIsRestoredFromItsBackup) {
 
 // What a crash leaves beside a missing page: a finished work file is the
 // page of the interrupted publication and is taken; a page cut short while
-// it was written is not, and the backup is taken instead.
+// it was written is not, and the backup is taken instead.  A page being
+// written is its writer's own file: no other writer takes it or writes into
+// it (the start after the crash removes it).
 TEST_F(KeptPage, OnlyAFinishedWorkFileIsTakenForAMissingPage) {
     struct Row {
         const char* name;
         const char* leftOver;
         const char* firstLine;  // of the page after the next publication
+        std::vector<std::string> pagesAfter;
     };
     const Row rows[] = {
-        {"a finished work file", "News.htm.tmp", "<p>First: From the work file</p>"},
-        {"a work file cut short", "News.htm.tmp.part", "<p>First: From the backup</p>"},
+        {"a finished work file", "News.htm.tmp", "<p>First: From the work file</p>", {"News.htm"}},
+        {"a work file cut short", "News.htm.tmp.0123456789ab.part", "<p>First: From the backup</p>",
+         {"News.htm", "News.htm.tmp.0123456789ab.part"}},
     };
     // Pages of at least the default minfilesize (100 bytes).
     const std::string head = "<html>\r\n<head><title>The kept page of the newsroom</title></head>\r\n";
@@ -440,7 +444,7 @@ TEST_F(KeptPage, OnlyAFinishedWorkFileIsTakenForAMissingPage) {
                                  : head + "<p>First: From the work file</p>\r\n<p>Seco");
         ASSERT_TRUE(PublishSlug("Vote"));
         EXPECT_NE(Page().find(row.firstLine), std::string::npos) << Page();
-        EXPECT_EQ(Pages(), std::vector<std::string>{"News.htm"});
+        EXPECT_EQ(Pages(), row.pagesAfter);
     }
 }
 
