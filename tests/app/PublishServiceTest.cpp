@@ -123,6 +123,38 @@ TEST_F(Publishing, ThePageIsNamedAsTheAliasSays) {
     EXPECT_FALSE(fs::exists(dir.Folder() + "../evil.htm"));
 }
 
+// A name made from a slug or a source name longer than a file name can be
+// is cut before its extension, so the story is published.
+TEST_F(Publishing, ANameMadeFromStoryDataIsCutToFitAFileName) {
+    struct Case {
+        std::string options;
+        std::string source;
+        std::string slug;
+        std::string start;  // of the page's name
+    };
+    const std::string longSlug(300, 's');
+    const std::string longSource = std::string(251, 'n') + ".txt";  // as long as a file name can be
+    const Case cases[] = {
+        {"output_filename=Pages/News.htm;unique_file;use_slug_for_filename", "story.txt", longSlug, "sssss"},
+        {"output_filename=Pages/News.htm", longSource, "Vote", "00041_nnnnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir / "Pages");
+        fs::create_directories(dir / "Pages");
+        SetCounter(41);
+        Aliases("Web;" + c.options);
+        EXPECT_TRUE(Publish(c.source, Story(c.slug, "Add", "The council voted."))) << reporter.AllText();
+        const std::vector<std::string> pages = Pages();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages.front().rfind(c.start, 0), 0u) << pages.front();
+        EXPECT_TRUE(pages.front().ends_with(".htm")) << pages.front();
+        EXPECT_LE(pages.front().size(), 255u);
+        fs::remove_all(dir / "in");
+        fs::create_directories(dir / "in");
+    }
+}
+
 TEST_F(Publishing, APageShowsTheSlugAndTheStoryText) {
     Aliases("Web;output_filename=Pages/News.htm;replace_file");
     ASSERT_TRUE(Publish("vote.txt", Story("Council vote", "Add", "The council voted.\r\nTwice.")));
