@@ -155,6 +155,23 @@ TEST_F(Publishing, ANameMadeFromStoryDataIsCutToFitAFileName) {
     }
 }
 
+// An output name whose credential part is malformed is reported as such;
+// nothing is published under a name guessed from what is left of it.
+TEST_F(Publishing, AMalformedCredentialPartOfTheOutputNameIsReportedAsMalformed) {
+    for (const std::string name : {"Pages/|user|News.htm", "Pages/News.htm|user"}) {
+        SCOPED_TRACE(name);
+        Aliases("Web;output_filename=" + name + ";replace_file");
+        reporter.Clear();
+        EXPECT_FALSE(Publish("vote.txt", Story("Vote", "Add", "Text.")));
+        const std::string said = reporter.AllText();
+        EXPECT_NE(said.find("Improperly formatted path: "), std::string::npos) << said;
+        EXPECT_NE(said.find(" Should be PATH|ID|PASSWORD|."), std::string::npos) << said;
+        EXPECT_EQ(said.find("TextTemplate"), std::string::npos) << said;
+        EXPECT_EQ(said.find("user"), std::string::npos) << said;
+        EXPECT_TRUE(Pages().empty());
+    }
+}
+
 TEST_F(Publishing, APageShowsTheSlugAndTheStoryText) {
     Aliases("Web;output_filename=Pages/News.htm;replace_file");
     ASSERT_TRUE(Publish("vote.txt", Story("Council vote", "Add", "The council voted.\r\nTwice.")));
