@@ -462,6 +462,22 @@ TEST_F(KeptPage, AnOutputRemovedByHandIsRestoredFromItsBackup) {
     EXPECT_EQ(Pages(), std::vector<std::string>{"News.htm"});
 }
 
+// A missing page with nothing to restore it from fails the story once: the
+// check after the publication, which finds the page as missing as before,
+// does not report it a second time.
+TEST_F(KeptPage, APageThatCannotBeRestoredIsReportedOncePerStory) {
+    options.stories.backupOutputFiles = false;
+    fs::remove(dir / "Templates/News.htm");  // no default page either
+    EXPECT_FALSE(PublishSlug("Vote"));
+    int fatal = 0, traced = 0;
+    for (const std::string& line : reporter.StatusLines())
+        fatal += line.find("does not exist, and there is no temp or backup file either.") != std::string::npos;
+    for (const std::string& line : reporter.TraceLines()) traced += line.rfind("RESTORAL FAILED", 0) == 0;
+    EXPECT_EQ(fatal, 1) << reporter.AllText();
+    EXPECT_EQ(traced, 1) << reporter.AllText();
+    EXPECT_TRUE(Pages().empty());
+}
+
 // What a crash leaves beside a missing page: a finished work file is the
 // page of the interrupted publication and is taken; a page cut short while
 // it was written is not, and the backup is taken instead.  A page being
