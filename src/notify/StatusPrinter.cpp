@@ -13,9 +13,12 @@ namespace {
 StatusLine Logged(std::string text) { return {std::move(text), true, {}}; }
 
 // A copy that failed, or its rename into place: what went where, and why.
+// A converted file is named as the conversion's output; a file relayed as it
+// came is just the file.
 std::string CopyFailure(const char* what, const OutputFailed& failed) {
-    return std::string("Unable to ") + what + " attached file " + failed.fileName +
-           ".\nCopy of compressed output file failed.\nSource File: " + failed.source +
+    const std::string which = failed.converted ? " attached file " : " file ";
+    return std::string("Unable to ") + what + which + failed.fileName + "." +
+           (failed.converted ? "\nCopy of compressed output file failed." : "") + "\nSource File: " + failed.source +
            "\nDestination File: " + failed.output + ". " + failed.cause;
 }
 

@@ -94,6 +94,7 @@ bool File::Adopt(int fd, const std::string& hostPath, int flags, unsigned mode, 
     }
     m_fd = fd;
     m_hostPath = hostPath;
+    m_writeError.clear();
     return true;
 }
 
@@ -121,6 +122,7 @@ bool File::Write(const void* data, int64_t count) {
         ssize_t n = ::write(m_fd, in + total, static_cast<size_t>(count - total));
         if (n < 0) {
             if (errno == EINTR) continue;
+            NoteWriteError();
             return false;
         }
         total += n;
@@ -158,6 +160,7 @@ bool File::WriteAt(int64_t offset, const void* data, int64_t count) {
         const ssize_t n = ::pwrite(m_fd, in + total, static_cast<size_t>(count - total), offset + total);
         if (n < 0) {
             if (errno == EINTR) continue;
+            NoteWriteError();
             return false;
         }
         total += n;
@@ -183,9 +186,12 @@ bool File::Sync() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
 bool File::Close() {
     if (m_fd < 0) return true;
     const int rc = ::close(m_fd);
+    if (rc != 0) NoteWriteError();
     m_fd = -1;
     m_hostPath.clear();
     return rc == 0;
 }
+
+void File::NoteWriteError() { m_writeError = std::strerror(errno); }
 
 }  // namespace pv::platform

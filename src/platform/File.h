@@ -62,12 +62,18 @@ public:
 
     const std::string& HostPath() const { return m_hostPath; }
     int Descriptor() const { return m_fd; }
+    // Why the last write or close that failed did ("No space left on
+    // device"); empty when none failed since the file was opened.
+    const std::string& WriteErrorText() const { return m_writeError; }
 
 private:
     bool Adopt(int fd, const std::string& hostPath, int flags, unsigned mode, std::string* error);
 
+    void NoteWriteError();
+
     int m_fd = -1;
     std::string m_hostPath;
+    std::string m_writeError;
 };
 
 }  // namespace pv::platform

@@ -64,6 +64,7 @@ struct OutputFailed {
     std::string cause;     // the file layer's error text (may be empty)
     std::string fileName;  // the relayed file's name
     std::string source;    // shown: the file that was to go out (copy and renameIntoPlace)
+    bool converted = false;  // the file that was to go out is the converted one
     bool operator==(const OutputFailed&) const = default;
 };
 

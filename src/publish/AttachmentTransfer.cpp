@@ -228,7 +228,9 @@ bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::str
     transfer.folder = OutputFolder(publication);
     std::string name = Prefix(publication) + transfer.source.Name();
     MakeValidFilename(name, false);
-    transfer.outputName = name;
+    // A long slug in front still leaves a file name; room is kept for a
+    // converted file's extension and a "_99" of a numbered name.
+    transfer.outputName = FitFileName(name, 255 - 8);
 
     if (FetchWorkingCopy(transfer) && IsAttachedAudioName(transfer.source.Name())) {
         // Audio that does not read as a WAV file (MPEG audio without its

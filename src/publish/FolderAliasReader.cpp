@@ -243,6 +243,11 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
         if (!EndsWithSeparator(options.databaseFolder)) options.databaseFolder += '\\';
     }
     UseBackslashes(options.outputFilename);
+    // A malformed credential part leaves no telling where the name ends.
+    if (std::string plain = options.outputFilename, user, password, error;
+        !TakeCredentials(plain, user, password, &error))
+        return Fatal(read, Status::InvalidArgument(error).WithDetail("The output_filename of alias " +
+                                                                     read.story.work.alias + " cannot be used."));
     DeriveCredentialsAndExtension(options);
     UseBackslashes(options.templateFolder);
     MakeTemplateFolderIfMissing(read);

@@ -300,12 +300,14 @@ void OutputRestoral::BackupOutput(Publication& publication) {
 
 Status OutputRestoral::ReplaceOutput(Publication& publication) { return m_context.swap.Replace(publication); }
 
-// Reports only: whatever it finds, the story's result stands.
+// Reports only: whatever it finds, the story's result stands.  A page that
+// is there is not missing, however small (a small page has its debug
+// report already).
 void OutputRestoral::CheckAfterPublish(Publication& publication) {
     const BackupPlaces backups = BackupsOf(publication);
     MakeBackupFolders(publication, backups);
     CFTPFile& file = publication.output;
-    const Existence output = file.ExistState(publication.paths.output, publication.Story().fileOptions.minFileSize);
+    const Existence output = file.ExistState(publication.paths.output);
     if (output == Existence::present) return;
     if (output == Existence::unknown) {
         publication.reports.Note("Cannot tell whether " + publication.paths.output.Display() +

@@ -37,6 +37,9 @@ struct Publication {
     // The page's naming for this publication: a fresh numbered (or slug, or
     // source) name, rather than a fixed page that is rewritten.
     bool uniqueNaming = false;
+    // The output name was just drawn as a number that names no page: there
+    // is nothing to restore, back up or check for it.
+    bool freshName = false;
     // When the publication started: its weekday names the daily backup.
     std::time_t started = 0;
     // The files the story's references name (set by the driver).

@@ -1,7 +1,10 @@
 #include "publish/StoryPublisher.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <random>
+#include <string_view>
 
 #include "config/StoryCommand.h"
 #include "publish/LinkedFilePurge.h"
@@ -14,9 +17,15 @@ namespace pv {
 
 namespace {
 
-constexpr const char* kWorkSuffix = ".tmp";
-// The work file while it is being written.
-constexpr const char* kPartSuffix = ".part";
+constexpr std::string_view kWorkSuffix = ".tmp";
+// The work file while it is being written: the work file's name, a tag of
+// this writer's own and ".part", so that two writers never write into one
+// file, whatever locks they hold.
+constexpr std::string_view kPartSuffix = ".part";
+constexpr size_t kPartTagDigits = 12;
+// A file name holds at most 255 bytes; a page's name leaves room for the
+// suffixes of its work files.
+constexpr size_t kMaxPageName = 255 - kWorkSuffix.size() - 1 - kPartTagDigits - kPartSuffix.size();
 
 // The source name without its last four characters (its extension and dot);
 // a shorter name loses all of it.
@@ -24,13 +33,34 @@ std::string WithoutExtension(const std::string& name) {
     return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-// A name made from story data: a single file name, never a path, and never
-// a bare extension (an empty slug or a short source name leaves "z").
+// A name made from story data: a single file name, never a path, never a
+// bare extension (an empty slug or a short source name leaves "z"), and
+// short enough for the file system (cut before its extension).
 std::string SafeFileName(std::string base, const std::string& extension) {
     MakeValidFilename(base, false);
     std::string name = base + extension;
     MakeValidFilename(name, false);
-    return name;
+    return FitFileName(name, kMaxPageName);
+}
+
+// "<work file name>.<12 hex digits>.part".
+std::string PartName(const Location& work) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char tag[kPartTagDigits + 1];
+    std::snprintf(tag, sizeof tag, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    return work.Name() + "." + tag + std::string(kPartSuffix);
+}
+
+// The folder a folder is in ("a/b/c/" gives "a/b/"), with its credentials;
+// empty at the top.
+Location EnclosingFolder(const Location& folder) {
+    std::string path = folder.Display();
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return {};
+    path.erase(cut + 1);
+    if (folder.HasCredentials()) path += "|" + folder.User() + "|" + folder.Password() + "|";
+    return Location::Parse(path);
 }
 
 std::string NumberText(int number) {
@@ -86,7 +116,6 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
 
 Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     CFileData& story = publication.Story();
-    const CDirOptions& route = publication.Route();
     story.ResetOptions();
     if (Status prepared = m_components.archive.PrepareArchive(publication); !prepared.ok()) return prepared;
     if (Status storage = PrepareStorage(publication); !storage.ok()) return storage;
@@ -105,25 +134,26 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
         publication.values.uniqueFilename = name;
     }
 
+    if (Status locked = LockFolders(publication, FoldersItRewrites(publication, name), progress); !locked.ok())
+        return locked;
     if (story.work.command == kCmdDelete && (publication.uniqueNaming || story.options.replaceFile))
         return DeleteStory(publication);
     if (story.options.moveFirstLinksToTop) {
         if (Status moved = m_components.links.MoveLinksToTop(publication); !moved.ok()) return moved;
     }
-    if (route.m_bLockOutputFolders) {
-        if (Status locked = m_context.lock.LockDir(publication.output, publication.paths.storage); !locked.ok())
-            return publication.reports.Fatal(locked);
-        progress.locked = true;
-    }
     if (HandlesLinkedFiles(publication) && story.work.command != kCmdDelete) {
         if (Status linked = m_components.links.TransferLinkedFiles(publication); !linked.ok()) return linked;
     }
     publication.paths.output = publication.paths.storage.Join(name);
-    publication.paths.work = publication.paths.storage.Join(name + kWorkSuffix);
+    publication.paths.work = publication.paths.storage.Join(name + std::string(kWorkSuffix));
     if (!publication.paths.output.Problem().ok())
         return publication.reports.Fatal(Status::InvalidArgument("The output file name " + name + " cannot be used.")
                                              .WithDetail(publication.paths.output.Problem().message()));
     progress.pathsBuilt = true;
+    if (Status kept = KeepPageSafe(publication); !kept.ok()) {
+        progress.restoralFailed = true;
+        return kept;
+    }
     return WritePage(publication);
 }
 
@@ -196,7 +226,10 @@ Status StoryPublisher::DrawNumberedName(Publication& publication, const std::str
         name = SafeFileName(WithoutExtension(prepend ? NumberText(number) + "_" + source : source), extension);
         if (!prepend) return Status::OK();
         const platform::Existence state = publication.output.ExistState(publication.paths.storage.Join(name));
-        if (state == platform::Existence::absent) return Status::OK();
+        if (state == platform::Existence::absent) {
+            publication.freshName = true;
+            return Status::OK();
+        }
         if (state == platform::Existence::unknown)
             return publication.reports.Fatal(
                 Status::IoError("Cannot tell whether " + publication.paths.storage.Join(name).Display() + " exists.")
@@ -222,27 +255,75 @@ bool StoryPublisher::HandlesLinkedFiles(const Publication& publication) const {
     return (options.copyLinkedFiles || m_options.transferAllLinks) && !options.dontCopyLinkedFiles;
 }
 
-// A page that is rewritten (not a fresh unique one, not replaced whole)
-// must be there before it is rewritten, and is backed up first.
+// A page that is rewritten (not a fresh unique one, not one whose name was
+// just drawn as a new number, not replaced whole) must be there before it
+// is rewritten, and is backed up first.
 bool StoryPublisher::RewritesPage(const Publication& publication) const {
     const CFileData::AliasOptions& options = publication.Options();
-    return !publication.uniqueNaming && !options.replaceFile && !options.useOriginalFilename;
+    return !publication.uniqueNaming && !publication.freshName && !options.replaceFile &&
+           !options.useOriginalFilename;
+}
+
+// Every folder whose pages the publication rewrites, each once: the
+// storage folder (the page, its story index, the counter, the linked files),
+// the folder of the page itself, and for a story filed in the archive the
+// folders of the archive's index pages, from the day folder's month up to
+// the database folder's year index.
+std::vector<Location> StoryPublisher::FoldersItRewrites(Publication& publication, const std::string& name) const {
+    const CFileData& story = publication.Story();
+    const CFileData::AliasOptions& options = story.options;
+    const Location& storage = publication.paths.storage;
+    std::vector<Location> folders{storage, storage.Join(name).Folder()};
+    for (const Location& folder : folders) publication.output.mkdir(folder);  // the page's writer makes them anyway
+    const std::string& day = story.work.archiveSubfolder;
+    if (!options.databaseFolder.empty() && !options.replaceFile && !options.modifyFile && day.size() > 4) {
+        const Location month = EnclosingFolder(storage), year = EnclosingFolder(month);
+        const Location database = Location::Parse(options.databaseFolder);
+        // A folder that is not there has no index page to rewrite.
+        for (const Location& index : {month, year, EnclosingFolder(year), database, database.Subfolder(day.substr(0, 4))})
+            if (!index.Empty() && publication.output.FolderExists(index) == platform::Existence::present)
+                folders.push_back(index);
+    }
+    return folders;
+}
+
+// The folders are locked in one order (by their paths), the same for every
+// writer, so two publications never each hold what the other waits for.
+Status StoryPublisher::LockFolders(Publication& publication, std::vector<Location> folders, Progress& progress) {
+    const auto byPath = [](const Location& a, const Location& b) { return a.Path() < b.Path(); };
+    std::sort(folders.begin(), folders.end(), byPath);
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const Location& a, const Location& b) { return a.Path() == b.Path(); }),
+                  folders.end());
+    for (const Location& folder : folders) {
+        if (Status locked = m_context.lock.LockDir(publication.output, folder); !locked.ok())
+            return publication.reports.Fatal(locked);
+        progress.locked.push_back(folder);
+    }
+    return Status::OK();
+}
+
+// Before the fill of a page that is rewritten: a missing page is restored,
+// and the page as it was is backed up.
+Status StoryPublisher::KeepPageSafe(Publication& publication) {
+    if (!RewritesPage(publication)) return Status::OK();
+    if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok()) return restored;
+    const bool existed = publication.output.ExistState(publication.paths.output,
+                                                       publication.Story().fileOptions.minFileSize) ==
+                         platform::Existence::present;
+    if (m_options.backupOutputFiles && existed) m_components.pages.BackupOutput(publication);
+    return Status::OK();
 }
 
 Status StoryPublisher::WritePage(Publication& publication) {
     const PublicationPaths& paths = publication.paths;
-    const CFileData& story = publication.Story();
-    if (RewritesPage(publication)) {
-        if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok()) return restored;
-        const bool existed = publication.output.ExistState(paths.output, story.fileOptions.minFileSize) ==
-                             platform::Existence::present;
-        if (m_options.backupOutputFiles && existed) m_components.pages.BackupOutput(publication);
-    }
 
-    // The page is written under "<output>.tmp.part" and takes the work
-    // file's name only once it is whole (filled and closed): a work file that
-    // a restoral finds is a finished page, never one cut short by a crash.
-    const Location partial = paths.storage.Join(paths.work.Name() + kPartSuffix);
+    // The page is written under a name of this writer's own
+    // ("<output>.tmp.<tag>.part") and takes the work file's name only once it
+    // is whole (filled and closed): a work file that a restoral finds is a
+    // finished page, never one cut short by a crash, and no other writer of
+    // the page ever writes into the same file.
+    const Location partial = paths.storage.Join(PartName(paths.work));
     // A page cut short by a crash is never finished by anyone: the next
     // start removes it (a page with a fresh number never writes it again).
     std::optional<InFlightNote> writing;
@@ -388,9 +469,13 @@ void StoryPublisher::Finish(Publication& publication, const Progress& progress, 
     if (!publication.values.outputFilename.empty() && !publication.paths.storage.Empty())
         m_context.receipts.WriteTransmissionReceipt(
             subject, 1, publication.paths.storage.Join(publication.values.outputFilename), published);
-    if (progress.pathsBuilt && !publication.uniqueNaming && !story.options.replaceFile)
+    // A page whose restoral failed has been reported missing already, and
+    // nothing was written since.
+    if (progress.pathsBuilt && !publication.uniqueNaming && !publication.freshName && !story.options.replaceFile &&
+        !progress.restoralFailed)
         m_components.pages.CheckAfterPublish(publication);
-    if (progress.locked) m_context.lock.UnLockDir(publication.output, publication.paths.storage);
+    for (auto folder = progress.locked.rbegin(); folder != progress.locked.rend(); ++folder)
+        m_context.lock.UnLockDir(publication.output, *folder);
     m_components.archive.Close(publication);
 }
 

@@ -3,9 +3,12 @@
 // the alias's storage folder.  In order:
 //   the alias's options and archive folders (StoryArchive), the summary,
 //   the output name (a number from the storage folder's ID.dat, the slug,
-//   the source name, or the alias's fixed name), the Delete command, links
-//   to the top, the folder lock, the linked files, the restoral of a missing
-//   page and its backup (PageKeeper), the fill of the text template into a
+//   the source name, or the alias's fixed name), the locks of every folder
+//   whose pages it rewrites (whatever the route's LockOutputFolders says:
+//   another instance may publish into the same folders), the Delete
+//   command, links to the top, the linked files, the restoral of a missing
+//   page and its backup (PageKeeper; not for a name just drawn as a new
+//   number, which names no page yet), the fill of the text template into a
 //   work file beside the page, the archive rows (added under the database's
 //   write lock before anything goes live), the swap of the work file into
 //   place, the story index and the archive's index pages, the copy of the
@@ -14,13 +17,16 @@
 //   transmission receipt and the check that the page is there.
 //
 // Names made from a slug or a source name never carry path characters, so a
-// story cannot reach outside its storage folder.  The page is always
-// written to "<output>.tmp.part" first, named "<output>.tmp" (the work file a
-// restoral may take) once the fill and the close succeeded, and then put in
-// place: a failed fill leaves the page that was there as it was, and a crash
-// never leaves half a page under a name that is restored from.
+// story cannot reach outside its storage folder, and are cut (before their
+// extension) to fit a file name.  The page is always written to a name of
+// its writer's own, "<output>.tmp.<tag>.part", first, named "<output>.tmp"
+// (the work file a restoral may take) once the fill and the close
+// succeeded, and then put in place: a failed fill leaves the page that was
+// there as it was, a crash never leaves half a page under a name that is
+// restored from, and two writers never write into one file.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "config/DirOptions.h"
 #include "config/RouteStoryState.h"
@@ -83,8 +89,9 @@ public:
 private:
     // How far a publication got, for the steps on its way out.
     struct Progress {
-        bool locked = false;
-        bool pathsBuilt = false;  // the output and work paths are known
+        std::vector<Location> locked;  // the folders locked, in the order taken
+        bool pathsBuilt = false;       // the output and work paths are known
+        bool restoralFailed = false;   // the page was missing and could not be restored
     };
 
     Status Publish(Publication& publication, Progress& progress);
@@ -93,6 +100,9 @@ private:
     Status DrawNumberedName(Publication& publication, const std::string& source, std::string& name);
     Status DeleteStory(Publication& publication);
     bool HandlesLinkedFiles(const Publication& publication) const;
+    std::vector<Location> FoldersItRewrites(Publication& publication, const std::string& name) const;
+    Status LockFolders(Publication& publication, std::vector<Location> folders, Progress& progress);
+    Status KeepPageSafe(Publication& publication);
     Status WritePage(Publication& publication);
     Status FillWorkFile(Publication& publication, CFTPFile& work);
     Status AfterPageInPlace(Publication& publication);

@@ -112,22 +112,20 @@ Status StoryWithdrawal::WithdrawAll(Run& run) {
     return Status::OK();
 }
 
-// The link, the linked files, the page; under the folder's lock when the
-// route locks its output folders.
+// The link, the linked files, the page; under the folder's lock, whatever
+// the route's LockOutputFolders says, as every rewrite of a page folder is
+// (another instance may be publishing into it).
 Status StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& filed, const Location& page) {
     Publication& publication = run.publication;
     const Location folder = page.Folder();
-    const bool locking = publication.Route().m_bLockOutputFolders;
-    if (locking) {
-        if (Status locked = m_lock.LockDir(publication.output, folder); !locked.ok())
-            return publication.reports.Fatal(locked);
-    }
+    if (Status locked = m_lock.LockDir(publication.output, folder); !locked.ok())
+        return publication.reports.Fatal(locked);
     Status result = Status::OK();
     if (!m_indexes.RemoveLinksTo(publication, folder.Join(kStoryIndexName), page.Name()))
         result = Status::IoError("Cannot take the link of " + page.Display() + " off its story index.");
     if (result.ok() && !publication.Options().dontPurgeOldLinkedFiles) result = RemoveLinkedFiles(run, filed, page);
     if (result.ok() && !run.purge.PurgeFile(page, 0)) result = Status::IoError("Cannot delete " + page.Display() + ".");
-    if (locking) m_lock.UnLockDir(publication.output, folder);
+    m_lock.UnLockDir(publication.output, folder);
     return result;
 }
 

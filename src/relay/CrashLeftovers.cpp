@@ -16,7 +16,8 @@ void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, c
     if (const auto copy = leftover.find(kInFlightCopy); copy != leftover.end()) RemoveCopy(copy->second);
     if (const auto work = leftover.find(kInFlightWorkFile); work != leftover.end()) RemoveWorkFile(work->second);
     if (const auto note = leftover.find(kInFlightStoryNote); note != leftover.end()) RemoveStoryNote(note->second);
-    if (const auto lock = leftover.find(kInFlightLock); lock != leftover.end()) ReleaseLock(lock->second, routes);
+    for (const auto& [key, entry] : leftover)
+        if (FolderLock::IsLockKey(key)) ReleaseLock(entry, routes);
 }
 
 // Only a name of the hidden-copy form is ever removed, whatever the record says.

@@ -42,12 +42,12 @@ bool FileTransfer::DownloadInput(const Location& input, const std::string& name,
 }
 
 bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source, const Location& outputPath,
-                                const std::string& name, bool mayMoveSource, CopyOutcome& outcome) {
+                                const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome) {
     CFTPFile file(m_files);
     file.SetSkipDestinationSizeCheck(route.m_bNoSizeCheckForFtp);
     auto failed = [&](OutputStep step) {
         m_reporter.Report(OutputFailed{.step = step, .output = outputPath.Display(), .cause = file.ErrorText(),
-                                       .fileName = name, .source = source.Display()});
+                                       .fileName = name, .source = source.Display(), .converted = converted});
         return false;
     };
     // A unique name is never put over an existing file.
@@ -150,7 +150,7 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
     // A converted file is ours alone: the last output may take it.
     CopyOutcome outcome;
     const bool mayMove = converted.Empty() ? mayMoveSource : lastOutput;
-    const bool copied = CopyToOutput(route, source, delivery.path, name, mayMove, outcome);
+    const bool copied = CopyToOutput(route, source, delivery.path, name, mayMove, !converted.Empty(), outcome);
     delivery.movedSource = outcome.moved && converted.Empty();
     if (outcome.moved && !converted.Empty()) m_conversion->file.clear();
     if (copied) {

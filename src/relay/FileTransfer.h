@@ -77,7 +77,7 @@ private:
     Location Converted(const CDirOptions& route, const Location& workingSource, const std::string& name,
                        Location& outputPath);
     bool CopyToOutput(const CDirOptions& route, const Location& source, const Location& outputPath,
-                      const std::string& name, bool mayMoveSource, CopyOutcome& outcome);
+                      const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome);
     bool MakeSureFolderExists(CFTPFile& file, const Location& folder, const std::string& name);
     bool DrawUniquePath(CFTPFile& file, const Location& folder, const std::string& name, Location& path);
     static bool UsesUniqueNumbers(const CDirOptions& route);

@@ -1,6 +1,8 @@
 #include "relay/FolderLock.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "transport/Credentials.h"
 
@@ -66,9 +68,44 @@ bool FolderLock::WriteCandidate(const Location& candidate) {
 Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::LockDir - Lock directory");
     const Location folder = FolderOf(place);
+    const int64_t deadline = NowMilliseconds() + static_cast<int64_t>(m_settings.maxTimeOutMinutes) * 60000;
+    int unexplained = 0;  // renames that failed in a row with no lock file to show for it
+    for (;;) {
+        if (Status free = WaitUntilFree(file, folder, deadline); !free.ok()) return free;
+        Status failure;
+        switch (TryToTake(file, folder, failure)) {
+            case Attempt::taken:
+                return Status::OK();
+            case Attempt::failed:
+                return failure;
+            case Attempt::lost:
+                break;  // another writer took it first: wait for it as for any lock
+            case Attempt::renameFailed:
+                // The winner may have let go already; a rename that keeps
+                // failing in a free folder is a failure of its own.
+                if (++unexplained >= kMaxUnexplainedRenames) return failure;
+                if (Status waited = WaitOnce(folder, deadline); !waited.ok()) return waited;
+                break;
+        }
+    }
+}
+
+// One step of the wait for a folder: false when the wait is over.
+Status FolderLock::WaitOnce(const Location& folder, int64_t deadline) {
+    const std::string& shown = folder.Display();
+    if (NowMilliseconds() > deadline)
+        return Status::Busy("Can't lock dest folder " + shown + ".\nMax TimeOut was reached.");
+    if (m_exit) return Status::Aborted();
+    m_reporter.Status("Waiting for access to dest folder " + shown + ".", true);
+    m_clock.SleepFor(std::chrono::seconds(std::max(1, m_settings.retryDelaySeconds)));
+    return Status::OK();
+}
+
+// Until the folder has no lock file (a stale one is broken), or the wait is
+// over.
+Status FolderLock::WaitUntilFree(CFTPFile& file, const Location& folder, int64_t deadline) {
     const std::string& shown = folder.Display();
     const Location lockFile = folder.Join(kLockName);
-    const int64_t deadline = NowMilliseconds() + static_cast<int64_t>(m_settings.maxTimeOutMinutes) * 60000;
     for (;;) {
         const platform::Existence state = file.ExistState(lockFile);
         if (state == platform::Existence::present && m_deleteOneInUse) {
@@ -77,38 +114,68 @@ Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
             continue;
         }
         if (state == platform::Existence::present && !(IsStale(file, lockFile, folder) && file.Remove(lockFile) == 0)) {
-            if (NowMilliseconds() > deadline)
-                return Status::Busy("Can't lock dest folder " + shown + ".\nMax TimeOut was reached.");
-            if (m_exit) return Status::Aborted();
-            m_reporter.Status("Waiting for access to dest folder " + shown + ".", true);
-            m_clock.SleepFor(std::chrono::seconds(std::max(1, m_settings.retryDelaySeconds)));
+            if (Status waited = WaitOnce(folder, deadline); !waited.ok()) return waited;
             continue;
         }
         if (state == platform::Existence::unknown)
             return Status::IoError("Can't lock dest folder " + shown + ".\nIts lock file could not be checked.")
                 .WithDetail(file.ErrorText());
-        break;
+        return Status::OK();
     }
+}
+
+// One try at a folder found free: our candidate renamed to the lock file.
+FolderLock::Attempt FolderLock::TryToTake(CFTPFile& file, const Location& folder, Status& failure) {
+    const std::string& shown = folder.Display();
+    const Location lockFile = folder.Join(kLockName);
     // The tick count alone can repeat between machines started together.
-    m_ownerId = static_cast<uint32_t>(NowMilliseconds()) ^ (m_salt() & 0xFFFF0000u);
+    if (m_held.empty()) m_ownerId = static_cast<uint32_t>(NowMilliseconds()) ^ (m_salt() & 0xFFFF0000u);
     const Location candidate = folder.Join(CandidateName(m_ownerId));
+    const std::string key = FreeKey();
     // Noted before anything is written, so that a crash from here on leaves
     // nothing that the next start cannot find and take away.
-    m_files.NoteInFlight(kInFlightLock, Hex(m_ownerId) + "\t" + shown);
+    m_files.NoteInFlight(key, Hex(m_ownerId) + "\t" + shown);
     if (!WriteCandidate(candidate)) {
         file.Remove(candidate);
-        m_files.ClearInFlight(kInFlightLock);
-        return Status::IoError("Can't create lock file in folder " + shown + ".");
+        m_files.ClearInFlight(key);
+        failure = Status::IoError("Can't create lock file in folder " + shown + ".");
+        return Attempt::failed;
     }
     if (file.Rename(candidate, lockFile) != 0) {
+        const std::string why = file.ErrorText();
         file.Remove(candidate);
-        m_files.ClearInFlight(kInFlightLock);
-        return Status::Busy("Can't rename lock file in folder " + shown + ".");
+        m_files.ClearInFlight(key);
+        // The rename fails when another writer's lock file got there first.
+        if (file.ExistState(lockFile) == platform::Existence::present) return Attempt::lost;
+        failure = Status::Busy("Can't rename lock file in folder " + shown + ".").WithDetail(why);
+        return Attempt::renameFailed;
     }
     const Status check = CheckTakenLock(folder);
-    if (check.ok()) return check;
-    m_files.ClearInFlight(kInFlightLock);
-    return check.WithDetail("Lock file wasn't ours in folder " + shown + ".");
+    if (check.ok()) {
+        m_held.push_back({shown, key});
+        return Attempt::taken;
+    }
+    m_files.ClearInFlight(key);
+    // An FTP server's rename may have put another writer's lock over ours.
+    if (check.code() == Status::Code::busy) return Attempt::lost;
+    failure = check.WithDetail("Lock file wasn't ours in folder " + shown + ".");
+    return Attempt::failed;
+}
+
+std::string FolderLock::FreeKey() const {
+    for (int number = 1;; ++number) {
+        const std::string key = number == 1 ? std::string(kInFlightLock)
+                                            : std::string(kInFlightLock) + " " + std::to_string(number);
+        if (std::none_of(m_held.begin(), m_held.end(), [&](const HeldLock& held) { return held.key == key; }))
+            return key;
+    }
+}
+
+bool FolderLock::IsLockKey(const std::string& key) {
+    const std::string_view base = kInFlightLock;
+    if (key == base) return true;
+    return key.size() > base.size() + 1 && key.compare(0, base.size(), base) == 0 && key[base.size()] == ' ' &&
+           key.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
 }
 
 // The identifier in the folder's lock file.
@@ -169,8 +236,21 @@ Status FolderLock::CheckLocked(const Location& folder) {
 void FolderLock::UnLockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::UnLockDir - Unlock directory");
     const Location folder = FolderOf(place);
-    if (!CheckLocked(folder).ok()) return;
-    if (file.Remove(folder.Join(kLockName)) == 0) m_files.ClearInFlight(kInFlightLock);
+    const auto held = std::find_if(m_held.begin(), m_held.end(),
+                                   [&](const HeldLock& lock) { return lock.folder == folder.Display(); });
+    if (!CheckLocked(folder).ok()) {
+        // Ours no more (broken as stale by another writer): nothing to release.
+        if (held != m_held.end()) {
+            m_files.ClearInFlight(held->key);
+            m_held.erase(held);
+        }
+        return;
+    }
+    // A lock file that cannot be removed stays noted, for the next start.
+    if (file.Remove(folder.Join(kLockName)) != 0) return;
+    if (held == m_held.end()) return;
+    m_files.ClearInFlight(held->key);
+    m_held.erase(held);
 }
 
 }  // namespace pv

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "notify/TraceLog.h"
 #include "platform/Clock.h"
@@ -25,7 +26,9 @@
 
 namespace pv {
 
-// The in-flight record's key for the lock held: "<owner id in hex>\t<folder>".
+// The in-flight record's key for a lock held: "<owner id in hex>\t<folder>".
+// The first lock held is noted under this key, any further one under the key
+// followed by a blank and its number ("lock 2").
 inline constexpr const char* kInFlightLock = "lock";
 
 struct LockSettings {
@@ -37,6 +40,11 @@ struct LockSettings {
     bool deleteOneInUse = false;
 };
 
+// A process may hold the locks of several folders at once (a publication
+// locks every folder whose pages it rewrites); all carry one identifier,
+// drawn afresh when the process takes a lock while it holds none.  Losing
+// the race for a free folder to another writer is no failure: the lock is
+// waited for as any lock found taken.
 class FolderLock {
 public:
     FolderLock(FileAccess& files, Reporter& reporter, TraceLog& trace, platform::Clock& clock,
@@ -59,9 +67,22 @@ public:
 
     uint32_t OwnerId() const { return m_ownerId; }
     static Location FolderOf(const Location& place) { return place.IsFolder() ? place : place.Folder(); }
+    // Whether an in-flight record key notes a lock.
+    static bool IsLockKey(const std::string& key);
 
 private:
     enum class OwnerRead { unopened, tooShort, read };
+    // How one try at a free folder ended.
+    enum class Attempt { taken, lost, renameFailed, failed };
+    static constexpr int kMaxUnexplainedRenames = 3;
+    struct HeldLock {
+        std::string folder;  // as shown
+        std::string key;     // of its in-flight record entry
+    };
+    Status WaitUntilFree(CFTPFile& file, const Location& folder, int64_t deadline);
+    Status WaitOnce(const Location& folder, int64_t deadline);
+    Attempt TryToTake(CFTPFile& file, const Location& folder, Status& failure);
+    std::string FreeKey() const;
     OwnerRead ReadOwner(const Location& folder, uint32_t& id);
     Status CheckLocked(const Location& folder);
     Status CheckTakenLock(const Location& folder);
@@ -78,6 +99,7 @@ private:
     bool m_deleteOneInUse;  // until the first lock file met is deleted
     uint32_t m_ownerId = 0;
     std::mt19937 m_salt;  // the random part of owner identifiers
+    std::vector<HeldLock> m_held;
 };
 
 }  // namespace pv

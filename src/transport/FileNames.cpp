@@ -97,6 +97,14 @@ void AppendPathSeparator(std::string& path) {
     }
 }
 
+std::string FitFileName(const std::string& name, size_t maxBytes) {
+    if (name.size() <= maxBytes) return name;
+    const size_t dot = name.rfind('.');
+    const size_t extension = dot == std::string::npos || dot == 0 ? 0 : name.size() - dot;
+    if (extension >= maxBytes) return name.substr(0, maxBytes);
+    return name.substr(0, maxBytes - extension) + name.substr(name.size() - extension);
+}
+
 namespace {
 constexpr std::string_view kHiddenCopyPrefix = ".pvcopy-";
 constexpr std::string_view kHiddenCopySuffix = ".part";

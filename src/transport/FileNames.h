@@ -15,6 +15,11 @@ namespace pv {
 // "." or "..", which would name a folder instead of a file.
 void MakeValidFilename(std::string& text, bool bAllowPath);
 
+// A file name of at most maxBytes bytes: a longer one loses the end of its
+// title and keeps its extension (from its last "."); an extension that alone
+// does not fit is cut too.
+std::string FitFileName(const std::string& name, size_t maxBytes);
+
 // Makes path end in a separator of the kind it already uses: "\" for
 // Windows paths and bare drives, "/" for slash paths and URLs ("ftp:host").
 // An empty path stays empty.

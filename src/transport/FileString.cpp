@@ -21,8 +21,10 @@ bool CFileString::Open(const std::string& path, unsigned mode, std::string* erro
 
 bool CFileString::Close() {
     DiscardBuffer();
+    const bool wasOpen = m_file.IsOpen();
     const bool closed = m_file.Close();
     const bool ok = closed && !m_writeFailed;
+    if (wasOpen) m_closeError = ok ? std::string() : m_file.WriteErrorText();
     m_writeFailed = false;
     m_readFailed = false;
     m_path.clear();

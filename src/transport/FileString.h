@@ -39,6 +39,9 @@ public:
     // Gives back the read-ahead and closes.  False when the close failed or
     // any write since Open failed, so a lost write is never reported as done.
     virtual bool Close();
+    // Why the last Close failed: the cause of the write or close that
+    // failed ("No space left on device"); empty when it did not fail.
+    const std::string& CloseErrorText() const { return m_closeError; }
     // Delivers up to count bytes; fewer only at end of file (or on a read
     // error, which counts as end of data).
     virtual int64_t Read(void* destination, int64_t count);
@@ -102,6 +105,7 @@ private:
     int64_t m_count = 0;  // unread bytes from m_index on
     bool m_writeFailed = false;
     bool m_readFailed = false;
+    std::string m_closeError;
 };
 
 }  // namespace pv

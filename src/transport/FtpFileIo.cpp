@@ -76,6 +76,9 @@ bool CFTPFile::Open(const std::string& pathIn, unsigned mode, std::string* error
 bool CFTPFile::Close() {
     if (!IsOpen()) return true;
     bool ok = CFileString::Close();
+    // A write that failed (a full disk) says why.
+    if (!ok)
+        m_strErrorText = "cannot write " + m_openPath + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
     if (!m_bIsFtp) {
         if (ok && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
             platform::SetModifiedTime(m_openPath, m_access.Clock().NowSeconds());

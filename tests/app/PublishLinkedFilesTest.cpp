@@ -151,6 +151,19 @@ TEST_F(LinkedFilesPublishing, LinkedFilesLandBesideThePage) {
     ExpectNothingOutsideTouched();
 }
 
+// A slug too long to go in front of a file name whole is cut, and the cut
+// keeps its extension.
+TEST_F(LinkedFilesPublishing, ALongSlugInFrontOfALinkedFileIsCutToFit) {
+    Aliases("Web;output_filename=site/Pages/News.htm;replace_file;use_slug_for_filename");
+    ASSERT_TRUE(Publish("TQ32_SCRIPT1\r\nFILESLUG:" + std::string(300, 's') + "\r\nListen [W:\\Audio\\cut.wav]\r\n"));
+    const std::vector<std::string> copies = LinkedFiles();
+    ASSERT_EQ(copies.size(), 1u) << reporter.AllText();
+    EXPECT_EQ(copies[0].rfind("sssss", 0), 0u) << copies[0];
+    EXPECT_TRUE(copies[0].ends_with(".wav")) << copies[0];
+    EXPECT_LE(copies[0].size(), 255u);
+    EXPECT_EQ(Attributes(Page(), "href"), std::vector<std::string>{copies[0]}) << Page();
+}
+
 // The browser resolves the page's links to the files that were copied.
 TEST_F(LinkedFilesPublishing, ThePageRendersWithWorkingLinks) {
     ASSERT_TRUE(Publish(Story("Add", kBody)));

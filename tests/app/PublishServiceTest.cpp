@@ -123,6 +123,55 @@ TEST_F(Publishing, ThePageIsNamedAsTheAliasSays) {
     EXPECT_FALSE(fs::exists(dir.Folder() + "../evil.htm"));
 }
 
+// A name made from a slug or a source name longer than a file name can be
+// is cut before its extension, so the story is published.
+TEST_F(Publishing, ANameMadeFromStoryDataIsCutToFitAFileName) {
+    struct Case {
+        std::string options;
+        std::string source;
+        std::string slug;
+        std::string start;  // of the page's name
+    };
+    const std::string longSlug(300, 's');
+    const std::string longSource = std::string(251, 'n') + ".txt";  // as long as a file name can be
+    const Case cases[] = {
+        {"output_filename=Pages/News.htm;unique_file;use_slug_for_filename", "story.txt", longSlug, "sssss"},
+        {"output_filename=Pages/News.htm", longSource, "Vote", "00041_nnnnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir / "Pages");
+        fs::create_directories(dir / "Pages");
+        SetCounter(41);
+        Aliases("Web;" + c.options);
+        EXPECT_TRUE(Publish(c.source, Story(c.slug, "Add", "The council voted."))) << reporter.AllText();
+        const std::vector<std::string> pages = Pages();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages.front().rfind(c.start, 0), 0u) << pages.front();
+        EXPECT_TRUE(pages.front().ends_with(".htm")) << pages.front();
+        EXPECT_LE(pages.front().size(), 255u);
+        fs::remove_all(dir / "in");
+        fs::create_directories(dir / "in");
+    }
+}
+
+// An output name whose credential part is malformed is reported as such;
+// nothing is published under a name guessed from what is left of it.
+TEST_F(Publishing, AMalformedCredentialPartOfTheOutputNameIsReportedAsMalformed) {
+    for (const std::string name : {"Pages/|user|News.htm", "Pages/News.htm|user"}) {
+        SCOPED_TRACE(name);
+        Aliases("Web;output_filename=" + name + ";replace_file");
+        reporter.Clear();
+        EXPECT_FALSE(Publish("vote.txt", Story("Vote", "Add", "Text.")));
+        const std::string said = reporter.AllText();
+        EXPECT_NE(said.find("Improperly formatted path: "), std::string::npos) << said;
+        EXPECT_NE(said.find(" Should be PATH|ID|PASSWORD|."), std::string::npos) << said;
+        EXPECT_EQ(said.find("TextTemplate"), std::string::npos) << said;
+        EXPECT_EQ(said.find("user"), std::string::npos) << said;
+        EXPECT_TRUE(Pages().empty());
+    }
+}
+
 TEST_F(Publishing, APageShowsTheSlugAndTheStoryText) {
     Aliases("Web;output_filename=Pages/News.htm;replace_file");
     ASSERT_TRUE(Publish("vote.txt", Story("Council vote", "Add", "The council voted.\r\nTwice.")));
@@ -422,18 +471,38 @@ TEST_F(KeptPage, AnOutputRemovedByHandIsRestoredFromItsBackup) {
     EXPECT_EQ(Pages(), std::vector<std::string>{"News.htm"});
 }
 
+// A missing page with nothing to restore it from fails the story once: the
+// check after the publication, which finds the page as missing as before,
+// does not report it a second time.
+TEST_F(KeptPage, APageThatCannotBeRestoredIsReportedOncePerStory) {
+    options.stories.backupOutputFiles = false;
+    fs::remove(dir / "Templates/News.htm");  // no default page either
+    EXPECT_FALSE(PublishSlug("Vote"));
+    int fatal = 0, traced = 0;
+    for (const std::string& line : reporter.StatusLines())
+        fatal += line.find("does not exist, and there is no temp or backup file either.") != std::string::npos;
+    for (const std::string& line : reporter.TraceLines()) traced += line.rfind("RESTORAL FAILED", 0) == 0;
+    EXPECT_EQ(fatal, 1) << reporter.AllText();
+    EXPECT_EQ(traced, 1) << reporter.AllText();
+    EXPECT_TRUE(Pages().empty());
+}
+
 // What a crash leaves beside a missing page: a finished work file is the
 // page of the interrupted publication and is taken; a page cut short while
-// it was written is not, and the backup is taken instead.
+// it was written is not, and the backup is taken instead.  A page being
+// written is its writer's own file: no other writer takes it or writes into
+// it (the start after the crash removes it).
 TEST_F(KeptPage, OnlyAFinishedWorkFileIsTakenForAMissingPage) {
     struct Row {
         const char* name;
         const char* leftOver;
         const char* firstLine;  // of the page after the next publication
+        std::vector<std::string> pagesAfter;
     };
     const Row rows[] = {
-        {"a finished work file", "News.htm.tmp", "<p>First: From the work file</p>"},
-        {"a work file cut short", "News.htm.tmp.part", "<p>First: From the backup</p>"},
+        {"a finished work file", "News.htm.tmp", "<p>First: From the work file</p>", {"News.htm"}},
+        {"a work file cut short", "News.htm.tmp.0123456789ab.part", "<p>First: From the backup</p>",
+         {"News.htm", "News.htm.tmp.0123456789ab.part"}},
     };
     // Pages of at least the default minfilesize (100 bytes).
     const std::string head = "<html>\r\n<head><title>The kept page of the newsroom</title></head>\r\n";
@@ -449,7 +518,7 @@ TEST_F(KeptPage, OnlyAFinishedWorkFileIsTakenForAMissingPage) {
                                  : head + "<p>First: From the work file</p>\r\n<p>Seco");
         ASSERT_TRUE(PublishSlug("Vote"));
         EXPECT_NE(Page().find(row.firstLine), std::string::npos) << Page();
-        EXPECT_EQ(Pages(), std::vector<std::string>{"News.htm"});
+        EXPECT_EQ(Pages(), row.pagesAfter);
     }
 }
 

@@ -373,6 +373,15 @@ protected:
     }
 
     static bool IsHidden(const fs::path& path) { return IsHiddenCopyName(path.filename().string()); }
+    // A page being written: "<page>.tmp.<12 hex digits>.part", the tag its
+    // writer's own.
+    static bool IsPageBeingWritten(const std::string& name, const std::string& pageSuffix) {
+        const std::string middle = pageSuffix + ".tmp.";
+        const size_t at = name.rfind(middle);
+        if (at == std::string::npos || !name.ends_with(".part")) return false;
+        const size_t tag = at + middle.size();
+        return name.size() == tag + 12 + 5 && name.find_first_not_of("0123456789abcdef", tag) == tag + 12;
+    }
     // The output folder's lock and lock candidate, which a killed run leaves
     // for the next start to release.
     static bool IsLock(const fs::path& path) {
@@ -479,7 +488,7 @@ protected:
             } else if (name.ends_with(".htm.tmp")) {
                 CheckStoryPage(path, when);  // a finished work file is whole
                 if (leftovers.insert(path.string()).second) under.insert("after the page was written, before it went in place");
-            } else if (name.ends_with(".htm.tmp.part")) {
+            } else if (IsPageBeingWritten(name, ".htm")) {
                 if (leftovers.insert(path.string()).second) under.insert("writing a page");
             } else if (name.ends_with("_cut.wav")) {
                 EXPECT_EQ(test::ReadWholeFile(path.string()), cut) << when << ": " << path;
@@ -510,7 +519,8 @@ protected:
                 if (test::ReadWholeFile(path.string()) != lastFrontWork)
                     under.insert("after the front page was written, before it went in place");
                 lastFrontWork = test::ReadWholeFile(path.string());
-            } else if (path.filename() == "Front.htm.tmp.part") {
+            } else if (IsPageBeingWritten(path.filename().string(), "Front.htm") &&
+                       path.filename().string().starts_with("Front.htm.tmp.")) {
                 under.insert("writing the front page");
             } else if (IsLock(path)) {
                 continue;
@@ -638,7 +648,7 @@ TEST_F(PublishKillTrial, EveryPageIndexAndDatabaseIsAWholeVersionAfterEveryKill)
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(work.Path())) {
         const std::string name = entry.path().filename().string();
-        if (IsHiddenCopyName(name) || name.ends_with(".tmp.part") || name.ends_with(".mdb-journal") ||
+        if (IsHiddenCopyName(name) || IsPageBeingWritten(name, "") || name.ends_with(".mdb-journal") ||
             name.starts_with("News.mdb-pending-") ||
             IsLock(entry.path()))
             left.push_back(entry.path().string());

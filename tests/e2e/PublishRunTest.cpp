@@ -535,7 +535,7 @@ TEST_F(PublishRun, WhatAKilledRunWasWritingGoesAtTheNextStart) {
         bool removed;
     };
     const Case cases[] = {
-        {"work file", storage + "00041_council.htm.tmp.part", true},
+        {"work file", storage + "00041_council.htm.tmp.0123456789ab.part", true},
         {"copy", storage + ".pvcopy-0123456789ab.part", true},
         {"work file", storage + "Other.htm.tmp", false},
         // The note of the aliases done for a story: only once its story is gone.

@@ -26,14 +26,22 @@ TEST(StatusPrinter, EveryEventKeepsItsStatusLineAndLogFlag) {
         {OutputDelivered{"Outbox/b.txt", 12345}, "Success: Output FileSize: 12345.", true},
         {OutputDelivered{"ftp://127.0.0.1:2121/out/big.wav", 5000000000LL}, "Success: Output FileSize: 5000000000.",
          true},
+        // A file relayed as it came, and a converted one.
         {OutputFailed{OutputStep::copy, "blocker/y/up.txt", "cannot create blocker/y/x.part: Not a directory",
                       "up.txt", "FtpIn/up.txt"},
-         "Unable to transfer attached file up.txt.\nCopy of compressed output file failed.\nSource File: FtpIn/up.txt"
+         "Unable to transfer file up.txt.\nSource File: FtpIn/up.txt"
          "\nDestination File: blocker/y/up.txt. cannot create blocker/y/x.part: Not a directory",
          true},
+        {OutputFailed{OutputStep::copy, "out/up.mp3", "cannot copy t/up.mp3 to out/x.part: No space left on device",
+                      "up.wav", "t/up.mp3", true},
+         "Unable to transfer attached file up.wav.\nCopy of compressed output file failed.\nSource File: t/up.mp3"
+         "\nDestination File: out/up.mp3. cannot copy t/up.mp3 to out/x.part: No space left on device",
+         true},
         {OutputFailed{OutputStep::renameIntoPlace, "out/up.txt", "", "up.txt", "in/up.txt"},
-         "Unable to rename attached file up.txt.\nCopy of compressed output file failed.\nSource File: in/up.txt"
-         "\nDestination File: out/up.txt. ",
+         "Unable to rename file up.txt.\nSource File: in/up.txt\nDestination File: out/up.txt. ", true},
+        {OutputFailed{OutputStep::renameIntoPlace, "out/up.mp3", "", "up.wav", "t/up.mp3", true},
+         "Unable to rename attached file up.wav.\nCopy of compressed output file failed.\nSource File: t/up.mp3"
+         "\nDestination File: out/up.mp3. ",
          true},
         {OutputFailed{OutputStep::makeFolder, "blocker/x/", "cannot create folder blocker/x: Not a directory",
                       "b.txt", ""},

@@ -299,7 +299,6 @@ TEST_F(FolderAliasReading, TheFtpLogonComesFromTheOutputFileNameUnlessAUserIsGiv
         {"output_filename=ftp://web.example/news/|editor|s3cret|News.htm;userid=other", "other", ""},
         {"userid=other;password=pw;output_filename=ftp://web.example/news/|editor|s3cret|News.htm", "other", "pw"},
         {"password=pw;output_filename=ftp://web.example/news/News.htm", "", ""},
-        {"output_filename=ftp://web.example/news/|editor|s3cret", "", ""},  // malformed: no logon
         {"output_filename=News.htm;userid=me;password=mine", "me", "mine"},
     };
     for (const auto& c : cases) {
@@ -311,6 +310,9 @@ TEST_F(FolderAliasReading, TheFtpLogonComesFromTheOutputFileNameUnlessAUserIsGiv
     // The output file name keeps its credential part.
     EXPECT_TRUE(ReadLine("News;replace_file;output_filename=ftp://web.example/news/|editor|s3cret|News.htm").ok());
     EXPECT_EQ(story.options.outputFilename, "ftp://web.example/news/|editor|s3cret|News.htm");
+    // A malformed credential part is reported as such, without the password.
+    const Status malformed = ReadLine("News;replace_file;output_filename=ftp://web.example/news/|editor|s3cret");
+    EXPECT_EQ(malformed.message(), "Improperly formatted path: ftp://web.example/news/ Should be PATH|ID|PASSWORD|.");
 }
 
 TEST_F(FolderAliasReading, AFixedOutputNameWithoutReplaceOrModifyTurnsUniqueNamingOn) {

@@ -690,6 +690,8 @@ TEST_F(Restoral, AfterThePublicationAMissingPageIsRestoredOnceMore) {
     };
     const Row rows[] = {
         {"the page is there", &kPage, &kWork, true, &kBackup, &kPage, {}, {}, {}},
+        // Short of minfilesize, but there: not missing, not written over.
+        {"a small page is there", &kTiny, &kWork, true, &kBackup, &kTiny, {}, {}, {}},
         {"from the work file", nullptr, &kWork, true, &kBackup, &kWork, {kWorkAttempt}, {},
          {"attempts: Lorvex is trying to restore from the temp file 12/9/2025 08:20"}},
         {"from the backup", nullptr, nullptr, true, &kBackup, &kBackup, {kBackupAttempt}, {},

@@ -1,6 +1,7 @@
 // The publish driver's work file, on real folders: the page is written under
 // a name of its own and becomes the work file "<output>.tmp" (the one a
-// restoral takes) only once it is whole.  The filler here looks into the
+// restoral takes) only once it is whole; its folder is locked meanwhile,
+// whatever the route's LockOutputFolders says.  The filler here looks into the
 // storage folder while the page is being written, as a crash would find it.
 #include <gtest/gtest.h>
 
@@ -26,9 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The names in a folder; a page being written ("<page>.tmp.<12 hex
+// digits>.part", the tag its writer's own) shows as "<page>.tmp.<tag>.part".
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        const size_t tag = name.rfind(".tmp.");
+        if (tag != std::string::npos && name.ends_with(".part") && name.size() == tag + 5 + 12 + 5 &&
+            name.find_first_not_of("0123456789abcdef", tag + 5) == tag + 5 + 12)
+            name = name.substr(0, tag) + ".tmp.<tag>.part";
+        names.insert(name);
+    }
     return names;
 }
 
@@ -82,7 +92,7 @@ protected:
         test::WriteWholeFile(dir / "in/vote.txt", "TQ32_SCRIPT1\r\nFILESLUG:Vote\r\nThe council voted.\r\n");
         route.m_inDir = Location::Parse(dir.Folder() + "in/");
         route.m_strAliases = {"Web"};
-        route.m_bLockOutputFolders = false;  // no lock file beside the page
+        route.m_bLockOutputFolders = false;  // the page's folder is locked all the same
     }
 
     bool Publish() {
@@ -142,10 +152,11 @@ TEST_F(WorkFile, ThePageBecomesTheWorkFileOnlyOnceItIsWhole) {
     };
     const std::string whole = "<p>first half</p>\r\n<p>second half</p>\r\n";
     const Row rows[] = {
-        {"a fill that ends", false, false, {"News.htm", "News.htm.tmp.part"}, nullptr},
-        {"a fill that stops", false, true, {"News.htm", "News.htm.tmp.part"}, "<p>the page as it was</p>\r\n"},
+        {"a fill that ends", false, false, {"InUse.dat", "News.htm", "News.htm.tmp.<tag>.part"}, nullptr},
+        {"a fill that stops", false, true, {"InUse.dat", "News.htm", "News.htm.tmp.<tag>.part"},
+         "<p>the page as it was</p>\r\n"},
         {"a work file of an earlier run gives way", true, false,
-         {"News.htm", "News.htm.tmp", "News.htm.tmp.part"}, nullptr},
+         {"InUse.dat", "News.htm", "News.htm.tmp", "News.htm.tmp.<tag>.part"}, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

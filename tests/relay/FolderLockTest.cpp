@@ -104,8 +104,10 @@ namespace pv {
 namespace {
 
 // Two writers, each with its own file access (as two processes would have),
-// take turns on one folder: at no moment do both believe they hold the lock.
+// take turns on one folder: at no moment do both believe they hold the lock,
+// and neither gives up.
 TEST(LockRace, TwoWritersNeverHoldTheLockTogether) {
+    constexpr int kRounds = 300;
     test::TempDir dir;
     const std::string folder = dir.Folder();
     std::atomic<int> holders{0};
@@ -123,12 +125,12 @@ TEST(LockRace, TwoWritersNeverHoldTheLockTogether) {
         FolderLock lock(files, reporter, trace, clock, exitFlag, {1, 1000, 1000000});
         clock.OnSleep([](int) { std::this_thread::yield(); });
         std::mt19937 random(seed);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             CFTPFile file(files);
             if (!lock.LockDir(file, Location::Parse(folder)).ok()) continue;
             if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
             taken.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100));
             holders.fetch_sub(1);
             lock.UnLockDir(file, Location::Parse(folder));
         }
@@ -138,9 +140,9 @@ TEST(LockRace, TwoWritersNeverHoldTheLockTogether) {
     b.join();
     EXPECT_EQ(overlaps, 0);
     // Both may check a free folder at once; then one rename wins and the
-    // other writer gives up that round.  Each win can cost the other writer
-    // at most one round, so at least half of the 120 rounds get the lock.
-    EXPECT_GE(taken, 60);
+    // other writer goes back to waiting for the lock, as for any lock it
+    // finds taken: every round gets the lock in the end.
+    EXPECT_EQ(taken, 2 * kRounds);
 }
 
 }  // namespace

@@ -290,11 +290,12 @@ TEST(FileStringAt, LeavesThePositionAndTheReadAheadAlone) {
     EXPECT_EQ(test::ReadWholeFile(dir / "n.txt"), "one\nTWO\nthree\n");
 }
 
-TEST(FileStringClose, FailsWhenTheDeviceIsFull) {
+TEST(FileStringClose, FailsWhenTheDeviceIsFullAndSaysWhy) {
     CFileString file;
     if (!file.Open("/dev/full", File::modeWrite)) GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_FALSE(file.Close());
+    EXPECT_EQ(file.CloseErrorText(), "No space left on device");
 }
 
 TEST(FileStringRead, ReadErrorActsAsEndOfData) {
