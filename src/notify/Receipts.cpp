@@ -1,5 +1,6 @@
 #include "notify/Receipts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,24 @@ int LeadingNumber(const std::string& text) { return static_cast<int>(std::strtol
 std::string SafePart(std::string text) {
     MakeValidFilename(text, false);
     return text;
+}
+
+constexpr size_t kLongestFileName = 255;
+
+// The receipt's path: the sender's prefix, the file's name and the slug, and
+// the tail of outcome, sender and time.  A long slug (then a long file name)
+// is cut so that the name still fits a file name: a receipt that cannot be
+// made leaves its sender without word.
+std::string ReceiptPath(const std::string& prefix, std::string file, std::string slug, const std::string& tail) {
+    const size_t folderEnd = prefix.find_last_of("\\/");
+    const size_t fixed = prefix.size() - (folderEnd == std::string::npos ? 0 : folderEnd + 1) + 2 + tail.size();
+    if (fixed + file.size() + slug.size() > kLongestFileName) {
+        const size_t room = fixed < kLongestFileName ? kLongestFileName - fixed : 0;
+        const size_t slugRoom = std::max(room > file.size() ? room - file.size() : 0, std::min(slug.size(), room / 2));
+        slug.resize(std::min(slug.size(), slugRoom));
+        file.resize(std::min(file.size(), room - slug.size()));
+    }
+    return prefix + "-" + file + "-" + slug + tail;
 }
 
 }  // namespace
@@ -103,7 +122,7 @@ std::string Receipts::WriteTransmissionReceipt(const TransmissionSubject& subjec
     std::snprintf(tail, sizeof tail, "-%s-%d-%02d-%02d-%04d-%02d-%02d-%02d-%d.txt", outcome, subject.senderNumber,
                   now.tm_mon + 1, now.tm_mday, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec,
                   static_cast<int>(millis % 1000));
-    receiptPath = prefix + "-" + SafePart(fileName) + "-" + SafePart(subject.slug) + tail;
+    receiptPath = ReceiptPath(prefix, SafePart(fileName), SafePart(subject.slug), tail);
     CFTPFile receipt(m_files);
     if (receipt.Open(receiptPath, platform::File::modeCreate | platform::File::modeWrite | platform::File::shareExclusive)) {
         receipt.WriteText(text);

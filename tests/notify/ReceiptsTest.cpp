@@ -99,6 +99,14 @@ TEST_F(ReceiptFiles, FirstLineOfASenderDecidesAndHostileSlugsStayInTheFolder) {
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(fs::path(written).parent_path(), fs::path(folder).parent_path());
     EXPECT_EQ(Files(folder).size(), 1u);
+
+    // A slug too long for a file name is cut: the sender still gets word.
+    const std::string cut = receipts.WriteTransmissionReceipt({std::string(300, 's'), 17, true, false}, 1,
+                                                              Location::Parse(dir / "s.txt"), true);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LE(fs::path(cut).filename().string().size(), 255u);
+    EXPECT_NE(fs::path(cut).filename().string().find("-s.txt-sss"), std::string::npos);
+    EXPECT_EQ(Files(folder).size(), 2u);
 }
 
 }  // namespace
