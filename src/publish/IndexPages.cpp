@@ -59,11 +59,17 @@ Status IndexPages::AddToStoryIndex(Publication& publication) {
     return Status::OK();
 }
 
+// The update of one index page: beside it the name an interrupted update
+// leaves a finished page under, and this instance's hidden name for the new one.
+IndexPages::Update IndexPages::StartUpdate(Publication& publication, const Location& indexPage) const {
+    const Location folder = indexPage.Folder();
+    return Update{publication, indexPage, folder.Join(kLeftoverName), folder.Join(HiddenCopyName()),
+                  MacroExpander(publication.values, m_clock), false, {}, {}};
+}
+
 bool IndexPages::UpdateIndexPage(Publication& publication, const Location& indexPage, const std::string& indexTemplate,
                                  const std::string& linkTemplate) {
-    const Location folder = indexPage.Folder();
-    Update update{publication, indexPage, folder.Join(kLeftoverName), folder.Join(HiddenCopyName()),
-                  MacroExpander(publication.values, m_clock), false, {}, {}};
+    Update update = StartUpdate(publication, indexPage);
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(indexPage);
     if (state == platform::Existence::unknown) return Fail(update, "Can't open index file " + indexPage.Display() + ".");
@@ -93,9 +99,7 @@ bool IndexPages::UpdateIndexPage(Publication& publication, const Location& index
 }
 
 bool IndexPages::RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName) {
-    const Location folder = indexPage.Folder();
-    Update update{publication, indexPage, folder.Join(kLeftoverName), folder.Join(HiddenCopyName()),
-                  MacroExpander(publication.values, m_clock), false, {}, {}};
+    Update update = StartUpdate(publication, indexPage);
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(indexPage);
     if (state == platform::Existence::unknown) return Fail(update, "Can't open index file " + indexPage.Display() + ".");

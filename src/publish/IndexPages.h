@@ -53,6 +53,7 @@ private:
     struct Update;
     enum class Insertion { inserted, alreadyThere, noMarker };
 
+    Update StartUpdate(Publication& publication, const Location& indexPage) const;
     bool TakeLeftover(Update& update);
     bool MakeNewPage(Update& update, const std::string& indexTemplate);
     bool MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate);

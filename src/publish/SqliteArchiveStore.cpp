@@ -257,25 +257,31 @@ Status SqliteArchiveDatabase::Holds(const PublicationRows& rows, bool& held) {
     return Status::OK();
 }
 
+// The thirteen fields of a story row, in the order of the table's columns,
+// from parameter `first` on: the same order finds a row and adds one.
+void BindStoryFields(Statement& statement, int first, const StoryRow& row) {
+    statement.Bind(first + 0, row.slug);
+    statement.Bind(first + 1, row.category);
+    statement.Bind(first + 2, row.whom);
+    statement.Bind(first + 3, row.writer);
+    statement.Bind(first + 4, row.creationDate);
+    statement.Bind(first + 5, row.modificationDate);
+    statement.Bind(first + 6, row.show);
+    statement.Bind(first + 7, row.creationTime);
+    statement.Bind(first + 8, row.nextBroadcastStory);
+    statement.Bind(first + 9, row.textFilename);
+    statement.Bind(first + 10, row.keywords);
+    statement.Bind(first + 11, row.yearAndMonthArchived);
+    statement.Bind(first + 12, row.dayArchived);
+}
+
 Status SqliteArchiveDatabase::HoldsStoryRow(const StoryRow& row, bool& held) {
     Statement find(m_db.get(),
                    "SELECT count(*) FROM \"Text\" WHERE \"Slug\" IS ?1 AND \"Category\" IS ?2 AND \"Whom\" IS ?3 "
                    "AND \"Writer\" IS ?4 AND \"CreationDate\" IS ?5 AND \"ModificationDate\" IS ?6 AND \"Show\" IS ?7 "
                    "AND \"CreationTime\" IS ?8 AND \"NextBroadcastStory\" IS ?9 AND \"TextFilename\" IS ?10 "
                    "AND \"Keywords\" IS ?11 AND \"YearAndMonthArchived\" IS ?12 AND \"DayArchived\" IS ?13");
-    find.Bind(1, row.slug);
-    find.Bind(2, row.category);
-    find.Bind(3, row.whom);
-    find.Bind(4, row.writer);
-    find.Bind(5, row.creationDate);
-    find.Bind(6, row.modificationDate);
-    find.Bind(7, row.show);
-    find.Bind(8, row.creationTime);
-    find.Bind(9, row.nextBroadcastStory);
-    find.Bind(10, row.textFilename);
-    find.Bind(11, row.keywords);
-    find.Bind(12, row.yearAndMonthArchived);
-    find.Bind(13, row.dayArchived);
+    BindStoryFields(find, 1, row);
     if (const int rc = find.Step(); rc != SQLITE_ROW) return Fail("Could not open the Table Text", rc);
     held = find.Integer(0) > 0;
     return Status::OK();
@@ -392,19 +398,7 @@ Status SqliteArchiveDatabase::AddStoryRow(const StoryRow& row, int64_t textId) {
                   "\"Keywords\", \"YearAndMonthArchived\", \"DayArchived\") "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     add.Bind(1, textId);
-    add.Bind(2, row.slug);
-    add.Bind(3, row.category);
-    add.Bind(4, row.whom);
-    add.Bind(5, row.writer);
-    add.Bind(6, row.creationDate);
-    add.Bind(7, row.modificationDate);
-    add.Bind(8, row.show);
-    add.Bind(9, row.creationTime);
-    add.Bind(10, row.nextBroadcastStory);
-    add.Bind(11, row.textFilename);
-    add.Bind(12, row.keywords);
-    add.Bind(13, row.yearAndMonthArchived);
-    add.Bind(14, row.dayArchived);
+    BindStoryFields(add, 2, row);
     if (const int rc = add.Step(); rc != SQLITE_DONE) return Fail("Could not open the Table Text", rc);
     return Status::OK();
 }
