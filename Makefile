@@ -1,9 +1,17 @@
 # Two set-up commands (see README.md):
 #   make demo  - install what is needed, build, run the service once on the example newsroom
-#   make test  - install what is needed, build, run every test
+#   make test  - install what is needed, build with AddressSanitizer and
+#                UndefinedBehaviorSanitizer (build-asan), run every test;
+#                SANITIZE=0 builds and tests the plain build (build) instead
 #   make fuzz  - build the fuzz targets with clang (build-fuzz), run each FUZZ_SECONDS
-BUILD    ?= build
+ifneq ($(filter test,$(MAKECMDGOALS)),)
+SANITIZE ?= 1
+endif
 SANITIZE ?= 0
+ifeq ($(SANITIZE),1)
+BUILD    ?= build-asan
+endif
+BUILD    ?= build
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
