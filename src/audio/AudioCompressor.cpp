@@ -122,6 +122,7 @@ bool AudioCompressor::Compress(const std::string& sourcePath, std::string& desti
                                int bitRate, int ratio, const std::string& formatListPath, std::string& errorText,
                                bool lockSampleRate, int sampleRate, const CAudioFileHeader* sourceHeader) {
     errorText.clear();
+    m_failedHere = false;
     if (!DestinationName(destinationPath, formatNumber)) {
         errorText = "Compress: Invalid destination audio file format " + std::to_string(formatNumber) + ".";
         return false;
@@ -154,12 +155,12 @@ bool AudioCompressor::WriteDestination(platform::File& in, const Source& source,
                                        const audio::WaveFormat& destination, const std::string& path,
                                        const CAudioFileHeader* sourceHeader, std::string& errorText) {
     audio::CompressedWaveWriter out;
-    if (!out.Begin(path, destination, errorText)) return false;
+    if (!out.Begin(path, destination, errorText)) return FailHere();
     std::string engineError;
     const audio::CodecEngine* engine = m_codecs.Engine(&engineError);
     if (!engine) {
         errorText = "Compress: Can't load the audio codecs: " + engineError;
-        return false;
+        return FailHere();
     }
     const std::unique_ptr<audio::Transcoder> transcoder = engine->NewTranscoder();
     switch (transcoder->Open(source.format, destination)) {
@@ -171,7 +172,7 @@ bool AudioCompressor::WriteDestination(platform::File& in, const Source& source,
     }
     if (!ConvertData(in, source, *transcoder, out, errorText)) return false;
     const std::string tags = sourceHeader ? sourceHeader->BuildTagBlock() : std::string();
-    return out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr, errorText);
+    return out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr, errorText) || FailHere();
 }
 
 bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
@@ -205,7 +206,7 @@ bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audi
         }
         leftover = size - consumed;
         std::memmove(buffer.data(), buffer.data() + consumed, leftover);
-        if (!out.WriteSamples(encoded, errorText)) return false;
+        if (!out.WriteSamples(encoded, errorText)) return FailHere();
         if (last) return DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path, errorText);
     }
 }

@@ -38,6 +38,12 @@ public:
                   int ratio, const std::string& formatListPath, std::string& errorText, bool lockSampleRate,
                   int sampleRate, const CAudioFileHeader* sourceHeader);
 
+    // Whether the last Compress failed on this system's side - its
+    // destination could not be made or written, the codecs could not be
+    // loaded - rather than for its source: the same source may convert once
+    // that is mended.
+    bool FailedHere() const { return m_failedHere; }
+
     // Throttle: the busy share in percent ("Throttling Percentage").
     void SetShare(int percent) { m_throttle.SetShare(percent); }
     void StartBusy() { m_throttle.StartBusy(); }
@@ -54,8 +60,14 @@ private:
     bool ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
                      audio::CompressedWaveWriter& out, std::string& errorText);
 
+    bool FailHere() {
+        m_failedHere = true;
+        return false;
+    }
+
     audio::CodecModule& m_codecs;
     audio::ProcessorThrottle m_throttle;
+    bool m_failedHere = false;
 };
 
 }  // namespace pv

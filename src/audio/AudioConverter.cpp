@@ -56,32 +56,41 @@ ConversionTarget ConversionTarget::OfRoute(const CDirOptions& route) {
 
 // One converter per conversion, so two never write the same file.
 bool AudioConverter::Convert(const ConversionTarget& to, const std::string& source, std::string& target,
-                             const std::string& outputName, const CAudioFileHeader& header, std::string& error) {
+                             const std::string& outputName, const CAudioFileHeader& header, std::string& error,
+                             bool* failedHere) {
+    bool here = false;
+    bool converted = false;
     switch (to.Kind()) {
-        case AudioConversion::wma: return EncodeWma(to, source, target, error);
-        case AudioConversion::externalProgram: return RunProgram(to, source, target, outputName, error);
+        case AudioConversion::wma: converted = EncodeWma(to, source, target, error, here); break;
+        case AudioConversion::externalProgram:
+            converted = RunProgram(to, source, target, outputName, error, here);
+            break;
         case AudioConversion::compressor:
-        case AudioConversion::none: break;
+        case AudioConversion::none: converted = RunCompressor(to, source, target, header, error, here); break;
     }
-    return RunCompressor(to, source, target, header, error);
+    if (failedHere) *failedHere = !converted && here;
+    return converted;
 }
 
 bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
-                                   const CAudioFileHeader& header, std::string& error) {
+                                   const CAudioFileHeader& header, std::string& error, bool& failedHere) {
     AudioCompressor compressor(m_codecs, m_clock);
     compressor.SetShare(m_settings.throttlingPercentage);
-    return compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
-                               JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"), error, to.lockSampleRate,
-                               to.lockedSampleRate, &header);
+    const bool converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
+                                               JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"), error,
+                                               to.lockSampleRate, to.lockedSampleRate, &header);
+    failedHere = compressor.FailedHere();
+    return converted;
 }
 
 // Program n of section "Audio Formats" gets: the file, the path to write,
 // and the name the output will have - each as one argument, never through a
 // command line a shell would split.  It has failed when it exits with any
 // code but 0 or leaves the path empty or missing: what it wrote then is no
-// conversion to deliver in place of the file.
+// conversion to deliver in place of the file.  Its result that cannot be
+// given its suffix is a failure of this system's.
 bool AudioConverter::RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
-                                const std::string& outputName, std::string& error) {
+                                const std::string& outputName, std::string& error, bool& failedHere) {
     const int n = to.format;
     const AudioFormatProgram format =
         ReadAudioFormatProgram(m_settings.settingsFile, n, m_settings.compressionBatchFolder);
@@ -110,19 +119,23 @@ bool AudioConverter::RunProgram(const ConversionTarget& to, const std::string& s
     std::string folder, name;
     SplitFolderAndName(target, &folder, &name);
     const std::string renamed = folder + name + format.suffix;
-    if (renamed != target && !platform::RenameReplace(target, renamed, &error)) return false;
+    if (renamed != target && !platform::RenameReplace(target, renamed, &error)) {
+        failedHere = true;
+        return false;
+    }
     target = renamed;
     return true;
 }
 
 bool AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target,
-                               std::string& error) {
+                               std::string& error, bool& failedHere) {
     CWMMain encoder(m_files, m_codecs);
     CFTPFile fileObject(m_files);
     std::string destination = target;
     const int32_t result = encoder.Encode(source, destination, to.wmaProfile, fileObject);
     if (result != 0) {
         error = encoder.ErrorText();
+        failedHere = encoder.FailedHere();
         platform::RemoveFile(destination);
         return false;
     }

@@ -5,8 +5,11 @@
 
 namespace pv::audio {
 
+// The failure, then on the next line its cause as the system gave it ("No
+// space left on device"), when there is one.
 bool CompressedWaveWriter::Fail(const std::string& message, std::string& errorText) {
-    errorText = message;
+    const std::string& cause = m_openError.empty() ? m_file.WriteErrorText() : m_openError;
+    errorText = cause.empty() ? message : message + "\n" + cause;
     Abandon();
     return false;
 }
@@ -20,7 +23,7 @@ void CompressedWaveWriter::Abandon() {
 
 bool CompressedWaveWriter::Begin(const std::string& path, const WaveFormat& format, std::string& errorText) {
     const std::string where = " in the destination file " + path + ".";
-    if (!m_file.Open(path, platform::File::modeCreate | platform::File::modeWrite)) {
+    if (!m_file.Open(path, platform::File::modeCreate | platform::File::modeWrite, &m_openError)) {
         return Fail("Compress: Error creating WAVE chunk" + where, errorText);
     }
     m_path = path;

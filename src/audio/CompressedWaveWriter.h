@@ -2,6 +2,9 @@
 // Writes the destination of a conversion: the RIFF WAVE form with "fmt ",
 // "fact" (MPEG only), "data" and the tag block, in that order, each chunk
 // completed before the next.  A destination that is not finished is removed.
+// Every failure here is one of the destination (it cannot be made or written:
+// a full disk, a folder without permission), never of the audio; its error
+// text gives the system's reason on its last line.
 #include <cstdint>
 #include <string>
 
@@ -35,6 +38,7 @@ private:
     platform::File m_file;
     RiffWriter m_riff{m_file};
     std::string m_path;
+    std::string m_openError;  // why the destination could not be made
     bool m_hasFact = false;
     int64_t m_factValueOffset = 0;
     bool m_finished = false;

@@ -68,9 +68,15 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const 
     std::string target = m_files.TempFolder() + "x";
     CFTPFile(m_files).MakeTempName(target);
     std::string error;
-    if (!m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, NameOf(outputPath), header, error)) {
+    bool failedHere = false;
+    if (!m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, NameOf(outputPath), header, error,
+                             &failedHere)) {
         platform::RemoveFile(target);
         if (!error.empty()) m_reporter.Status(error, true);
+        if (failedHere) {
+            ReportKept(sourceName, outputPath);
+            return {.file = {}, .failed = true, .keepInput = true};
+        }
         ReportUnconverted(outputPath);
         return {.file = {}, .failed = true};
     }
@@ -105,6 +111,15 @@ bool RelayedAudio::NamesFromCart(const CAudioFileHeader& source, bool headerRead
 void RelayedAudio::ReportUnconverted(const std::string& outputPath) {
     m_reporter.Status("Unable to compress audio file " + WithoutCredentials(outputPath) + ".", true);
     m_reporter.Status("Moving the file " + WithoutCredentials(outputPath) + " as is instead of compressing it.", true);
+}
+
+// The file itself may well convert: what failed was this system's part.
+void RelayedAudio::ReportKept(const std::string& sourceName, const std::string& outputPath) {
+    m_reporter.Status("Unable to compress audio file " + WithoutCredentials(outputPath) + ".", true);
+    m_reporter.Status("Keeping the file " + sourceName +
+                          " in its input folder for the next pass: the conversion failed on this system's side, not "
+                          "for the file.",
+                      true);
 }
 
 void RelayedAudio::TagMp3(const std::string& sourceName, const std::string& converted) {

@@ -2,7 +2,8 @@
 // Converts relayed audio on its way to an output: to the route's target
 // format through the compressor, to WMA through a profile, or with an
 // operator's external program; then the MP3 tagging tool and the cart data.
-// A conversion that fails never loses the file: it goes out unchanged.
+// A conversion that fails never loses the file: it goes out unchanged, or,
+// when it failed on this system's side, it stays for the next pass.
 #include <chrono>
 #include <string>
 
@@ -55,6 +56,7 @@ public:
 private:
     void TagMp3(const std::string& sourceName, const std::string& converted);
     void ReportUnconverted(const std::string& outputPath);
+    void ReportKept(const std::string& sourceName, const std::string& outputPath);
     bool NamesFromCart(const CAudioFileHeader& source, bool headerRead) const;
 
     FileAccess& m_files;

@@ -116,6 +116,9 @@ public:
     WmaWriter* Writer() { return m_pWriter.get(); }
     const std::string& ErrorText() const { return m_strErrorText; }
     int32_t LastResult() const { return m_hrLastResult; }
+    // Whether the encoding failed on this system's side (the codecs could
+    // not be loaded), not for the source or the profile.
+    bool FailedHere() const { return m_pWriter && !m_pWriter->EngineError().empty(); }
 
 private:
     struct SourceLayout {

@@ -145,6 +145,10 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
         return false;
     }
     const Location converted = Converted(route, workingSource, name, delivery.path);
+    if (m_conversion->keepInput) {
+        if (route.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
+        return false;
+    }
     const Location& source = converted.Empty() ? workingSource : converted;
     m_reporter.Report(OutputStarted{delivery.path.Display(), platform::FileSize(source.Path())});
     // A converted file is ours alone: the last output may take it.
@@ -199,6 +203,7 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
     bool anyFailed = false;
     bool firstFailed = false;
     bool inputMoved = false;
+    bool inputKept = false;
     for (size_t index = 0; index < route.m_destDirs.size(); ++index) {
         // The last output may take the working file itself (a rename instead
         // of a copy) when nothing needs it afterwards: it is our local copy
@@ -208,6 +213,10 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
         Delivery delivery;
         const bool ok = DeliverTo(route, route.m_destDirs[index], name, workingSource, lastOutput,
                                   lastOutput && sourceGoesAway, delivery);
+        if (m_conversion && m_conversion->keepInput) {
+            anyFailed = inputKept = true;
+            break;
+        }
         if (!ok) {
             m_ftpFoldersSeen.erase(route.m_destDirs[index].Written());
             anyFailed = true;
@@ -228,7 +237,7 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
     if (m_conversion && !m_conversion->file.empty()) platform::RemoveFile(m_conversion->file);
     m_conversion.reset();
     if (!localCopy.Empty()) platform::RemoveFile(localCopy.Path());
-    if (anyFailed && !route.m_bDeleteFailedFiles) return;
+    if (inputKept || (anyFailed && !route.m_bDeleteFailedFiles)) return;
     Status("Deleting " + input.Display() + ".");
     if (inputMoved) return;
     CFTPFile remover(m_files);

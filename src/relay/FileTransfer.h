@@ -30,6 +30,10 @@ struct tagFileInfo {
 struct ConvertedFile {
     std::string file;     // the converted file; empty: the source goes out as it is
     bool failed = false;  // a conversion was needed and failed
+    // It failed on this system's side (a full temporary folder, codecs that
+    // cannot be loaded), not for the file: the file goes to no output and
+    // stays in its input folder for the next pass.
+    bool keepInput = false;
 };
 
 struct RelayHooks {

@@ -262,7 +262,9 @@ TEST_F(AudioRelayRun, FilesThatOnlyLookLikeAudioGoOutUnchanged) {
     EXPECT_TRUE(fs::is_empty(work / "in1"));
 }
 
-TEST_F(AudioRelayRun, WithoutTheCodecModuleFilesGoOutUnchanged) {
+// Codecs that cannot be loaded are this system's fault, not the files': the
+// files stay for a pass that has them.
+TEST_F(AudioRelayRun, WithoutTheCodecModuleFilesStayForTheNextPass) {
     // Route 0 converts to MP3 through the compressor, route 1 to WMA.
     fs::create_directories(work / "in1");
     fs::create_directories(work / "out1");
@@ -280,12 +282,68 @@ TEST_F(AudioRelayRun, WithoutTheCodecModuleFilesGoOutUnchanged) {
                                ": cannot open shared object file: No such file or directory";
     EXPECT_NE(log.find("Compress: " + reason), std::string::npos) << log;
     EXPECT_NE(log.find(reason), log.rfind(reason)) << "the WMA route says so too";
-    for (const std::string name : {"out/budget.wav", "out1/bulletin.wav"}) {
-        EXPECT_NE(log.find("Moving the file " + (work / name) + " as is instead of compressing it."),
-                  std::string::npos) << name;
+    for (const std::string name : {"budget.wav", "bulletin.wav"}) {
+        EXPECT_NE(log.find("Keeping the file " + name + " in its input folder for the next pass"), std::string::npos)
+            << name;
     }
-    EXPECT_EQ(test::ReadWholeFile(work / "out/budget.wav"), mp3Source);
-    EXPECT_EQ(test::ReadWholeFile(work / "out1/bulletin.wav"), wmaSource);
+    EXPECT_EQ(log.find("as is instead of compressing it."), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_empty(work / "out"));
+    EXPECT_TRUE(fs::is_empty(work / "out1"));
+    EXPECT_EQ(test::ReadWholeFile(work / "in/budget.wav"), mp3Source);
+    EXPECT_EQ(test::ReadWholeFile(work / "in1/bulletin.wav"), wmaSource);
+}
+
+// A small file system of its own, mounted for the test (which needs root for
+// it), filled to the last block.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const fs::path& mountPoint) : m_mountPoint(mountPoint) {
+        fs::create_directories(mountPoint);
+        m_mounted = test::RunTool({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mountPoint.string()}).exitCode == 0;
+        if (!m_mounted) return;
+        std::FILE* filler = std::fopen((mountPoint / "filler").c_str(), "wb");
+        const std::string block(4096, 'f');
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        if (filler) std::fclose(filler);
+    }
+    ~FullFileSystem() {
+        if (m_mounted) test::RunTool({"umount", "-l", m_mountPoint.string()});
+    }
+    bool Mounted() const { return m_mounted; }
+    void MakeRoom() { fs::remove(m_mountPoint / "filler"); }
+
+private:
+    fs::path m_mountPoint;
+    bool m_mounted = false;
+};
+
+// The conversion writes into the temporary folder: when that is full, the
+// file must not go out unconverted (for good: its input would be deleted).
+TEST_F(AudioRelayRun, AFullTemporaryFolderKeepsTheFileUntilItConverts) {
+    FullFileSystem temp(scratch / "temp");
+    if (!temp.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    Settings("AudioFormat0=85\r\nAudioBitrate0=64000\r\n");
+    const std::string wav = test::PcmWav(1, 22050, 16, 22050 * 2);
+    Input("news.wav", wav);
+    const std::vector<std::string> environment{"TEMP=" + (scratch / "temp")};
+
+    const std::string full = Run(environment);
+    EXPECT_TRUE(fs::is_empty(work / "out")) << full;
+    EXPECT_EQ(test::ReadWholeFile(work / "in/news.wav"), wav);
+    const size_t failed = full.find("Compress: Error creating WAVE chunk in the destination file ");
+    ASSERT_NE(failed, std::string::npos) << full;
+    const size_t cause = full.find('\n', failed) + 1;
+    EXPECT_EQ(full.substr(cause, full.find('\n', cause) - cause), "No space left on device") << full;
+    EXPECT_NE(full.find("Keeping the file news.wav in its input folder for the next pass", cause), std::string::npos)
+        << full;
+    EXPECT_EQ(full.find("Deleting "), std::string::npos) << full;
+
+    temp.MakeRoom();
+    const std::string log = Run(environment);
+    ASSERT_TRUE(fs::exists(work / "out/news.mp3")) << log;
+    EXPECT_EQ(test::Probe(work / "out/news.mp3")["codec_name"], "mp3");
+    EXPECT_TRUE(fs::is_empty(work / "in"));
 }
 
 TEST_F(AudioRelayRun, LongCartNamesKeepTheTitleAsWritten) {
