@@ -428,11 +428,15 @@ bool SetModifiedTime(const std::string& path, std::time_t modified, std::string*
     return rc == 0 || FailErrno(error, "cannot set the modified time of", host);
 }
 
-Existence DescribeEntry(const std::string& path, DirEntry& entry) {
+Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why) {
     struct stat st {};
-    const Look look = LookAt(path, st, true, true);
+    const Look look = LookAt(path, st, true, true, why);
     if (!look.mapped) return Existence::unknown;
-    if (look.rc != 0) return IsMissing(look.error) ? Existence::absent : Existence::unknown;
+    if (look.rc != 0 && IsMissing(look.error)) return Existence::absent;
+    if (look.rc != 0) {
+        if (why) *why = std::strerror(look.error);
+        return Existence::unknown;
+    }
     const size_t cut = look.host.find_last_of('/');
     entry.name = cut == std::string::npos ? look.host : look.host.substr(cut + 1);
     entry.isDirectory = S_ISDIR(st.st_mode);

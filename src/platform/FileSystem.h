@@ -43,8 +43,9 @@ struct DirEntry {
 };
 
 // One entry, found without listing its folder (the name is the one on disk,
-// which may differ from the path in letter case).
-Existence DescribeEntry(const std::string& path, DirEntry& entry);
+// which may differ from the path in letter case).  why: when unknown, the
+// reason (an unmapped drive, "Permission denied").
+Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why = nullptr);
 
 // The entries of folder whose names match the wildcard pattern (Windows rules,
 // see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted

@@ -55,13 +55,13 @@ std::vector<std::string> SplitComponents(std::string_view rest) {
 
 bool LookupDrive(const HostEnvironment* env, char letter, std::string& folder, std::string* error) {
     if (env && env->DriveFolder(letter, folder)) return true;
-    return Fail(error, std::string("drive ") + AsciiUpper(letter) + ": is not mapped to a host folder");
+    return Fail(error, std::string("drive ") + AsciiUpper(letter) + ": is not in [Host Paths] Drive Map");
 }
 
 bool LookupShareRoot(const HostEnvironment* env, std::string& root, std::string* error) {
     if (env) root = env->ShareRoot();
     if (!root.empty()) return true;
-    return Fail(error, "share paths (\\\\server\\share) cannot be used: no share root is set");
+    return Fail(error, "share paths (\\\\server\\share) cannot be used: no [Host Paths] Share Root is set");
 }
 
 // Splits a local path into the host folder it starts from ("" when relative)

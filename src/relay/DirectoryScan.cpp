@@ -42,11 +42,14 @@ DirectoryScan::DirectoryScan(FileAccess& files, Reporter& reporter, TraceLog& tr
       m_story(std::move(story)) {}
 
 bool DirectoryScan::ListFiles(const Location& folder, const std::string& pattern, bool ftp,
-                              std::vector<tagFileInfo>& files) {
+                              std::vector<tagFileInfo>& files, std::string& why) {
     CFTPFile lister(m_files);
     std::string name;
     const int handle = lister.FindFirst(folder, pattern, name);
-    if (handle < 0 && !lister.ErrorText().empty()) return false;
+    if (handle < 0 && !lister.ErrorText().empty()) {
+        why = lister.ErrorText();
+        return false;
+    }
     const std::time_t scanStart = m_clock.NowSeconds() + (ftp ? kFtpClockAllowance : 0);
     while (!name.empty() && !m_state.exit) {
         const std::time_t when = lister.GetFindFileTime(handle);
@@ -87,8 +90,9 @@ void DirectoryScan::ProcessDirectory(const CDirOptions& route) {
                           m_state.newHour);
         const bool ftp = route.m_inDir.IsFtp();
         std::vector<tagFileInfo> files;
-        if (!ListFiles(route.m_inDir, pattern, ftp, files)) {
-            m_messages.PostFatalError(&route, "", "Fatal error checking directory: " + shownFolder + "\n");
+        if (std::string why; !ListFiles(route.m_inDir, pattern, ftp, files, why)) {
+            // The cause on the line after, where the operator can act on it.
+            m_messages.PostFatalError(&route, "", "Fatal error checking directory: " + shownFolder + "\n" + why + "\n");
             return;
         }
         for (const tagFileInfo& file : files) {

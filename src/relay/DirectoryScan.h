@@ -40,8 +40,9 @@ public:
     void ProcessDirectory(const CDirOptions& route);
 
     // Lists the route's files not newer than the scan start, in publish order.
-    // False when the listing failed.
-    bool ListFiles(const Location& folder, const std::string& pattern, bool ftp, std::vector<tagFileInfo>& files);
+    // False when the listing failed, with the reason in why.
+    bool ListFiles(const Location& folder, const std::string& pattern, bool ftp, std::vector<tagFileInfo>& files,
+                   std::string& why);
     static void Order(std::vector<tagFileInfo>& files, PublishOrder order);
 
 private:

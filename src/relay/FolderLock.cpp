@@ -54,15 +54,19 @@ bool FolderLock::IsStale(CFTPFile& file, const Location& lockFile, const Locatio
     return true;
 }
 
-bool FolderLock::WriteCandidate(const Location& candidate) {
+// A candidate that could not be written whole (a full disk) is no lock.
+bool FolderLock::WriteCandidate(const Location& candidate, std::string& why) {
     CFTPFile writer(m_files);
-    if (!writer.Open(candidate, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::modeCreate))
+    if (!writer.Open(candidate, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::modeCreate,
+                     &why))
         return false;
     const unsigned char bytes[4] = {static_cast<unsigned char>(m_ownerId), static_cast<unsigned char>(m_ownerId >> 8),
                                     static_cast<unsigned char>(m_ownerId >> 16),
                                     static_cast<unsigned char>(m_ownerId >> 24)};
-    writer.Write(bytes, 4);
-    return writer.Close();
+    const bool written = writer.Write(bytes, 4);
+    if (writer.Close() && written) return true;
+    why = writer.ErrorText();
+    return false;
 }
 
 Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
@@ -135,10 +139,10 @@ FolderLock::Attempt FolderLock::TryToTake(CFTPFile& file, const Location& folder
     // Noted before anything is written, so that a crash from here on leaves
     // nothing that the next start cannot find and take away.
     m_files.NoteInFlight(key, Hex(m_ownerId) + "\t" + shown);
-    if (!WriteCandidate(candidate)) {
+    if (std::string why; !WriteCandidate(candidate, why)) {
         file.Remove(candidate);
         m_files.ClearInFlight(key);
-        failure = Status::IoError("Can't create lock file in folder " + shown + ".");
+        failure = Status::IoError("Can't create lock file in folder " + shown + ".").WithDetail(why);
         return Attempt::failed;
     }
     if (file.Rename(candidate, lockFile) != 0) {

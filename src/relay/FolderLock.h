@@ -86,7 +86,7 @@ private:
     OwnerRead ReadOwner(const Location& folder, uint32_t& id);
     Status CheckLocked(const Location& folder);
     Status CheckTakenLock(const Location& folder);
-    bool WriteCandidate(const Location& candidate);
+    bool WriteCandidate(const Location& candidate, std::string& why);
     bool IsStale(CFTPFile& file, const Location& lockFile, const Location& folder);
     int64_t NowMilliseconds() const;
 

@@ -52,7 +52,15 @@ bool CFTPFile::ParseCredentials(std::string& path, std::string* error) {
 // The cause of a failed logon, as the line after the operation's own text.
 std::string CFTPFile::LogonCause() const {
     const Status& cause = m_access.LastLogonFailure();
-    return cause.ok() ? std::string() : "\nCause: " + cause.message() + ".";
+    if (cause.ok()) return {};
+    // A server's reply may end its sentence itself ("530 Authentication failed.").
+    const std::string& text = cause.message();
+    return "\nCause: " + text + (text.ends_with('.') ? "" : ".");
+}
+
+// The server's last reply, on a line of its own after the failure it explains.
+std::string CFTPFile::ServerReply(const std::string& reply) {
+    return reply.empty() ? std::string() : "\nThe server replied: " + reply;
 }
 
 CFtpClient* CFTPFile::ClientFor(const std::string& url, FtpUrl& split) {
@@ -153,7 +161,7 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     if (!moved) {
         m_strErrorText = get ? Format("Failed to get file %s. Failed to move file.", shown) + "\nError:" +
                                    clientError + " RetMsg:" + retMsg
-                             : Format("Failed to Put file %s. Failed to Put the file.", shown);
+                             : Format("Failed to Put file %s. Failed to Put the file.", shown) + ServerReply(retMsg);
         return false;
     }
     if (!get) {
@@ -164,9 +172,11 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     if (get) destinationSize = platform::FileSize(local);
     else if (int64_t found = 0; ExistState(shown, 0, &found) == platform::Existence::present) destinationSize = found;
     if (destinationSize < 0) {
+        // Why the server did not list it (a name it refuses), when it said.
+        const std::string listing = m_strErrorText.empty() ? std::string() : "\n" + m_strErrorText;
         m_strErrorText = get ? Format("Failed to get file %s. Failed to get dest size.", shown) + "\nTemp filename " + local
                              : Format("Failed to Put file %s. Failed to get dest size.", shown) +
-                                   " The returned size is: " + std::to_string(destinationSize);
+                                   " The returned size is: " + std::to_string(destinationSize) + listing;
         return false;
     }
     if (destinationSize != sourceSize) {
@@ -373,9 +383,11 @@ void CFTPFile::FindFirstLocal(const std::string& pattern, FindSlot& slot) {
     if (mask.find_first_of("*?") == std::string::npos && !mask.empty()) {
         // One named file: look at it alone instead of listing its whole folder.
         platform::DirEntry entry;
-        const platform::Existence state = platform::DescribeEntry(pattern, entry);
+        std::string why;
+        const platform::Existence state = platform::DescribeEntry(pattern, entry, &why);
         if (state == platform::Existence::present) slot.local.push_back(entry);
-        else if (state == platform::Existence::unknown) m_strErrorText = "Cannot examine " + pattern + ".";
+        else if (state == platform::Existence::unknown)
+            m_strErrorText = "Cannot examine " + pattern + (why.empty() ? "." : ": " + why);
         slot.found = state == platform::Existence::present;
         return;
     }

@@ -151,6 +151,7 @@ private:
     void FindFirstLocal(const std::string& pattern, FindSlot& slot);
     CFtpClient* ClientFor(const std::string& url, FtpUrl& split);
     std::string LogonCause() const;
+    static std::string ServerReply(const std::string& reply);
     int SendFtpCommand(const std::string& url, const std::string& command, int expectedClass);
 
     bool FillReadBuffer(int64_t wanted);

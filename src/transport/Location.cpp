@@ -43,7 +43,12 @@ Location Location::Parse(std::string_view text) {
     location.m_display = location.m_written;
     std::string error;
     if (!TakeCredentials(location.m_display, location.m_user, location.m_password, &error)) {
-        location.m_display = location.m_written.substr(0, location.m_written.find('|'));
+        const std::string& written = location.m_written;
+        location.m_display = written.substr(0, written.find('|'));
+        // A folder stays one ("ftp://h/out|user|pass/" is the folder ftp://h/out/),
+        // so that what is said of it names the folder, not its parent.
+        if (!location.m_display.empty() && IsSeparator(written.back()) && !IsSeparator(location.m_display.back()))
+            location.m_display += written.back();
         location.m_user.clear();
         location.m_password.clear();
         location.m_problem = Status::InvalidArgument(error);

@@ -317,7 +317,8 @@ TEST_F(RelayRun, AnFtpOutputThatCannotBeReachedSaysWhy) {
     const std::string output = Output();
     EXPECT_NE(output.find("Its lock file could not be checked."), std::string::npos) << output;
     EXPECT_NE(output.find("Connection refused"), std::string::npos) << output;
-    EXPECT_NE(output.find("the server refused the logon: 530"), std::string::npos) << output;
+    EXPECT_NE(output.find("the server refused the logon: 530 Authentication failed.\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("failed.."), std::string::npos) << output;  // the reply's own period, not another
     EXPECT_TRUE(fs::exists(in0 + "a.txt"));
     EXPECT_TRUE(fs::exists(in1 + "b.txt"));
 }

@@ -52,7 +52,33 @@ TEST_F(Locking, ALockThatCannotBeWrittenLeavesNoCandidateBehind) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(locked.message(), "Can't create lock file in folder " + out + ".");
+    EXPECT_NE(locked.detail().find("File too large"), std::string::npos) << locked.detail();
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+// What could not be done, then on the next line why, in terms the operator
+// can act on: the setting, the system's reason; the folder as written,
+// never cut to its parent, never with its password.
+TEST_F(Locking, ALockThatCannotBeTakenSaysWhyOnTheNextLine) {
+    const std::string gone = Folder("out") + "gone/";
+    const struct {
+        std::string place;
+        std::string message;
+        std::string detail;
+    } cases[] = {
+        {"Q:\\News\\Out\\", "Can't lock dest folder Q:\\News\\Out\\.\nIts lock file could not be checked.",
+         "Cannot examine Q:\\News\\Out\\InUse.dat: drive Q: is not in [Host Paths] Drive Map"},
+        {gone, "Can't create lock file in folder " + gone + ".", ": No such file or directory"},
+        {"ftp://127.0.0.1:1/held|editor|s3cret/",
+         "Can't lock dest folder ftp://127.0.0.1:1/held/.\nIts lock file could not be checked.",
+         "Improperly formatted path: ftp://127.0.0.1:1/held Should be PATH|ID|PASSWORD|."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const Status locked = lock.LockDir(file, Location::Parse(c.place));
+        EXPECT_EQ(locked.message(), c.message);
+        EXPECT_TRUE(locked.detail().ends_with(c.detail)) << locked.detail();
+    }
 }
 
 TEST_F(Locking, FreshForeignLockIsWaitedForUntilTheTimeOut) {

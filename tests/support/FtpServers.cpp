@@ -223,6 +223,7 @@ PyFtpServer::PyFtpServer(const Options& options) : m_root(m_dir.Path() / "root")
         argv.push_back("--linger");
         argv.push_back(name);
     }
+    if (options.utf8Only) argv.push_back("--utf8-only");
     m_process.Start(argv, m_dir / "server.log");
     m_port = m_process.WaitForPortLine(20s);
     const std::string greeting = ReadGreeting(m_port, 10s);

@@ -54,6 +54,9 @@ public:
         // File names the server is slow to let go of: DELE answers "250" and
         // the file stays (a test removes it from Root() when it pleases).
         std::vector<std::string> lingeringNames;
+        // Command lines that are not UTF-8 (a Windows-1252 name) are refused
+        // with "501 Can't decode command.".
+        bool utf8Only = false;
     };
 
     PyFtpServer() : PyFtpServer(Options{}) {}

@@ -37,6 +37,9 @@ const ParseCase kParseCases[] = {
      "Improperly formatted path: ftp://h/out/ Should be PATH|ID|PASSWORD|."},
     {"ftp://h/out/|s3cret", LocationKind::ftp, "ftp://h/out/", "", "",
      "Improperly formatted path: ftp://h/out/ Should be PATH|ID|PASSWORD|."},
+    // A folder written "ftp://h/out|editor|s3cret" (its separator added after it).
+    {"ftp://h/out|editor|s3cret/", LocationKind::ftp, "ftp://h/out/", "", "",
+     "Improperly formatted path: ftp://h/out Should be PATH|ID|PASSWORD|."},
     {"ftp://h/a\r\nDELE x", LocationKind::ftp, "ftp://h/a\r\nDELE x", "", "", "path contains a control character"},
     {"ftp://h/out/../etc/", LocationKind::ftp, "ftp://h/out/../etc/", "", "",
      "path climbs out of its folder with \"..\""},

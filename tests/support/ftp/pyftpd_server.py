@@ -3,7 +3,7 @@
 
     /usr/bin/python3 pyftpd_server.py --root DIR [--port 0] [--user editor]
         [--password s3cret] [--passive-ports 20000-32000]
-        [--folder-perm NAME=PERM ...] [--linger NAME ...]
+        [--folder-perm NAME=PERM ...] [--linger NAME ...] [--utf8-only]
 
 Serves DIR to one user with every permission (elradfmwMT) on 127.0.0.1.  With
 --port 0 the kernel picks a free port.  When it is ready it prints one line
@@ -17,6 +17,10 @@ deleted or renamed).
 --linger NAME makes the server slow to let go of files named NAME: DELE
 answers "250 File removed." and leaves the file where it is, to be listed
 until somebody else removes it.
+
+--utf8-only refuses every command line that is not UTF-8 (a name written in
+Windows-1252) with "501 Can't decode command.", as servers that insist on
+UTF-8 names do.
 """
 import argparse
 import logging
@@ -41,6 +45,8 @@ def main():
                         help="NAME=PERM, repeatable")
     parser.add_argument("--linger", action="append", default=[],
                         help="file name whose deletion is answered but not done")
+    parser.add_argument("--utf8-only", action="store_true",
+                        help="refuse command lines that are not UTF-8")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, stream=sys.stderr,
@@ -64,6 +70,8 @@ def main():
             return super().ftp_DELE(path)
 
     handler = Handler
+    if args.utf8_only:
+        handler.unicode_errors = "strict"
     handler.authorizer = authorizer
     handler.masquerade_address = "127.0.0.1"
     handler.auth_failed_timeout = 0  # answer a wrong password at once
