@@ -372,6 +372,39 @@ TEST(FtpFileUpload, ACutUploadIsRemovedFromTheServer) {
     }
 }
 
+// The server took the upload but will not list the name back (a Windows-1252
+// name a UTF-8 server cannot decode): its reply follows the failure.
+TEST(FtpFileUpload, ADestinationTheServerWillNotListShowsItsReply) {
+    std::vector<Step> steps = ScriptedFtpServer::LoginSteps();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) steps.push_back(Step::Expect("NOOP", "200 ok\r\n"));
+        steps.push_back(Step::Expect("TYPE I", "200 ok\r\n"));
+        steps.push_back(Step::Expect("PASV"));
+        steps.push_back(Step::PasvReply());
+        steps.push_back(Step::Expect("STOR", "150 Ok to send data\r\n"));
+        steps.push_back(Step::DataReceive());
+        steps.push_back(Step::Send("226 Transfer complete\r\n"));
+        steps.push_back(Step::Expect("NOOP", "200 ok\r\n"));
+        steps.push_back(Step::Expect("TYPE I", "200 ok\r\n"));
+        steps.push_back(Step::Expect("PASV"));
+        steps.push_back(Step::PasvReply());
+        steps.push_back(Step::Expect("LIST", "501 Can't decode command.\r\n"));
+    }
+    steps.push_back(Step::Expect("NOOP", "200 ok\r\n"));
+    steps.push_back(Step::Expect("DELE", "250 gone\r\n"));
+    ScriptedFtpServer server(steps);
+    test::TempDir dir;
+    test::WriteWholeFile(dir / "a.txt", "news");
+    test::RecordingReporter reporter;
+    FileAccess access(reporter, platform::DefaultClock(), FastSettings());
+    CFTPFile file(access);
+    EXPECT_FALSE(file.CopyFile(dir / "a.txt", "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/out/|ed|pw|caf\xE9.txt"));
+    EXPECT_TRUE(server.WaitDone(5s)) << server.Error();
+    EXPECT_NE(file.ErrorText().find("Failed to get dest size. The returned size is: -1\nListing refused: 501 Can't decode command."),
+              std::string::npos)
+        << file.ErrorText();
+}
+
 TEST(FtpFileOpen, FailedListingNeverBecomesAnEmptyUpload) {
     ScriptedFtpServer server(
         [] {
