@@ -98,8 +98,9 @@ TEST_F(HostPathTest, RefusesWhatCannotBeMapped) {
 
 TEST_F(HostPathTest, ShareAndDriveNeedTheirSettings) {
     ScopedPathMap empty(PathMapSettings{});
-    EXPECT_NE(Refusal("\\\\srv\\news\\a.wav").find("share root"), std::string::npos);
-    EXPECT_NE(Refusal("N:\\In").find("drive N:"), std::string::npos);
+    // The refusal names the setting to change.
+    EXPECT_NE(Refusal("\\\\srv\\news\\a.wav").find("[Host Paths] Share Root"), std::string::npos);
+    EXPECT_EQ(Refusal("N:\\In"), "drive N: is not in [Host Paths] Drive Map");
     PathMapSettings blank;
     blank.drives['N'] = "";
     ScopedPathMap blankDrive(blank);
