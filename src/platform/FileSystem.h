@@ -86,7 +86,8 @@ struct PlacedCopy {
 // target's folder) first, which is then renamed to the target in one step -
 // replacing it, or never (failIfExists) - so that no reader, and no crash,
 // ever leaves part of the file under the target's name.  The temporary file
-// is removed again on failure.
+// is removed again on failure; a copy in place whose folder could not be
+// flushed stays there, and the result is false all the same.
 bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
                        bool failIfExists, std::string* error = nullptr, const PlacedCopy& placed = {});
 

@@ -138,9 +138,11 @@ protected:
     static auto Unlinked(const std::string& path) {
         return [=](const Call& call) { return IsUnlink(call.name) && !call.paths.empty() && call.paths.back() == path; };
     }
-    // How many flushes of each kind the trace holds for a file or folder.
+    // How many successful calls of the name the trace holds on a file or folder.
     static int Count(const std::vector<Call>& calls, const std::string& name, const std::string& path) {
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), Named(name, path)));
+        const auto named = Named(name, path);
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](const Call& call) { return call.ok && named(call); }));
     }
 
     // Where a file put in place by renames was flushed: its bytes under the
