@@ -183,6 +183,16 @@ bool File::Truncate(int64_t length) { return m_fd >= 0 && ::ftruncate(m_fd, leng
 
 bool File::Sync() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
 
+bool File::SyncData() {
+    if (m_fd < 0) return false;
+    int rc = 0;
+    do {
+        rc = ::fdatasync(m_fd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) NoteWriteError();
+    return rc == 0;
+}
+
 bool File::Close() {
     if (m_fd < 0) return true;
     const int rc = ::close(m_fd);

@@ -57,6 +57,9 @@ public:
     int64_t Size() const;
     bool Truncate(int64_t length);
     bool Sync();
+    // Flushes the bytes (and the size), not the times: what a reader of
+    // the file needs after a power cut.
+    bool SyncData();
     // Closes; false when the close reported an error (a lost write).
     bool Close();
 

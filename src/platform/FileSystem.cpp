@@ -174,6 +174,29 @@ bool CopyBytes(int source, int target, const std::string& hostFrom, const std::s
     }
 }
 
+// One fdatasync, retried when a signal cut it short.
+bool SyncData(int fd) {
+    int rc = 0;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// The folder holding host (a path without a trailing separator), flushed so
+// that a name made, renamed or removed in it is on disk.
+bool SyncHostFolder(const std::string& host, std::string* error) {
+    const size_t cut = host.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen()) return FailErrno(error, "cannot open folder", folder);
+    int rc = 0;
+    do {
+        rc = ::fsync(dir.Get());
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 || FailErrno(error, "cannot flush folder", folder);
+}
+
 // True when hostTo already names the file that is open as the source, so
 // replacing it would destroy what is about to be copied.
 bool IsSameFile(const struct stat& source, const std::string& hostTo) {
@@ -308,14 +331,24 @@ bool CopyHost(const OpenSource& source, const std::string& hostTarget, const std
     UniqueFd target(OpenTarget(hostTarget, failIfExists));
     if (!target.IsOpen()) return FailErrno(error, "cannot create", hostTarget);
     const bool copied = CopyBytes(source.fd, target.Get(), source.host, hostTarget, size, error);
+    // Flushed once, when whole: the copy's bytes are on disk before it
+    // is closed.
+    const bool flushed = copied && SyncData(target.Get());
+    if (copied && !flushed) SetErrno(error, "cannot flush", hostTarget);
     const bool closed = target.Close();
-    if (copied && closed) {
+    if (flushed && closed) {
         NoteHostEntryAdded(hostTarget);
         return true;
     }
-    if (copied) SetErrno(error, "cannot write", hostTarget);
+    if (flushed) SetErrno(error, "cannot write", hostTarget);
     ::unlink(hostTarget.c_str());
     return false;
+}
+
+// Flushes the bytes of a file about to be renamed to where it goes.
+bool SyncFileData(const std::string& host) {
+    UniqueFd file(::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return file.IsOpen() && SyncData(file.Get());
 }
 
 // "folder\name" and "folder\other" are in the same folder as written.
@@ -337,6 +370,19 @@ Existence Exists(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) { return Exists(path) == Existence::present; }
+
+bool SyncFolderOf(const std::string& path, std::string* error) {
+    std::string host;
+    if (!OnExistingHostPath(
+            path,
+            [&](const std::string& attempt) {
+                host = attempt;
+                return ::access(WithoutTrailingSeparator(attempt).c_str(), F_OK) == 0 || !IsMissing(errno);
+            },
+            error))
+        return false;
+    return SyncHostFolder(WithoutTrailingSeparator(host), error);
+}
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
@@ -483,7 +529,8 @@ bool CopyFileContents(const std::string& from, const std::string& to, bool failI
     std::string hostTo;
     int64_t size = 0;
     return OpenCopySource(from, source, error) && MapNew(to, hostTo, error) &&
-           CopyHost(source, hostTo, hostTo, failIfExists, !failIfExists, size, error);
+           CopyHost(source, hostTo, hostTo, failIfExists, !failIfExists, size, error) &&
+           SyncHostFolder(hostTo, error);
 }
 
 bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
@@ -514,6 +561,9 @@ bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std
         ::utimensat(AT_FDCWD, hostTemporary.c_str(), times, 0);
     }
     if (RenameHost(hostTemporary, hostTo, !failIfExists, error)) {
+        // In place under its name: a copy whose name might not survive a
+        // power cut is no copy (the file stays, the caller keeps the source).
+        if (!placed.callerSyncsFolder && !SyncHostFolder(hostTo, error)) return false;
         if (placed.size) *placed.size = size;
         return true;
     }
@@ -527,6 +577,7 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     const Look look = LookAt(from, st, false);
     hostFrom = look.host;
     if (look.rc != 0 || !SourceMayBeRenamed(st) || !ToHostPath(to, hostTo)) return false;
+    if (!SyncFileData(hostFrom)) return false;
     // Where the target does not exist yet, a rename that never replaces
     // cannot meet the source itself or a link; otherwise look first.
     int renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
@@ -536,6 +587,9 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
         renamed = replace ? ::rename(hostFrom.c_str(), hostTo.c_str()) : -1;
     }
     if (renamed != 0) return false;
+    // A target whose name might not survive a power cut is put back: the
+    // caller then copies, and reports why that failed too.
+    if (!SyncHostFolder(hostTo, nullptr) && ::rename(hostTo.c_str(), hostFrom.c_str()) == 0) return false;
     Renamed(hostFrom, hostTo);
     const mode_t copyMode = kNewFileMode & ~ProcessUmask();
     if ((st.st_mode & 07777) != copyMode) ::chmod(hostTo.c_str(), copyMode);

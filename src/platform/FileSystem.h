@@ -56,6 +56,14 @@ Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* w
 bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
                 std::string* error = nullptr);
 
+// Makes the entries of the folder holding path (a file's name made, renamed
+// or removed there) survive a power cut: one fsync of the folder.
+bool SyncFolderOf(const std::string& path, std::string* error = nullptr);
+
+// Every copy below is on disk when it returns true: its bytes are flushed
+// (one fdatasync) before it is closed, and its folder (one fsync) once it
+// has its final name - a copy is what lets its source be deleted.
+
 // Copies the bytes of one file to another through a fixed-size buffer.
 // failIfExists: an existing target is an error and is left untouched;
 // otherwise it is replaced.  A target left incomplete by a failure is removed.
@@ -70,13 +78,17 @@ struct PlacedCopy {
     bool keepSourceTime = false;
     std::time_t modified = -1;
     int64_t* size = nullptr;  // receives the size of the copy
+    // The caller renames the copy again and flushes the folder after that
+    // rename (SyncFolderOf): the copy's own folder flush would be a second.
+    bool callerSyncsFolder = false;
 };
 
 // Copies as CopyFileContents does, but into `temporary` (a new name in the
 // target's folder) first, which is then renamed to the target in one step -
 // replacing it, or never (failIfExists) - so that no reader, and no crash,
 // ever leaves part of the file under the target's name.  The temporary file
-// is removed again on failure.
+// is removed again on failure; a copy in place whose folder could not be
+// flushed stays there, and the result is false all the same.
 bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
                        bool failIfExists, std::string* error = nullptr, const PlacedCopy& placed = {});
 
@@ -88,6 +100,10 @@ bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std
 // permissions a copy would get.  False when the file was not moved - nothing
 // was changed, and the caller copies instead (which also reports whatever
 // made the rename fail).  movedSize receives the size of the file moved.
+// As a copy, the moved file is on disk when it returns true: its bytes are
+// flushed before the rename and the target's folder after it.  The source's
+// folder is not: should a power cut bring the old name back, the file is
+// there twice, never lost.
 bool MoveByRename(const std::string& from, const std::string& to, bool replace = true, int64_t* movedSize = nullptr);
 
 }  // namespace pv::platform

@@ -29,7 +29,15 @@ Status OutputSwap::Replace(Publication& publication) {
     CFTPFile file(m_files);
     if (paths.output.IsFtp() || paths.work.IsFtp()) return ReplaceOnServer(publication, file);
     DebugIfWorkSmall(publication, file);
-    if (PutInPlace(file, paths.work, paths.output)) return Status::OK();
+    // The page's name is on disk before its rows commit and its story
+    // leaves the input.
+    if (PutInPlace(file, paths.work, paths.output)) {
+        if (file.SyncFolderOf(paths.output)) return Status::OK();
+        return Fail(publication, "Flush failure",
+                    "Can't flush the output folder.\nOutput file: " + paths.output.Display() + "\n" + file.ErrorText() +
+                        "\n",
+                    "Cannot flush the output folder of " + paths.output.Display() + ".\n");
+    }
     return Fail(publication, "Delayed delete failure",
                 "Can't rename temp file to original file.\nOutput file: " + paths.output.Display() +
                     "\nTemp file: " + paths.work.Display() + "\n",

@@ -344,9 +344,11 @@ Status StoryPublisher::WritePage(Publication& publication) {
         DebugIfSmall(publication, partial, work.GetPosition(),
                      "Dest file is too small after writing template, before saving.");
     // A fill that failed is let go of, not closed: on a server, closing
-    // would upload the partial page before it is removed.
+    // would upload the partial page before it is removed.  A whole page is
+    // on disk before it is renamed over the one it replaces, so a power cut
+    // leaves either page, never an empty one.
     if (!filled.ok()) work.Abandon();
-    else if (!work.Close()) {
+    else if (const bool flushed = work.SyncData(); !work.Close() || !flushed) {
         publication.reports.Fatal("Cannot close the text files.\n Error: " + work.ErrorText());
         m_context.debug.Send("Close file failed", "The output file could not be closed.\nOutput file: " +
                                                       paths.output.Display() + "\n");

@@ -63,10 +63,12 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
         return true;
     }
     const Location temporary = Location::Parse(outputPath.WithCredentials() + ".tmp");
+    // The folder is flushed once, after the last rename.
+    file.LeaveFolderSyncToCaller();
     if (!file.CopyFile(source, temporary)) return failed(OutputStep::copy);
     outcome.size = file.DeliveredSize();
     if (replace) file.Remove(outputPath);
-    if (file.Rename(temporary, outputPath) != 0) {
+    if (file.Rename(temporary, outputPath) != 0 || !file.SyncFolderOf(outputPath)) {
         failed(OutputStep::renameIntoPlace);
         file.Remove(temporary);
         return false;

@@ -226,6 +226,7 @@ bool CFTPFile::CopyLocal(const std::string& source, const std::string& destinati
     if (m_access.Settings().updateDateTimeForUncDestinations) placed.modified = m_access.Clock().NowSeconds();
     else placed.keepSourceTime = true;
     placed.size = &m_nDeliveredSize;
+    placed.callerSyncsFolder = m_bCallerSyncsFolder;
     const bool copied = platform::CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
     m_access.ClearInFlight(kInFlightCopy);
     if (copied) return true;

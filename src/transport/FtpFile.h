@@ -79,6 +79,13 @@ public:
     // 0 on success (the file is known to be gone), -1 otherwise.
     int Remove(const std::string& path);
     int Rename(const std::string& oldPath, const std::string& newPath);
+    // Local copies made by this object leave the flush of their folder to
+    // the caller, who renames them once more and then calls SyncFolderOf:
+    // one folder flush per copy.
+    void LeaveFolderSyncToCaller() { m_bCallerSyncsFolder = true; }
+    // Flushes the local folder holding path, so that its names survive a
+    // power cut (an FTP path: the server keeps its own).
+    bool SyncFolderOf(const Location& path);
     int mkdir(const std::string& folder);
     int mkdirInternal(const std::string& folder);
     // Takes "|ID|PASSWORD|" out of path; the user and password are kept for
@@ -108,6 +115,9 @@ public:
     // Closes the file and lets go of what was written to an FTP file: it is
     // never uploaded (a local file keeps what was written).
     void Abandon();
+    // Flushes what was written to a local file to disk (one fdatasync);
+    // an FTP file is uploaded whole by Close.
+    bool SyncData();
     int64_t Read(void* destination, int64_t count) override;
     bool Write(const void* data, int64_t count) override;
     bool ReadLine(std::string& text) override;
@@ -165,6 +175,7 @@ private:
     std::string m_strFtpUser;
     std::string m_strFtpPassword;
     bool m_bSkipDestSizeCheck = false;
+    bool m_bCallerSyncsFolder = false;
     int64_t m_nCheckedDestinationSize = -1;
     int64_t m_nDeliveredSize = -1;
     bool m_bUploadMayBePartial = false;  // a failed upload may have left a file behind

@@ -103,6 +103,13 @@ void CFTPFile::Abandon() {
     DropReadLayer();
 }
 
+bool CFTPFile::SyncData() {
+    if (!IsOpen()) return false;
+    if (m_bIsFtp || BaseFile().SyncData()) return true;
+    m_strErrorText = "cannot flush " + m_openPath + ": " + BaseFile().WriteErrorText();
+    return false;
+}
+
 void CFTPFile::DropReadLayer() {
     m_available = 0;
     m_readOffset = 0;

@@ -25,6 +25,13 @@ bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination
     return Usable(source, from) && Usable(destination, to) && MoveLocalFile(from, to, replace);
 }
 
+bool CFTPFile::SyncFolderOf(const Location& path) {
+    if (path.IsFtp()) return true;
+    std::string text;
+    return Usable(path, text) && ParseCredentials(text, &m_strErrorText) &&
+           platform::SyncFolderOf(text, &m_strErrorText);
+}
+
 platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, int64_t* foundSize) {
     std::string text;
     return Usable(path, text) ? ExistState(text, minSize, foundSize) : platform::Existence::unknown;
