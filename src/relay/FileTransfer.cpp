@@ -65,8 +65,10 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
     const Location temporary = Location::Parse(outputPath.WithCredentials() + ".tmp");
     if (!file.CopyFile(source, temporary)) return failed(OutputStep::copy);
     outcome.size = file.DeliveredSize();
-    if (replace) file.Remove(outputPath);
-    if (file.Rename(temporary, outputPath) != 0) {
+    // A local output is replaced by the rename itself: a removal first could
+    // find a different file whose name differs only in case.
+    if (replace && outputPath.IsFtp()) file.Remove(outputPath);
+    if (file.Rename(temporary, outputPath, replace) != 0) {
         failed(OutputStep::renameIntoPlace);
         file.Remove(temporary);
         return false;

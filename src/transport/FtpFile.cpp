@@ -481,7 +481,7 @@ int CFTPFile::Remove(const std::string& pathIn) {
     return result;
 }
 
-int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn) {
+int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn, bool replace) {
     m_strErrorText.clear();
     std::string from = oldIn, to = newIn;
     if (!ParseCredentials(from, &m_strErrorText) || !ParseCredentials(to, &m_strErrorText)) return -1;
@@ -489,7 +489,7 @@ int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn) {
                               m_access.Settings().traceFtpFile);
     if (!IsFtpUrl(from)) {
         std::string error;
-        if (platform::RenameNoReplace(from, to, &error)) return 0;
+        if (replace ? platform::RenameReplace(from, to, &error) : platform::RenameNoReplace(from, to, &error)) return 0;
         m_strErrorText = error;
         return -1;
     }

@@ -78,7 +78,9 @@ public:
     int64_t GetFileSize(const std::string& path);
     // 0 on success (the file is known to be gone), -1 otherwise.
     int Remove(const std::string& path);
-    int Rename(const std::string& oldPath, const std::string& newPath);
+    // A local rename never replaces an existing file, unless replace says so
+    // (then in one step); an FTP server decides for itself.
+    int Rename(const std::string& oldPath, const std::string& newPath, bool replace = false);
     int mkdir(const std::string& folder);
     int mkdirInternal(const std::string& folder);
     // Takes "|ID|PASSWORD|" out of path; the user and password are kept for
@@ -96,7 +98,7 @@ public:
     int FindFirst(const Location& folder, const std::string& pattern, std::string& name);
     int64_t GetFileSize(const Location& path);
     int Remove(const Location& path);
-    int Rename(const Location& oldPath, const Location& newPath);
+    int Rename(const Location& oldPath, const Location& newPath, bool replace = false);
     int mkdir(const Location& folder);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
     int GetNextNumber(const Location& folder);

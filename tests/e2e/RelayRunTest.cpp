@@ -73,6 +73,33 @@ TEST_F(RelayRun, LocalInputReachesTwoLocalOutputs) {
     EXPECT_FALSE(fs::exists(a + "InUse.dat"));
 }
 
+// Names that differ only in case are different files: each twin arrives
+// under its own name, whether copied, moved or renamed from a temporary
+// name, and the status lines name the file that is there.  (FTP names are
+// never looked up without regard to case.)
+TEST_F(RelayRun, CaseOnlyTwinsArriveUnderTheirOwnNames) {
+    const std::string in = Folder("in"), inTmp = Folder("in tmp"), a = Folder("a"), b = Folder("b"),
+                      c = Folder("c");
+    Settings("[MoveFiles]\r\n" + Route(0, in, a + ", " + b) +
+             Route(1, inTmp, c, "Use-Tmp-Filename-During-Copy1=Yes\r\n"));
+    const std::map<std::string, std::string> twins{{"News.txt", Bytes(3000, 3)}, {"news.txt", Bytes(2000, 4)}};
+    for (const auto& [name, bytes] : twins) {
+        Input(in, name, bytes);
+        Input(inTmp, name, bytes);
+    }
+    ASSERT_EQ(Run(), 0) << Output();
+    const std::string log = Output();
+    for (const std::string& out : {a, b, c}) {
+        for (const auto& [name, bytes] : twins) {
+            EXPECT_TRUE(test::ReadWholeFile(out + name) == bytes) << out + name << "\n" << log;
+            const std::string line = "to " + out + name + " FileSize: " + std::to_string(bytes.size()) + ".";
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(in));
+    EXPECT_TRUE(fs::is_empty(inTmp));
+}
+
 template <class Server>
 class FtpRelayRun : public RelayRun {
 protected:
