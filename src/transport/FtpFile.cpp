@@ -394,7 +394,9 @@ std::string CFTPFile::FindNext(int handle, int /*level*/) {
     if (!slot->isFtp) {
         while (slot->next < slot->local.size()) {
             const platform::DirEntry& entry = slot->local[slot->next++];
-            if (entry.isDirectory) continue;
+            // A folder is no file; a link to one is found, and passed over by
+            // whoever cannot use it.
+            if (entry.kind == platform::EntryKind::folder) continue;
             slot->current = &entry;
             return entry.name;
         }
@@ -429,6 +431,12 @@ std::time_t CFTPFile::GetFindFileTime(int handle) {
     if (!slot->isFtp) return slot->current ? slot->current->modified : 0;
     const FtpListEntry* entry = slot->client ? slot->client->FindEntry(slot->clientSlot) : nullptr;
     return entry ? static_cast<std::time_t>(entry->time) : 0;
+}
+
+platform::EntryKind CFTPFile::GetFindFileKind(int handle) {
+    FindSlot* slot = m_access.Slot(handle);
+    if (!slot || slot->isFtp || !slot->current) return platform::EntryKind::regularFile;
+    return slot->current->kind;
 }
 
 int64_t CFTPFile::GetFileSize(const std::string& path) {

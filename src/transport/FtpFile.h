@@ -75,6 +75,10 @@ public:
     int FindClose(int handle, int level = 0);
     int64_t GetFindFileSize(int handle);
     std::time_t GetFindFileTime(int handle);
+    // What the entry found is in itself (a local symbolic link, named pipe
+    // ...); FTP listings pass over what may be a folder or link, so an FTP
+    // entry counts as a regular file.
+    platform::EntryKind GetFindFileKind(int handle);
     int64_t GetFileSize(const std::string& path);
     // 0 on success (the file is known to be gone), -1 otherwise.
     int Remove(const std::string& path);
