@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/HostPath.h"
+#include "platform/ExistingFileOpen.h"
 
 namespace pv::platform {
 
@@ -29,7 +30,17 @@ int OpenFlagsFor(unsigned mode) {
 }
 
 std::string ErrnoText(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return what + " " + path + ": " + OpenErrorText(errno);
+}
+
+// A file opened for reading only must be there as a regular file (or a
+// folder, whose reads fail), never through a link; any other is opened as
+// asked, but never waits for a reader or writer.
+int OpenHostFile(const std::string& hostPath, int flags) {
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return OpenExistingFile(hostPath, flags);
+    const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK, 0644);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -56,13 +67,13 @@ bool File::Open(const std::string& path, unsigned mode, std::string* error) {
     std::string host;
     int fd = -1;
     if (flags & O_CREAT) {
-        if (!ToHostPath(path, host, error)) return false;
-        fd = ::open(host.c_str(), flags, 0644);
+        if (!ToNewHostPath(path, host, error)) return false;
+        fd = OpenHostFile(host, flags);
     } else if (!OnExistingHostPath(
                    path,
                    [&](const std::string& attempt) {
                        host = attempt;
-                       fd = ::open(attempt.c_str(), flags, 0644);
+                       fd = OpenHostFile(attempt, flags);
                        return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
                    },
                    error)) {
@@ -74,7 +85,7 @@ bool File::Open(const std::string& path, unsigned mode, std::string* error) {
 bool File::OpenHost(const std::string& hostPath, unsigned mode, std::string* error) {
     Close();
     const int flags = OpenFlagsFor(mode);
-    return Adopt(::open(hostPath.c_str(), flags, 0644), hostPath, flags, mode, error);
+    return Adopt(OpenHostFile(hostPath, flags), hostPath, flags, mode, error);
 }
 
 bool File::Adopt(int fd, const std::string& hostPath, int flags, unsigned mode, std::string* error) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/HostPath.h"
+#include "platform/ExistingFileOpen.h"
 #include "platform/Wildcard.h"
 
 namespace pv::platform {
@@ -28,7 +29,7 @@ bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 // The host path of an entry about to be made.
 bool MapNew(const std::string& path, std::string& host, std::string* error) {
     std::string mapError;
-    if (ToHostPath(path, host, &mapError)) return true;
+    if (ToNewHostPath(path, host, &mapError)) return true;
     if (error) *error = mapError;
     return false;
 }
@@ -98,13 +99,26 @@ private:
 
 using DirHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
 
-// Size, kind and time of one folder entry, following a symbolic link; a
-// dangling link counts as an empty file.  False when the entry vanished.
+EntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::regularFile;
+    if (S_ISDIR(mode)) return EntryKind::folder;
+    if (S_ISLNK(mode)) return EntryKind::symbolicLink;
+    if (S_ISFIFO(mode)) return EntryKind::namedPipe;
+    if (S_ISSOCK(mode)) return EntryKind::socket;
+    return EntryKind::device;
+}
+
+// Size and time of one folder entry, following a symbolic link (a dangling
+// link counts as an empty file), and its own kind.  False when the entry
+// vanished.
 bool DescribeEntry(int folderFd, const char* name, DirEntry& entry) {
     struct stat st {};
-    if (::fstatat(folderFd, name, &st, 0) != 0) {
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        st.st_size = 0;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    entry.kind = KindOf(st.st_mode);
+    struct stat target {};
+    if (entry.kind == EntryKind::symbolicLink) {
+        if (::fstatat(folderFd, name, &target, 0) == 0) st = target;
+        else st.st_size = 0;
     }
     entry.name = name;
     entry.isDirectory = S_ISDIR(st.st_mode);
@@ -310,12 +324,13 @@ bool OpenCopySource(const std::string& from, OpenSource& source, std::string* er
             from,
             [&](const std::string& host) {
                 source.host = host;
-                source.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+                source.fd = OpenExistingFile(host, O_RDONLY);
                 return source.fd >= 0 || !IsMissing(errno);
             },
             error))
         return false;
-    if (source.fd < 0 || ::fstat(source.fd, &source.st) != 0) return FailErrno(error, "cannot open", source.host);
+    if (source.fd < 0 || ::fstat(source.fd, &source.st) != 0)
+        return Fail(error, "cannot open " + source.host + ": " + OpenErrorText(errno));
     if (S_ISDIR(source.st.st_mode)) return Fail(error, "cannot copy " + source.host + ": it is a folder");
     return true;
 }
@@ -485,6 +500,9 @@ Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* w
     }
     const size_t cut = look.host.find_last_of('/');
     entry.name = cut == std::string::npos ? look.host : look.host.substr(cut + 1);
+    struct stat own {};
+    const std::string host = WithoutTrailingSeparator(look.host);
+    entry.kind = ::lstat(host.c_str(), &own) == 0 ? KindOf(own.st_mode) : KindOf(st.st_mode);
     entry.isDirectory = S_ISDIR(st.st_mode);
     entry.size = st.st_size;
     entry.modified = st.st_mtime;
@@ -576,7 +594,7 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     struct stat st {};
     const Look look = LookAt(from, st, false);
     hostFrom = look.host;
-    if (look.rc != 0 || !SourceMayBeRenamed(st) || !ToHostPath(to, hostTo)) return false;
+    if (look.rc != 0 || !SourceMayBeRenamed(st) || !ToNewHostPath(to, hostTo)) return false;
     if (!SyncFileData(hostFrom)) return false;
     // Where the target does not exist yet, a rename that never replaces
     // cannot meet the source itself or a link; otherwise look first.

@@ -35,11 +35,16 @@ std::time_t ModifiedTime(const std::string& path);
 // Sets the last-modified time (the access time is left alone).
 bool SetModifiedTime(const std::string& path, std::time_t modified, std::string* error = nullptr);
 
+// What an entry is in itself: a symbolic link is a link, whatever it
+// points to (or when it points nowhere).
+enum class EntryKind { regularFile, folder, symbolicLink, namedPipe, socket, device };
+
 struct DirEntry {
     std::string name;
-    bool isDirectory = false;
+    bool isDirectory = false;  // a folder, or a link to one
     int64_t size = 0;
     std::time_t modified = 0;
+    EntryKind kind = EntryKind::regularFile;
 };
 
 // One entry, found without listing its folder (the name is the one on disk,
@@ -51,7 +56,7 @@ Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* w
 // see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted
 // by name without regard to ASCII case (equal names then byte-wise), so the
 // order is the same on every pass.  Symbolic links are described by their
-// target; a dangling link is listed as a file of size 0.  False with an error
+// target (kind aside); a dangling link is listed as a file of size 0.  False with an error
 // when the folder cannot be read, which is not the same as an empty folder.
 bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
                 std::string* error = nullptr);

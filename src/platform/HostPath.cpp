@@ -248,6 +248,24 @@ bool ToHostPath(const std::string& path, std::string& host, std::string* error) 
     return true;
 }
 
+bool ToNewHostPath(const std::string& path, std::string& host, std::string* error) {
+    HostEnvironment* env = HostEnvironment::Installed();
+    SplitPath split;
+    if (!Split(env, path, split, error)) return false;
+    // A path ending in a separator names a folder, found as any folder is.
+    if (split.trailingSeparator) return ToHostPath(path, host, error);
+    if (split.parts.empty()) {
+        host = split.Host();
+        return true;
+    }
+    SplitPath folder = split;
+    folder.parts.pop_back();
+    folder.trailingSeparator = false;
+    if (!folder.parts.empty() && !NameExists(folder.Host())) ResolveMissing(env, folder);
+    host = Join(folder.Host(), split.parts.back());
+    return true;
+}
+
 namespace {
 
 std::string WithoutTrailingSlash(std::string host) {

@@ -34,11 +34,17 @@ struct PathMapSettings {
 // never repeats the path (it may carry credentials); callers add context.
 bool ToHostPath(const std::string& path, std::string& host, std::string* error = nullptr);
 
+// Maps the path of an entry about to be made (a created file, the target of
+// a rename or copy): its folders are found as ToHostPath finds them, but its
+// own name is always the one written (a path ending in a separator names a
+// folder and maps as ToHostPath maps it).  A name that differs only in case from
+// an existing entry ("news.txt" beside "News.txt") is a different file, which
+// a new file must never replace.
+bool ToNewHostPath(const std::string& path, std::string& host, std::string* error = nullptr);
+
 // The platform's own file operations map a path when they use it, and look
 // at the disk only where the operation itself cannot tell.  A name about to
-// be made (a created file or folder, the target of a rename or copy) is
-// mapped by ToHostPath, so that it replaces an entry that matches it without
-// regard to case.  An operation on an entry that exists goes through
+// be made is mapped by ToNewHostPath.  An operation on an entry that exists goes through
 // OnExistingHostPath: attempt runs on the host path as written and returns
 // false when that path does not exist (errno ENOENT or ENOTDIR); it then
 // runs again on the path with each component looked up without regard to

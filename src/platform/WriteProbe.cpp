@@ -11,7 +11,7 @@ namespace pv::platform {
 WriteState ProbeWriters(const std::string& path) {
     int fd = -1;
     const auto open = [&fd](const std::string& host) {
-        fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
     };
     if (!OnExistingHostPath(path, open)) return WriteState::unknown;

@@ -22,6 +22,20 @@ constexpr std::time_t kFtpClockAllowance = 14 * 3600;
 constexpr const char* kForbidden = "\\/:*?\"<>|";
 
 
+// Why an entry that is not a regular file is never relayed: a link would
+// hand out whatever it points to, a named pipe would never end.
+const char* WhyNotRelayed(platform::EntryKind kind) {
+    switch (kind) {
+    case platform::EntryKind::regularFile: break;
+    case platform::EntryKind::folder: return "it is a folder";
+    case platform::EntryKind::symbolicLink: return "it is a symbolic link";
+    case platform::EntryKind::namedPipe: return "it is a named pipe";
+    case platform::EntryKind::socket: return "it is a socket";
+    case platform::EntryKind::device: return "it is a device";
+    }
+    return nullptr;
+}
+
 bool PublishesStories(const CDirOptions& route) {
     return route.m_bProcessDatFiles || route.m_bProcessTxtFiles || route.m_bPrecreateTxtFiles;
 }
@@ -53,7 +67,9 @@ bool DirectoryScan::ListFiles(const Location& folder, const std::string& pattern
     const std::time_t scanStart = m_clock.NowSeconds() + (ftp ? kFtpClockAllowance : 0);
     while (!name.empty() && !m_state.exit) {
         const std::time_t when = lister.GetFindFileTime(handle);
-        if (when <= scanStart)
+        if (const char* why = WhyNotRelayed(lister.GetFindFileKind(handle)))
+            ReportRefused(folder.Display(), name, why);
+        else if (when <= scanStart)
             files.push_back({name, static_cast<uint64_t>(std::max<int64_t>(0, lister.GetFindFileSize(handle))), when});
         name = lister.FindNext(handle);
     }
@@ -138,11 +154,14 @@ bool DirectoryScan::AcceptableName(const CDirOptions& route, const std::string& 
     const bool windowsSafe = name.find_first_of(kForbidden) == std::string::npos;
     if (windowsSafe && platform::IsSafeFileName(name, &why)) return true;
     if (why.empty()) why = "it holds a character file names cannot have";
-    if (DueForReport(route.m_inDir.Display() + name))
-        m_reporter.Status("Refusing the file " + name + " in " + route.m_inDir.Display() + ": " + why +
-                              ".",
-                          true);
+    ReportRefused(route.m_inDir.Display(), name, why);
     return false;
+}
+
+// A refused entry is left where it is, untouched.
+void DirectoryScan::ReportRefused(const std::string& shownFolder, const std::string& name, const std::string& why) {
+    if (DueForReport(shownFolder + name))
+        m_reporter.Status("Refusing the file " + name + " in " + shownFolder + ": " + why + ".", true);
 }
 
 // A refused file stays where it is and is met again on every pass: it is

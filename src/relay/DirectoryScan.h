@@ -48,6 +48,7 @@ public:
 private:
     bool PassesScanTwice(const CDirOptions& route, const tagFileInfo& file, bool ftp);
     bool AcceptableName(const CDirOptions& route, const std::string& name);
+    void ReportRefused(const std::string& shownFolder, const std::string& name, const std::string& why);
     bool DueForReport(const std::string& path);
     bool StillBeingWritten(const Location& file, bool ftp);
     // True when the file got past the selection (name, scan-twice).

@@ -67,8 +67,10 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
     file.LeaveFolderSyncToCaller();
     if (!file.CopyFile(source, temporary)) return failed(OutputStep::copy);
     outcome.size = file.DeliveredSize();
-    if (replace) file.Remove(outputPath);
-    if (file.Rename(temporary, outputPath) != 0 || !file.SyncFolderOf(outputPath)) {
+    // A local output is replaced by the rename itself: a removal first could
+    // find a different file whose name differs only in case.
+    if (replace && outputPath.IsFtp()) file.Remove(outputPath);
+    if (file.Rename(temporary, outputPath, replace) != 0 || !file.SyncFolderOf(outputPath)) {
         failed(OutputStep::renameIntoPlace);
         file.Remove(temporary);
         return false;

@@ -407,7 +407,9 @@ std::string CFTPFile::FindNext(int handle, int /*level*/) {
     if (!slot->isFtp) {
         while (slot->next < slot->local.size()) {
             const platform::DirEntry& entry = slot->local[slot->next++];
-            if (entry.isDirectory) continue;
+            // A folder is no file; a link to one is found, and passed over by
+            // whoever cannot use it.
+            if (entry.kind == platform::EntryKind::folder) continue;
             slot->current = &entry;
             return entry.name;
         }
@@ -442,6 +444,12 @@ std::time_t CFTPFile::GetFindFileTime(int handle) {
     if (!slot->isFtp) return slot->current ? slot->current->modified : 0;
     const FtpListEntry* entry = slot->client ? slot->client->FindEntry(slot->clientSlot) : nullptr;
     return entry ? static_cast<std::time_t>(entry->time) : 0;
+}
+
+platform::EntryKind CFTPFile::GetFindFileKind(int handle) {
+    FindSlot* slot = m_access.Slot(handle);
+    if (!slot || slot->isFtp || !slot->current) return platform::EntryKind::regularFile;
+    return slot->current->kind;
 }
 
 int64_t CFTPFile::GetFileSize(const std::string& path) {
@@ -494,7 +502,7 @@ int CFTPFile::Remove(const std::string& pathIn) {
     return result;
 }
 
-int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn) {
+int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn, bool replace) {
     m_strErrorText.clear();
     std::string from = oldIn, to = newIn;
     if (!ParseCredentials(from, &m_strErrorText) || !ParseCredentials(to, &m_strErrorText)) return -1;
@@ -502,7 +510,7 @@ int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn) {
                               m_access.Settings().traceFtpFile);
     if (!IsFtpUrl(from)) {
         std::string error;
-        if (platform::RenameNoReplace(from, to, &error)) return 0;
+        if (replace ? platform::RenameReplace(from, to, &error) : platform::RenameNoReplace(from, to, &error)) return 0;
         m_strErrorText = error;
         return -1;
     }

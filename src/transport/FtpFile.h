@@ -75,10 +75,16 @@ public:
     int FindClose(int handle, int level = 0);
     int64_t GetFindFileSize(int handle);
     std::time_t GetFindFileTime(int handle);
+    // What the entry found is in itself (a local symbolic link, named pipe
+    // ...); FTP listings pass over what may be a folder or link, so an FTP
+    // entry counts as a regular file.
+    platform::EntryKind GetFindFileKind(int handle);
     int64_t GetFileSize(const std::string& path);
     // 0 on success (the file is known to be gone), -1 otherwise.
     int Remove(const std::string& path);
-    int Rename(const std::string& oldPath, const std::string& newPath);
+    // A local rename never replaces an existing file, unless replace says so
+    // (then in one step); an FTP server decides for itself.
+    int Rename(const std::string& oldPath, const std::string& newPath, bool replace = false);
     // Local copies made by this object leave the flush of their folder to
     // the caller, who renames them once more and then calls SyncFolderOf:
     // one folder flush per copy.
@@ -103,7 +109,7 @@ public:
     int FindFirst(const Location& folder, const std::string& pattern, std::string& name);
     int64_t GetFileSize(const Location& path);
     int Remove(const Location& path);
-    int Rename(const Location& oldPath, const Location& newPath);
+    int Rename(const Location& oldPath, const Location& newPath, bool replace = false);
     int mkdir(const Location& folder);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
     int GetNextNumber(const Location& folder);

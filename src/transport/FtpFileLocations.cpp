@@ -58,9 +58,9 @@ int CFTPFile::Remove(const Location& path) {
     return Usable(path, text) ? Remove(text) : -1;
 }
 
-int CFTPFile::Rename(const Location& oldPath, const Location& newPath) {
+int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool replace) {
     std::string from, to;
-    return Usable(oldPath, from) && Usable(newPath, to) ? Rename(from, to) : -1;
+    return Usable(oldPath, from) && Usable(newPath, to) ? Rename(from, to, replace) : -1;
 }
 
 int CFTPFile::mkdir(const Location& folder) {

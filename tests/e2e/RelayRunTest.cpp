@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 
 #include "support/AudioTestSupport.h"
@@ -39,11 +40,11 @@ protected:
         test::WriteWholeFile(folder + name, bytes);
         fs::last_write_time(folder + name, fs::file_time_type::clock::now() - 1min);
     }
-    int Run(std::vector<std::string> options = {"Once", "EasyExit", "/M"}) {
+    int Run(std::vector<std::string> options = {"Once", "EasyExit", "/M"}, std::chrono::seconds limit = 120s) {
         std::vector<std::string> argv{PRESSVANE_BIN, "/PATH=" + work.Folder()};
         argv.insert(argv.end(), options.begin(), options.end());
         test::ChildProcess child(argv, scratch / "out.txt", {"TEMP=" + temp.Path().string()});
-        return child.Wait(120s);
+        return child.Wait(limit);
     }
     // Route n, relaying everything at once.
     static std::string Route(int n, const std::string& in, const std::string& out, const std::string& more = "") {
@@ -71,6 +72,62 @@ TEST_F(RelayRun, LocalInputReachesTwoLocalOutputs) {
     EXPECT_EQ(test::ReadWholeFile(b + "bulletin 0600.txt"), bytes);
     EXPECT_TRUE(fs::is_empty(in));
     EXPECT_FALSE(fs::exists(a + "InUse.dat"));
+}
+
+// Names that differ only in case are different files: each twin arrives
+// under its own name, whether copied, moved or renamed from a temporary
+// name, and the status lines name the file that is there.  (FTP names are
+// never looked up without regard to case.)
+TEST_F(RelayRun, CaseOnlyTwinsArriveUnderTheirOwnNames) {
+    const std::string in = Folder("in"), inTmp = Folder("in tmp"), a = Folder("a"), b = Folder("b"),
+                      c = Folder("c");
+    Settings("[MoveFiles]\r\n" + Route(0, in, a + ", " + b) +
+             Route(1, inTmp, c, "Use-Tmp-Filename-During-Copy1=Yes\r\n"));
+    const std::map<std::string, std::string> twins{{"News.txt", Bytes(3000, 3)}, {"news.txt", Bytes(2000, 4)}};
+    for (const auto& [name, bytes] : twins) {
+        Input(in, name, bytes);
+        Input(inTmp, name, bytes);
+    }
+    ASSERT_EQ(Run(), 0) << Output();
+    const std::string log = Output();
+    for (const std::string& out : {a, b, c}) {
+        for (const auto& [name, bytes] : twins) {
+            EXPECT_TRUE(test::ReadWholeFile(out + name) == bytes) << out + name << "\n" << log;
+            const std::string line = "to " + out + name + " FileSize: " + std::to_string(bytes.size()) + ".";
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(in));
+    EXPECT_TRUE(fs::is_empty(inTmp));
+}
+
+// Only regular files are relayed.  A link (to a file elsewhere, a folder, or
+// nothing) and a named pipe are passed over with one status line each and
+// left as they are; opening the pipe would never return, so the run is
+// limited, and the file after it still goes out.
+TEST_F(RelayRun, PassesOverLinksAndPipes) {
+    const std::string in = Folder("in"), out = Folder("out"), elsewhere = Folder("elsewhere");
+    Settings("[MoveFiles]\r\n" + Route(0, in, out, "LockOutputFolders0=Yes\r\n"));
+    test::WriteWholeFile(elsewhere + "secret.txt", "not for the outputs");
+    fs::create_symlink(elsewhere + "secret.txt", in + "a link.txt");
+    fs::create_symlink(elsewhere, in + "b folder link");
+    fs::create_symlink(elsewhere + "gone.txt", in + "c dangling.txt");
+    ASSERT_EQ(::mkfifo((in + "d pipe.wav").c_str(), 0644), 0);
+    Input(in, "e after.txt", "relayed");
+    EXPECT_EQ(Run({"Once", "EasyExit", "/M"}, 20s), 0) << Output();  // ended by itself
+    const std::string log = Output();
+    EXPECT_EQ(test::ReadWholeFile(out + "e after.txt"), "relayed") << log;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << log;  // no InUse.dat
+    for (const char* name : {"a link.txt", "b folder link", "c dangling.txt"}) {
+        EXPECT_TRUE(fs::is_symlink(in + name)) << name;
+        const std::string line = "Refusing the file " + std::string(name) + " in " + in + ": it is a symbolic link.";
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << line;
+    }
+    EXPECT_NE(log.find("Refusing the file d pipe.wav in " + in + ": it is a named pipe."), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_fifo(in + "d pipe.wav"));
+    EXPECT_EQ(test::ReadWholeFile(elsewhere + "secret.txt"), "not for the outputs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 4);
 }
 
 template <class Server>

@@ -122,13 +122,33 @@ TEST(CopyFileContents, RefusesWhatWouldLoseData) {
     test::WriteWholeFile(dir / "a.txt", "keep me");
     std::filesystem::create_directory(dir / "folder");
     std::string error;
-    EXPECT_FALSE(CopyFileContents(dir / "a.txt", dir / "A.TXT", false, &error));  // the same file
+    EXPECT_FALSE(CopyFileContents(dir / "a.txt", dir / "a.txt", false, &error));  // the same file
     EXPECT_EQ(test::ReadWholeFile(dir / "a.txt"), "keep me");
     EXPECT_FALSE(CopyFileContents(dir / "missing.txt", dir / "b.txt", false, &error));
     EXPECT_FALSE(CopyFileContents(dir / "folder", dir / "c.txt", false, &error));
     EXPECT_FALSE(CopyFileContents(dir / "a.txt", dir / "no/such/d.txt", false, &error));
     EXPECT_FALSE(std::filesystem::exists(dir / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c.txt"));
+}
+
+// A name that differs only in case from an existing file is another file:
+// copying, moving or renaming onto it leaves the existing one alone.
+TEST(CopyFileContents, ANameDifferingOnlyInCaseIsAnotherFile) {
+    test::TempDir dir;
+    const auto twinMade = [&](const std::string& made) {
+        EXPECT_EQ(test::ReadWholeFile(dir / "News.txt"), "first") << made;
+        EXPECT_EQ(test::ReadWholeFile(dir / made), "second") << made;
+    };
+    test::WriteWholeFile(dir / "News.txt", "first");
+    test::WriteWholeFile(dir / "in", "second");
+    ASSERT_TRUE(CopyFileContents(dir / "in", dir / "news.txt", false));
+    twinMade("news.txt");
+    ASSERT_TRUE(CopyFileIntoPlace(dir / "in", dir / "NEWS.txt", dir / ".part", false));
+    twinMade("NEWS.txt");
+    ASSERT_TRUE(RenameReplace(dir / "NEWS.txt", dir / "NEWS.TXT"));
+    twinMade("NEWS.TXT");
+    ASSERT_TRUE(MoveByRename(dir / "in", dir / "news.TXT", true));
+    twinMade("news.TXT");
 }
 
 TEST(CopyFileContents, RemovesATargetItCouldNotFinish) {
@@ -222,10 +242,10 @@ TEST(MoveByRename, MovesWhereARenameLeavesWhatACopyWould) {
     ASSERT_TRUE(SetModifiedTime(dir / "in.bin", 946684800));
     const ino_t inode = Inode(dir / "in.bin");
     int64_t moved = -1;
-    EXPECT_TRUE(MoveByRename(dir / "in.bin", dir / "OUT.BIN", true, &moved));
+    EXPECT_TRUE(MoveByRename(dir / "in.bin", dir / "out.bin", true, &moved));
     EXPECT_EQ(moved, 4);
     EXPECT_FALSE(std::filesystem::exists(dir / "in.bin"));
-    EXPECT_EQ(test::ReadWholeFile(dir / "out.bin"), "news");  // replaced, found without regard to case
+    EXPECT_EQ(test::ReadWholeFile(dir / "out.bin"), "news");  // replaced
     EXPECT_EQ(Inode(dir / "out.bin"), inode);
     EXPECT_EQ(ModifiedTime(dir / "out.bin"), 946684800);
     // The permissions a copy would have got, not the source's.
@@ -249,7 +269,7 @@ TEST(MoveByRename, LeavesEverythingAloneWhereOnlyACopyWillDo) {
     };
     const Case cases[] = {
         {dir / "linked.bin", dir / "out.bin"},    // another name would keep sharing the file
-        {dir / "plain.bin", dir / "PLAIN.bin"},   // the file itself
+        {dir / "plain.bin", dir / "plain.bin"},   // the file itself
         {dir / "plain.bin", dir / "link.bin"},    // a copy writes through the link
         {dir / "folder", dir / "moved-folder"},   // folders are not relayed files
         {dir / "missing.bin", dir / "x.bin"},

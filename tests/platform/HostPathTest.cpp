@@ -122,6 +122,19 @@ TEST_F(HostPathTest, FindsExistingNamesWithoutRegardToCase) {
         {"N:\\News\\In\\Story.TXT", News("/News/In/Story.TXT")},
     };
     for (const auto& c : cases) EXPECT_EQ(Host(c.path), c.host) << c.path;
+    // A name about to be made finds its folders the same way, but is its
+    // own name: "story.txt" is not the "Story.TXT" that is there.
+    const Case made[] = {
+        {"N:\\NEWS\\IN\\story.txt", News("/News/In/story.txt")},
+        {"N:\\News\\In\\Story.TXT", News("/News/In/Story.TXT")},
+        {"N:\\news\\in\\", News("/News/In/")},
+        {"N:\\news\\Out\\a.txt", News("/News/Out/a.txt")},
+    };
+    for (const auto& c : made) {
+        std::string host, error;
+        EXPECT_TRUE(ToNewHostPath(c.path, host, &error)) << c.path << ": " << error;
+        EXPECT_EQ(host, c.host) << c.path;
+    }
 }
 
 TEST_F(HostPathTest, PrefersTheExactNameAndOtherwiseAStableOne) {
