@@ -1,8 +1,9 @@
 #pragma once
 // Takes away what a process of this service that died (kill -9, power cut)
-// left behind, at the next start and before the first pass: the lock it held
-// on an output folder, its lock candidate, the hidden copy (or index page) it
-// was writing, the work file of the page it was writing, the note of the
+// left behind, or could not take away itself (an FTP server gone), at the
+// next start and before the first pass: the lock it held on an output
+// folder, its lock candidate, the hidden copy (or index page) it was writing,
+// on an FTP output too, the work file of the page it was writing, the note of the
 // aliases done for a story it was taking out of its input folder (once the
 // story is gone), and private temporary folders no live process holds.
 // Another writer's lock is never touched: a lock file goes only when it
@@ -39,6 +40,7 @@ public:
 
 private:
     void RemoveCopy(const std::string& path);
+    void RemoveFtpCopy(const std::string& shown, const RouteList& routes);
     void RemoveWorkFile(const std::string& path);
     void RemoveStoryNote(const std::string& path);
     void ReleaseLock(const std::string& entry, const RouteList& routes);

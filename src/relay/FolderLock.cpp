@@ -68,6 +68,9 @@ bool FolderLock::WriteCandidate(const Location& candidate) {
 Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::LockDir - Lock directory");
     const Location folder = FolderOf(place);
+    // A lock of ours that could not be removed at its unlock (its server
+    // went away) is removed now, rather than waited for.
+    if (Holds(folder)) UnLockDir(file, folder);
     const int64_t deadline = NowMilliseconds() + static_cast<int64_t>(m_settings.maxTimeOutMinutes) * 60000;
     int unexplained = 0;  // renames that failed in a row with no lock file to show for it
     for (;;) {
@@ -232,15 +235,27 @@ Status FolderLock::CheckLocked(const Location& folder) {
     return Status::OK();
 }
 
+bool FolderLock::Holds(const Location& folder) const {
+    return std::any_of(m_held.begin(), m_held.end(), [&](const HeldLock& lock) { return lock.folder == folder.Display(); });
+}
+
+// After a failed check of our lock: whether the folder's lock file is known
+// to be another's, or known to be gone.
+bool FolderLock::IsNotOurs(CFTPFile& file, const Location& folder, const Status& check) {
+    return check.code() == Status::Code::busy || file.ExistState(folder.Join(kLockName)) == platform::Existence::absent;
+}
+
 // Another writer's lock is never removed by us.
 void FolderLock::UnLockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::UnLockDir - Unlock directory");
     const Location folder = FolderOf(place);
     const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [&](const HeldLock& lock) { return lock.folder == folder.Display(); });
-    if (!CheckLocked(folder).ok()) {
-        // Ours no more (broken as stale by another writer): nothing to release.
-        if (held != m_held.end()) {
+    if (const Status check = CheckLocked(folder); !check.ok()) {
+        // Ours no more (broken as stale by another writer): nothing to
+        // release.  A lock file that could not be read (its server went
+        // away) may still be ours: it stays noted, for the next start.
+        if (held != m_held.end() && IsNotOurs(file, folder, check)) {
             m_files.ClearInFlight(held->key);
             m_held.erase(held);
         }

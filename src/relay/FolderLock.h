@@ -57,7 +57,9 @@ public:
     Status LockDir(CFTPFile& file, const Location& place);
     // Whether the folder's lock file holds our identifier; why not, if not.
     Status CheckDirLock(CFTPFile& file, const Location& place);
-    // Removes the lock file, but only when it is ours.
+    // Removes the lock file, but only when it is ours.  One that could not
+    // be removed stays noted in the in-flight record until it is: at the
+    // next LockDir of its folder, or at the next start.
     void UnLockDir(CFTPFile& file, const Location& place);
 
     // After a crash: removes from the folder (place as for LockDir) the lock
@@ -83,6 +85,8 @@ private:
     Status WaitOnce(const Location& folder, int64_t deadline);
     Attempt TryToTake(CFTPFile& file, const Location& folder, Status& failure);
     std::string FreeKey() const;
+    bool Holds(const Location& folder) const;
+    static bool IsNotOurs(CFTPFile& file, const Location& folder, const Status& check);
     OwnerRead ReadOwner(const Location& folder, uint32_t& id);
     Status CheckLocked(const Location& folder);
     Status CheckTakenLock(const Location& folder);

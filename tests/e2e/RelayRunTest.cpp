@@ -9,6 +9,7 @@
 #include "support/ChildProcess.h"
 #include "support/FtpServers.h"
 #include "support/TempDir.h"
+#include "transport/FileNames.h"
 
 namespace pv {
 namespace {
@@ -123,7 +124,8 @@ TEST_F(RelayRun, ServerStoppedMidPassLosesNothing) {
     auto collect = [&](const fs::path& root) {
         for (const auto& entry : fs::directory_iterator(root / "drop")) {
             const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".tmp") continue;  // a copy cut short, never under a final name
+            // A copy cut short, never under a final name.
+            if (entry.path().extension() == ".tmp" || IsHiddenCopyName(name)) continue;
             ASSERT_TRUE(sent.count(name)) << "unexpected file under a final name: " << name;
             if (fs::exists(in + name)) continue;  // still in the input: delivered again later
             EXPECT_EQ(test::ReadWholeFile(entry.path().string()), sent[name]) << name;

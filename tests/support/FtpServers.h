@@ -54,6 +54,13 @@ public:
         // File names the server is slow to let go of: DELE answers "250" and
         // the file stays (a test removes it from Root() when it pleases).
         std::vector<std::string> lingeringNames;
+        // Serve this folder (made when missing) instead of a fresh one, on this
+        // port (0: one the kernel picks): a server started again where another
+        // one died.
+        std::filesystem::path root;
+        int port = 0;
+        // Uploads are taken in at most this many bytes a second (0: no limit).
+        int uploadBytesPerSecond = 0;
     };
 
     PyFtpServer() : PyFtpServer(Options{}) {}
