@@ -1,7 +1,8 @@
-// Uploads to an FTP output cut short, by a kill -9 of the service and by the
-// death of the server: the file never shows under its final name until it is
-// whole, and the next start takes away what the cut left on the server (the
-// hidden copy, the lock of the output folder) and delivers without waiting.
+// Uploads to FTP outputs go to a hidden name and are renamed into place.  Cut
+// short, by a kill -9 of the service or by the death of the server, the file
+// never shows under its final name until it is whole, and the next start
+// takes away what the cut left on the server (the hidden copy, the lock of
+// the output folder) and delivers without waiting.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -71,8 +72,10 @@ TEST_F(FtpCutShortRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelive
     test::WriteWholeFile(work.Folder() + "in/big.bin", bytes);
     fs::last_write_time(work.Path() / "in/big.bin", fs::file_time_type::clock::now() - 1min);
     // Slow uploads: each run below is cut short well before the end.
-    auto server = std::make_unique<test::PyFtpServer>(
-        test::PyFtpServer::Options{.root = root, .uploadBytesPerSecond = 64 * 1024});
+    test::PyFtpServer::Options slow;
+    slow.root = root;
+    slow.uploadBytesPerSecond = 64 * 1024;
+    auto server = std::make_unique<test::PyFtpServer>(slow);
     const int port = server->Port();
     Settings(port);
 
@@ -101,7 +104,10 @@ TEST_F(FtpCutShortRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelive
 
     // The server back on the same folder and port: the next start removes
     // the hidden copy and our lock, and delivers at once.
-    server = std::make_unique<test::PyFtpServer>(test::PyFtpServer::Options{.root = root, .port = port});
+    test::PyFtpServer::Options again;
+    again.root = root;
+    again.port = port;
+    server = std::make_unique<test::PyFtpServer>(again);
     test::ChildProcess run = Start("again");
     ASSERT_EQ(run.Wait(60s), 0) << "the run did not end (waiting for its own lock?)\n"
                                 << test::ReadWholeFile(Log("again"));
