@@ -17,8 +17,8 @@ void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, c
     if (const auto copy = leftover.find(kInFlightCopy); copy != leftover.end()) RemoveCopy(copy->second);
     if (const auto work = leftover.find(kInFlightWorkFile); work != leftover.end()) RemoveWorkFile(work->second);
     if (const auto note = leftover.find(kInFlightStoryNote); note != leftover.end()) RemoveStoryNote(note->second);
-    if (const auto upload = leftover.find(kInFlightFtpCopy); upload != leftover.end())
-        RemoveFtpCopy(upload->second, routes);
+    for (const char* key : {kInFlightFtpCopy, kInFlightFtpCopyLeft})
+        if (const auto upload = leftover.find(key); upload != leftover.end()) RemoveFtpCopy(upload->second, routes);
     for (const auto& [key, entry] : leftover)
         if (FolderLock::IsLockKey(key)) ReleaseLock(entry, routes);
 }
@@ -36,16 +36,21 @@ void CrashLeftovers::RemoveCopy(const std::string& path) {
 }
 
 // An upload to an FTP output cut short: the record names it without
-// credentials, which the route of its folder gives back.
+// credentials, which the route of its folder gives back.  One that cannot be
+// removed yet (its server cannot be reached) is noted again, for the next
+// start.
 void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& routes) {
     const Location copy = Location::Parse(WithRouteCredentials(shown, routes));
     if (!copy.IsFtp() || !IsHiddenCopyName(copy.Name())) return;
     CFTPFile file(m_files);
-    if (file.ExistState(copy) != platform::Existence::present) return;
-    if (file.Remove(copy) == 0)
+    const platform::Existence state = file.ExistState(copy);
+    if (state == platform::Existence::absent) return;
+    if (state == platform::Existence::present && file.Remove(copy) == 0) {
         m_reporter.Status("Removed the unfinished copy " + copy.Display() + " this service left when it stopped.", true);
-    else
-        m_reporter.Status("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
+        return;
+    }
+    m_reporter.Status("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
+    m_files.NoteInFlight(kInFlightFtpCopyLeft, shown);
 }
 
 // A page's work file that its writer left unfinished: only a name ending in

@@ -23,6 +23,11 @@ namespace pv {
 // folder: the note goes last, and a crash before it went leaves it behind.
 inline constexpr const char* kInFlightStoryNote = "story note";
 
+// Its key for the hidden copy on an FTP output that an earlier start could
+// not remove (the server could not be reached): it is tried again at the
+// next start.
+inline constexpr const char* kInFlightFtpCopyLeft = "ftp copy left";
+
 class CrashLeftovers {
 public:
     CrashLeftovers(FileAccess& files, FolderLock& lock, Reporter& reporter)

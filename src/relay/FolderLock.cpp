@@ -71,6 +71,7 @@ Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
     // A lock of ours that could not be removed at its unlock (its server
     // went away) is removed now, rather than waited for.
     if (Holds(folder)) UnLockDir(file, folder);
+    ReleaseLeftLock(file, folder);
     const int64_t deadline = NowMilliseconds() + static_cast<int64_t>(m_settings.maxTimeOutMinutes) * 60000;
     int unexplained = 0;  // renames that failed in a row with no lock file to show for it
     for (;;) {
@@ -169,7 +170,8 @@ std::string FolderLock::FreeKey() const {
     for (int number = 1;; ++number) {
         const std::string key = number == 1 ? std::string(kInFlightLock)
                                             : std::string(kInFlightLock) + " " + std::to_string(number);
-        if (std::none_of(m_held.begin(), m_held.end(), [&](const HeldLock& held) { return held.key == key; }))
+        if (std::none_of(m_held.begin(), m_held.end(), [&](const HeldLock& held) { return held.key == key; }) &&
+            std::none_of(m_left.begin(), m_left.end(), [&](const LeftLock& left) { return left.lock.key == key; }))
             return key;
     }
 }
@@ -195,18 +197,42 @@ FolderLock::OwnerRead FolderLock::ReadOwner(const Location& folder, uint32_t& id
 }
 
 // The lock and the lock candidate a process that died left in a folder; the
-// lock file goes only when it still holds that process's identifier.
+// lock file goes only when it still holds that process's identifier.  One
+// that cannot be removed or read yet stays noted, under a key of its own.
 Status FolderLock::ReleaseLeftover(CFTPFile& file, const Location& place, uint32_t ownerId) {
     const Location folder = FolderOf(place);
+    const Status removed = RemoveLeftover(file, folder, ownerId);
+    if (removed.ok()) return removed;
+    const std::string key = FreeKey();
+    m_files.NoteInFlight(key, Hex(ownerId) + "\t" + folder.Display());
+    m_left.push_back({{folder.Display(), key}, ownerId});
+    return removed;
+}
+
+Status FolderLock::RemoveLeftover(CFTPFile& file, const Location& folder, uint32_t ownerId) {
     file.Remove(folder.Join(CandidateName(ownerId)));
     uint32_t id = 0;
-    if (ReadOwner(folder, id) != OwnerRead::read || id != ownerId) return Status::OK();
+    const OwnerRead read = ReadOwner(folder, id);
+    if (read == OwnerRead::unopened && file.ExistState(folder.Join(kLockName)) == platform::Existence::unknown)
+        return Status::IoError("Can't check the lock file this service left in folder " + folder.Display() + ". " +
+                               file.ErrorText());
+    if (read != OwnerRead::read || id != ownerId) return Status::OK();
     if (file.Remove(folder.Join(kLockName)) != 0)
         return Status::IoError("Can't remove the lock file this service left in folder " + folder.Display() + ". " +
                                file.ErrorText());
     m_reporter.Status("Removed the lock file this service left in folder " + folder.Display() + " when it stopped.",
                       true);
     return Status::OK();
+}
+
+// A lock an earlier run left in the folder, which could not be removed at
+// the start: it goes now, when it can.
+void FolderLock::ReleaseLeftLock(CFTPFile& file, const Location& folder) {
+    const auto left = std::find_if(m_left.begin(), m_left.end(),
+                                   [&](const LeftLock& entry) { return entry.lock.folder == folder.Display(); });
+    if (left == m_left.end() || !RemoveLeftover(file, folder, left->ownerId).ok()) return;
+    m_files.ClearInFlight(left->lock.key);
+    m_left.erase(left);
 }
 
 Status FolderLock::CheckDirLock(CFTPFile&, const Location& place) {

@@ -20,9 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class FtpCutShortRun : public ::testing::Test {
+class FtpUploadRun : public ::testing::Test {
 protected:
-    FtpCutShortRun() {
+    FtpUploadRun() {
         fs::create_directories(work.Path() / "Pressvane");
         fs::create_directories(work.Path() / "in");
         std::mt19937 generator(29);
@@ -67,7 +67,7 @@ protected:
     std::string bytes = std::string(1 << 20, '\0');
 };
 
-TEST_F(FtpCutShortRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelivers) {
+TEST_F(FtpUploadRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelivers) {
     fs::create_directories(root / "drop");
     test::WriteWholeFile(work.Folder() + "in/big.bin", bytes);
     fs::last_write_time(work.Path() / "in/big.bin", fs::file_time_type::clock::now() - 1min);
@@ -102,6 +102,17 @@ TEST_F(FtpCutShortRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelive
     EXPECT_FALSE(fs::exists(Drop("big.bin"))) << "a partial file under its final name";
     EXPECT_TRUE(fs::exists(Drop("InUse.dat")));  // the server went before the lock could be removed
 
+    // A start while the server is still away keeps in the record what it
+    // could not take away.
+    {
+        test::ChildProcess run = Start("still away");
+        EXPECT_EQ(run.Wait(60s), 0) << test::ReadWholeFile(Log("still away"));
+    }
+    EXPECT_TRUE(fs::exists(work.Path() / "in/big.bin"));
+    const std::string away = test::ReadWholeFile(Log("still away"));
+    EXPECT_NE(away.find("Can't remove the unfinished copy"), std::string::npos) << away;
+    EXPECT_NE(away.find("Can't check the lock file this service left"), std::string::npos) << away;
+
     // The server back on the same folder and port: the next start removes
     // the hidden copy and our lock, and delivers at once.
     test::PyFtpServer::Options again;
@@ -116,11 +127,12 @@ TEST_F(FtpCutShortRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelive
     EXPECT_NE(output.find("Removed the unfinished copy ftp://127.0.0.1:" + std::to_string(port) + "/drop/.pvcopy-"),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("Removed the lock file this service left"), std::string::npos) << output;
     EXPECT_EQ(DropNames(), std::vector<std::string>{"big.bin"}) << output;
     EXPECT_TRUE(test::ReadWholeFile(Drop("big.bin")) == bytes);
     EXPECT_TRUE(fs::is_empty(work.Path() / "in"));
     EXPECT_EQ(test::ReadWholeFile(work / "Pressvane/InFlight.dat"), "");
-    for (const char* log : {"killed", "server died", "again"})
+    for (const char* log : {"killed", "server died", "still away", "again"})
         EXPECT_EQ(test::ReadWholeFile(Log(log)).find("s3cret"), std::string::npos) << log;
 }
 

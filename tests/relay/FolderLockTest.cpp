@@ -43,7 +43,8 @@ TEST_F(Locking, TakesChecksAndReleasesItsOwnLock) {
 
 // A lock whose removal failed because its server went away may still be
 // ours: it stays noted, and the next lock of its folder takes it away instead
-// of waiting for it.
+// of waiting for it.  So does a lock an earlier run left that the start could
+// not take away, the server being away then.
 TEST_F(Locking, AnOwnLockThatCouldNotBeRemovedIsTakenAwayAtTheNextLockOfItsFolder) {
     test::PyFtpServer::Options options;
     options.root = dir.Path() / "ftproot";
@@ -66,6 +67,19 @@ TEST_F(Locking, AnOwnLockThatCouldNotBeRemovedIsTakenAwayAtTheNextLockOfItsFolde
 
     server = std::make_unique<test::PyFtpServer>(options);
     ASSERT_TRUE(ftpLock.LockDir(ftp, folder).ok()) << test::ReadWholeFile(dir / "InFlight.dat");
+    EXPECT_EQ(StatusCount("Waiting for access"), 0);
+    ftpLock.UnLockDir(ftp, folder);
+    EXPECT_TRUE(fs::is_empty(options.root / "drop"));
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "");
+
+    test::WriteWholeFile((options.root / "drop/InUse.dat").string(), "\x0d\x0c\x0b\x0a");
+    server.reset();
+    access.CloseAllFtpClients();
+    EXPECT_FALSE(ftpLock.ReleaseLeftover(ftp, folder, 0x0A0B0C0D).ok());
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "lock\tA0B0C0D\tftp://127.0.0.1:" +
+                                                             std::to_string(options.port) + "/drop/\r\n");
+    server = std::make_unique<test::PyFtpServer>(options);
+    ASSERT_TRUE(ftpLock.LockDir(ftp, folder).ok());
     EXPECT_EQ(StatusCount("Waiting for access"), 0);
     ftpLock.UnLockDir(ftp, folder);
     EXPECT_TRUE(fs::is_empty(options.root / "drop"));
