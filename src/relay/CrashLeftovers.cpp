@@ -17,8 +17,8 @@ void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, c
     if (const auto copy = leftover.find(kInFlightCopy); copy != leftover.end()) RemoveCopy(copy->second);
     if (const auto work = leftover.find(kInFlightWorkFile); work != leftover.end()) RemoveWorkFile(work->second);
     if (const auto note = leftover.find(kInFlightStoryNote); note != leftover.end()) RemoveStoryNote(note->second);
-    for (const char* key : {kInFlightFtpCopy, kInFlightFtpCopyLeft})
-        if (const auto upload = leftover.find(key); upload != leftover.end()) RemoveFtpCopy(upload->second, routes);
+    for (const auto& [key, entry] : leftover)
+        if (key == kInFlightFtpCopy || key.starts_with(kInFlightFtpCopyLeft)) RemoveFtpCopy(entry, routes);
     for (const auto& [key, entry] : leftover)
         if (FolderLock::IsLockKey(key)) ReleaseLock(entry, routes);
 }
@@ -50,7 +50,8 @@ void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& ro
         return;
     }
     m_reporter.Status("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
-    m_files.NoteInFlight(kInFlightFtpCopyLeft, shown);
+    const std::string key = kInFlightFtpCopyLeft;
+    m_files.NoteInFlight(++m_copiesLeft == 1 ? key : key + " " + std::to_string(m_copiesLeft), shown);
 }
 
 // A page's work file that its writer left unfinished: only a name ending in

@@ -280,7 +280,8 @@ void FolderLock::UnLockDir(CFTPFile& file, const Location& place) {
     if (const Status check = CheckLocked(folder); !check.ok()) {
         // Ours no more (broken as stale by another writer): nothing to
         // release.  A lock file that could not be read (its server went
-        // away) may still be ours: it stays noted, for the next start.
+        // away) may still be ours: it stays noted, for the next lock of
+        // its folder or the next start.
         if (held != m_held.end() && IsNotOurs(file, folder, check)) {
             m_files.ClearInFlight(held->key);
             m_held.erase(held);
