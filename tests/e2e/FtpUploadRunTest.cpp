@@ -112,6 +112,9 @@ TEST_F(FtpUploadRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelivers
     const std::string away = test::ReadWholeFile(Log("still away"));
     EXPECT_NE(away.find("Can't remove the unfinished copy"), std::string::npos) << away;
     EXPECT_NE(away.find("Can't check the lock file this service left"), std::string::npos) << away;
+    const std::string record = test::ReadWholeFile(work / "Pressvane/InFlight.dat");
+    EXPECT_NE(record.find("/drop/.pvcopy-"), std::string::npos) << record;
+    EXPECT_EQ(record.find("s3cret"), std::string::npos) << record;
 
     // The server back on the same folder and port: the next start removes
     // the hidden copy and our lock, and delivers at once.
