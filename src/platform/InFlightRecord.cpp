@@ -33,8 +33,11 @@ std::map<std::string, std::string> ParseRecord(const std::string& text) {
 
 InFlightRecord::~InFlightRecord() {
     if (m_fd < 0) return;
-    // A clean end leaves nothing under way.
-    [[maybe_unused]] const int truncated = ::ftruncate(m_fd, 0);
+    // What is still noted at a clean end could not be undone (a lock on a
+    // server that went away): it stays for the next start, and only that.
+    if (m_entries.empty()) {
+        [[maybe_unused]] const int truncated = ::ftruncate(m_fd, 0);
+    }
     ::close(m_fd);
 }
 

@@ -4,7 +4,9 @@
 // what the dead process left: the output folder it held a lock on, and the
 // temporary copy it was writing.  The file is kept open and flock'ed while
 // the process runs, so a second process never reads or rewrites the record
-// of a live one.
+// of a live one.  A clean end keeps what is still noted then: work that
+// could not be undone (a lock file on a server that went away) is taken away
+// at the next start.
 //
 // Format: one line per entry, "<key>\t<value>\r\n".  The values never hold
 // FTP credentials.

@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PrivateTempFolder.h"
+#include "relay/FileTransfer.h"
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
@@ -16,6 +17,8 @@ void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, c
     if (const auto copy = leftover.find(kInFlightCopy); copy != leftover.end()) RemoveCopy(copy->second);
     if (const auto work = leftover.find(kInFlightWorkFile); work != leftover.end()) RemoveWorkFile(work->second);
     if (const auto note = leftover.find(kInFlightStoryNote); note != leftover.end()) RemoveStoryNote(note->second);
+    for (const auto& [key, entry] : leftover)
+        if (key == kInFlightFtpCopy || key.starts_with(kInFlightFtpCopyLeft)) RemoveFtpCopy(entry, routes);
     for (const auto& [key, entry] : leftover)
         if (FolderLock::IsLockKey(key)) ReleaseLock(entry, routes);
 }
@@ -30,6 +33,25 @@ void CrashLeftovers::RemoveCopy(const std::string& path) {
         m_reporter.Status("Removed the unfinished copy " + path + " this service left when it stopped.", true);
     else
         m_reporter.Status("Can't remove the unfinished copy " + path + ". " + error, true);
+}
+
+// An upload to an FTP output cut short: the record names it without
+// credentials, which the route of its folder gives back.  One that cannot be
+// removed yet (its server cannot be reached) is noted again, for the next
+// start.
+void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& routes) {
+    const Location copy = Location::Parse(WithRouteCredentials(shown, routes));
+    if (!copy.IsFtp() || !IsHiddenCopyName(copy.Name())) return;
+    CFTPFile file(m_files);
+    const platform::Existence state = file.ExistState(copy);
+    if (state == platform::Existence::absent) return;
+    if (state == platform::Existence::present && file.Remove(copy) == 0) {
+        m_reporter.Status("Removed the unfinished copy " + copy.Display() + " this service left when it stopped.", true);
+        return;
+    }
+    m_reporter.Status("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
+    const std::string key = kInFlightFtpCopyLeft;
+    m_files.NoteInFlight(++m_copiesLeft == 1 ? key : key + " " + std::to_string(m_copiesLeft), shown);
 }
 
 // A page's work file that its writer left unfinished: only a name ending in

@@ -1,10 +1,12 @@
 #pragma once
 // Takes away what a process of this service that died (kill -9, power cut)
-// left behind, at the next start and before the first pass: the lock it held
-// on an output folder, its lock candidate, the hidden copy (or index page) it
-// was writing, the work file of the page it was writing, the note of the
-// aliases done for a story it was taking out of its input folder (once the
-// story is gone), and private temporary folders no live process holds.
+// left behind, or could not take away itself (an FTP server gone), at the
+// next start and before the first pass: the lock it held on an output
+// folder, its lock candidate, the hidden copy (or index page) it was
+// writing, on an FTP output too, the work file of the page it was writing,
+// the note of the aliases done for a story it was taking out of its input
+// folder (once the story is gone), and private temporary folders no live
+// process holds.  What cannot be taken away yet is noted again.
 // Another writer's lock is never touched: a lock file goes only when it
 // still holds the dead process's identifier.
 #include <map>
@@ -21,6 +23,11 @@ namespace pv {
 // story ("<title>.published"), while the published story leaves its input
 // folder: the note goes last, and a crash before it went leaves it behind.
 inline constexpr const char* kInFlightStoryNote = "story note";
+
+// Its keys for hidden copies on FTP outputs that an earlier start could not
+// remove (the server could not be reached): "ftp copy left", "ftp copy left
+// 2", ...; they are tried again at the next start.
+inline constexpr const char* kInFlightFtpCopyLeft = "ftp copy left";
 
 class CrashLeftovers {
 public:
@@ -39,6 +46,7 @@ public:
 
 private:
     void RemoveCopy(const std::string& path);
+    void RemoveFtpCopy(const std::string& shown, const RouteList& routes);
     void RemoveWorkFile(const std::string& path);
     void RemoveStoryNote(const std::string& path);
     void ReleaseLock(const std::string& entry, const RouteList& routes);
@@ -46,6 +54,7 @@ private:
     FileAccess& m_files;
     FolderLock& m_lock;
     Reporter& m_reporter;
+    int m_copiesLeft = 0;  // hidden FTP copies noted again
 };
 
 }  // namespace pv

@@ -57,6 +57,12 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
         outcome.size = file.DeliveredSize();
         return outcome.moved = true;
     }
+    // An FTP upload always goes through a hidden name of its own, whatever
+    // the route says about temporary names.
+    if (outputPath.IsFtp()) {
+        OutputStep step = OutputStep::copy;
+        return UploadIntoPlace(file, source, outputPath, replace, outcome, step) || failed(step);
+    }
     if (!route.m_bUseTmpFilenameDuringCopy) {
         if (!file.CopyFile(source, outputPath, !replace)) return failed(OutputStep::copy);
         outcome.size = file.DeliveredSize();

@@ -20,6 +20,10 @@
 
 namespace pv {
 
+// The in-flight record's key for the hidden name an FTP upload is written to
+// (its display form: the record never holds credentials).
+inline constexpr const char* kInFlightFtpCopy = "ftp copy";
+
 struct tagFileInfo {
     std::string name;
     uint64_t size = 0;
@@ -82,6 +86,13 @@ private:
                        Location& outputPath);
     bool CopyToOutput(const CDirOptions& route, const Location& source, const Location& outputPath,
                       const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome);
+    // An FTP output: the upload goes to a hidden name in the output folder,
+    // which is renamed into place once its size is verified.  False with the
+    // step that failed.
+    bool UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath, bool replace,
+                         CopyOutcome& outcome, OutputStep& failedStep);
+    bool RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath, bool replace);
+    void RemoveUpload(const Location& temporary);
     bool MakeSureFolderExists(CFTPFile& file, const Location& folder, const std::string& name);
     bool DrawUniquePath(CFTPFile& file, const Location& folder, const std::string& name, Location& path);
     static bool UsesUniqueNumbers(const CDirOptions& route);

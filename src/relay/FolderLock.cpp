@@ -72,6 +72,10 @@ bool FolderLock::WriteCandidate(const Location& candidate, std::string& why) {
 Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::LockDir - Lock directory");
     const Location folder = FolderOf(place);
+    // A lock of ours that could not be removed at its unlock (its server
+    // went away) is removed now, rather than waited for.
+    if (Holds(folder)) UnLockDir(file, folder);
+    ReleaseLeftLock(file, folder);
     const int64_t deadline = NowMilliseconds() + static_cast<int64_t>(m_settings.maxTimeOutMinutes) * 60000;
     int unexplained = 0;  // renames that failed in a row with no lock file to show for it
     for (;;) {
@@ -170,7 +174,8 @@ std::string FolderLock::FreeKey() const {
     for (int number = 1;; ++number) {
         const std::string key = number == 1 ? std::string(kInFlightLock)
                                             : std::string(kInFlightLock) + " " + std::to_string(number);
-        if (std::none_of(m_held.begin(), m_held.end(), [&](const HeldLock& held) { return held.key == key; }))
+        if (std::none_of(m_held.begin(), m_held.end(), [&](const HeldLock& held) { return held.key == key; }) &&
+            std::none_of(m_left.begin(), m_left.end(), [&](const LeftLock& left) { return left.lock.key == key; }))
             return key;
     }
 }
@@ -196,18 +201,42 @@ FolderLock::OwnerRead FolderLock::ReadOwner(const Location& folder, uint32_t& id
 }
 
 // The lock and the lock candidate a process that died left in a folder; the
-// lock file goes only when it still holds that process's identifier.
+// lock file goes only when it still holds that process's identifier.  One
+// that cannot be removed or read yet stays noted, under a key of its own.
 Status FolderLock::ReleaseLeftover(CFTPFile& file, const Location& place, uint32_t ownerId) {
     const Location folder = FolderOf(place);
+    const Status removed = RemoveLeftover(file, folder, ownerId);
+    if (removed.ok()) return removed;
+    const std::string key = FreeKey();
+    m_files.NoteInFlight(key, Hex(ownerId) + "\t" + folder.Display());
+    m_left.push_back({{folder.Display(), key}, ownerId});
+    return removed;
+}
+
+Status FolderLock::RemoveLeftover(CFTPFile& file, const Location& folder, uint32_t ownerId) {
     file.Remove(folder.Join(CandidateName(ownerId)));
     uint32_t id = 0;
-    if (ReadOwner(folder, id) != OwnerRead::read || id != ownerId) return Status::OK();
+    const OwnerRead read = ReadOwner(folder, id);
+    if (read == OwnerRead::unopened && file.ExistState(folder.Join(kLockName)) == platform::Existence::unknown)
+        return Status::IoError("Can't check the lock file this service left in folder " + folder.Display() + ". " +
+                               file.ErrorText());
+    if (read != OwnerRead::read || id != ownerId) return Status::OK();
     if (file.Remove(folder.Join(kLockName)) != 0)
         return Status::IoError("Can't remove the lock file this service left in folder " + folder.Display() + ". " +
                                file.ErrorText());
     m_reporter.Status("Removed the lock file this service left in folder " + folder.Display() + " when it stopped.",
                       true);
     return Status::OK();
+}
+
+// A lock an earlier run left in the folder, which could not be removed at
+// the start: it goes now, when it can.
+void FolderLock::ReleaseLeftLock(CFTPFile& file, const Location& folder) {
+    const auto left = std::find_if(m_left.begin(), m_left.end(),
+                                   [&](const LeftLock& entry) { return entry.lock.folder == folder.Display(); });
+    if (left == m_left.end() || !RemoveLeftover(file, folder, left->ownerId).ok()) return;
+    m_files.ClearInFlight(left->lock.key);
+    m_left.erase(left);
 }
 
 Status FolderLock::CheckDirLock(CFTPFile&, const Location& place) {
@@ -236,15 +265,28 @@ Status FolderLock::CheckLocked(const Location& folder) {
     return Status::OK();
 }
 
+bool FolderLock::Holds(const Location& folder) const {
+    return std::any_of(m_held.begin(), m_held.end(), [&](const HeldLock& lock) { return lock.folder == folder.Display(); });
+}
+
+// After a failed check of our lock: whether the folder's lock file is known
+// to be another's, or known to be gone.
+bool FolderLock::IsNotOurs(CFTPFile& file, const Location& folder, const Status& check) {
+    return check.code() == Status::Code::busy || file.ExistState(folder.Join(kLockName)) == platform::Existence::absent;
+}
+
 // Another writer's lock is never removed by us.
 void FolderLock::UnLockDir(CFTPFile& file, const Location& place) {
     TraceScope scope(m_trace, "CPressvaneDlg::UnLockDir - Unlock directory");
     const Location folder = FolderOf(place);
     const auto held = std::find_if(m_held.begin(), m_held.end(),
                                    [&](const HeldLock& lock) { return lock.folder == folder.Display(); });
-    if (!CheckLocked(folder).ok()) {
-        // Ours no more (broken as stale by another writer): nothing to release.
-        if (held != m_held.end()) {
+    if (const Status check = CheckLocked(folder); !check.ok()) {
+        // Ours no more (broken as stale by another writer): nothing to
+        // release.  A lock file that could not be read (its server went
+        // away) may still be ours: it stays noted, for the next lock of
+        // its folder or the next start.
+        if (held != m_held.end() && IsNotOurs(file, folder, check)) {
             m_files.ClearInFlight(held->key);
             m_held.erase(held);
         }

@@ -57,12 +57,17 @@ public:
     Status LockDir(CFTPFile& file, const Location& place);
     // Whether the folder's lock file holds our identifier; why not, if not.
     Status CheckDirLock(CFTPFile& file, const Location& place);
-    // Removes the lock file, but only when it is ours.
+    // Removes the lock file, but only when it is ours.  One that could not
+    // be removed stays noted in the in-flight record until it is: at the
+    // next LockDir of its folder, or at the next start.
     void UnLockDir(CFTPFile& file, const Location& place);
 
     // After a crash: removes from the folder (place as for LockDir) the lock
     // candidate of ownerId, and the lock file when it holds ownerId (which
-    // is shown).  A failure when the lock file could not be removed.
+    // is shown).  A failure when the lock file could not be removed, or
+    // could not be read (its server cannot be reached): the lock is then
+    // noted again, and removed at the next LockDir of its folder or the next
+    // start.
     Status ReleaseLeftover(CFTPFile& file, const Location& place, uint32_t ownerId);
 
     uint32_t OwnerId() const { return m_ownerId; }
@@ -79,10 +84,19 @@ private:
         std::string folder;  // as shown
         std::string key;     // of its in-flight record entry
     };
+    // A lock an earlier run left that could not be removed yet.
+    struct LeftLock {
+        HeldLock lock;
+        uint32_t ownerId = 0;
+    };
     Status WaitUntilFree(CFTPFile& file, const Location& folder, int64_t deadline);
     Status WaitOnce(const Location& folder, int64_t deadline);
     Attempt TryToTake(CFTPFile& file, const Location& folder, Status& failure);
     std::string FreeKey() const;
+    bool Holds(const Location& folder) const;
+    void ReleaseLeftLock(CFTPFile& file, const Location& folder);
+    Status RemoveLeftover(CFTPFile& file, const Location& folder, uint32_t ownerId);
+    static bool IsNotOurs(CFTPFile& file, const Location& folder, const Status& check);
     OwnerRead ReadOwner(const Location& folder, uint32_t& id);
     Status CheckLocked(const Location& folder);
     Status CheckTakenLock(const Location& folder);
@@ -100,6 +114,7 @@ private:
     uint32_t m_ownerId = 0;
     std::mt19937 m_salt;  // the random part of owner identifiers
     std::vector<HeldLock> m_held;
+    std::vector<LeftLock> m_left;
 };
 
 }  // namespace pv

@@ -10,6 +10,7 @@
 #include "support/ChildProcess.h"
 #include "support/FtpServers.h"
 #include "support/TempDir.h"
+#include "transport/FileNames.h"
 
 namespace pv {
 namespace {
@@ -148,6 +149,8 @@ TYPED_TEST(FtpRelayRun, LocalToFtpAndBack) {
     const std::string bytes = Bytes(300000, 2);
     test::WriteWholeFile((server.Root() / "outgoing/from server.wav").string(), bytes);
     fs::last_write_time(server.Root() / "outgoing/from server.wav", fs::file_time_type::clock::now() - 10min);
+    // Replaced through the rename of the upload, whatever RNTO does with a name that exists.
+    test::WriteWholeFile((server.Root() / "drop/to server.txt").string(), "an earlier version");
     if constexpr (!std::is_same_v<TypeParam, test::PyFtpServer>) server.HandRootToUser();
     const std::string in = this->Folder("in"), back = this->Folder("back");
     const std::string up = this->Ftp(server.Port(), "/drop", server.User(), server.Password());
@@ -158,6 +161,8 @@ TYPED_TEST(FtpRelayRun, LocalToFtpAndBack) {
     ASSERT_EQ(this->Run(), 0) << this->Output();
     EXPECT_EQ(test::ReadWholeFile((server.Root() / "drop/to server.txt").string()), bytes.substr(0, 12345))
         << this->Output();
+    EXPECT_EQ(std::distance(fs::directory_iterator(server.Root() / "drop"), fs::directory_iterator()), 1)
+        << "a hidden copy stayed";
     EXPECT_EQ(test::ReadWholeFile(back + "from server.wav"), bytes) << this->Output();
     EXPECT_FALSE(fs::exists(server.Root() / "outgoing/from server.wav"));
     EXPECT_TRUE(fs::is_empty(in));
@@ -180,7 +185,8 @@ TEST_F(RelayRun, ServerStoppedMidPassLosesNothing) {
     auto collect = [&](const fs::path& root) {
         for (const auto& entry : fs::directory_iterator(root / "drop")) {
             const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".tmp") continue;  // a copy cut short, never under a final name
+            // A copy cut short, never under a final name.
+            if (entry.path().extension() == ".tmp" || IsHiddenCopyName(name)) continue;
             ASSERT_TRUE(sent.count(name)) << "unexpected file under a final name: " << name;
             if (fs::exists(in + name)) continue;  // still in the input: delivered again later
             EXPECT_EQ(test::ReadWholeFile(entry.path().string()), sent[name]) << name;

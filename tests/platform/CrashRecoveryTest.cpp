@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(InFlightRecord, TheNextOpenSeesWhatADeadProcessLeftAndACleanEndLeavesNothing) {
+// A clean end leaves what is still noted then (what could not be undone,
+// such as a lock on a server that went away), and nothing else.
+TEST(InFlightRecord, TheNextOpenSeesWhatADeadProcessLeftAndACleanEndLeavesOnlyWhatIsStillNoted) {
     test::TempDir dir;
     const std::string path = dir / "InFlight.dat";
     {
@@ -28,11 +30,20 @@ TEST(InFlightRecord, TheNextOpenSeesWhatADeadProcessLeftAndACleanEndLeavesNothin
         record.Clear("copy");
         // What a crash at this moment leaves on disk.
         fs::copy_file(path, dir / "crashed.dat");
+        record.Set("lock 2", "1A2B\t/srv/other/");
     }
-    EXPECT_EQ(fs::file_size(path), 0u);
     InFlightRecord after;
     ASSERT_TRUE(after.Open(dir / "crashed.dat"));
     EXPECT_EQ(after.Leftover(), (std::map<std::string, std::string>{{"lock", "1A2B\t/srv/out/"}}));
+    {
+        InFlightRecord next;
+        ASSERT_TRUE(next.Open(path));
+        EXPECT_EQ(next.Leftover(), (std::map<std::string, std::string>{{"lock", "1A2B\t/srv/out/"},
+                                                                       {"lock 2", "1A2B\t/srv/other/"}}));
+        next.Set("lock", "99\t/srv/out/");
+        next.Clear("lock");
+    }
+    EXPECT_EQ(fs::file_size(path), 0u);
 }
 
 // The file holds exactly the entries after each change, however its length

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "RelayFixture.h"
+#include "platform/InFlightRecord.h"
+#include "support/FtpServers.h"
 
 namespace pv {
 namespace {
@@ -37,6 +39,51 @@ TEST_F(Locking, TakesChecksAndReleasesItsOwnLock) {
     lock.UnLockDir(file, Location::Parse(out));
     EXPECT_FALSE(fs::exists(out + "InUse.dat"));
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}), 0);
+}
+
+// A lock whose removal failed because its server went away may still be
+// ours: it stays noted, and the next lock of its folder takes it away instead
+// of waiting for it.  So does a lock an earlier run left that the start could
+// not take away, the server being away then.
+TEST_F(Locking, AnOwnLockThatCouldNotBeRemovedIsTakenAwayAtTheNextLockOfItsFolder) {
+    test::PyFtpServer::Options options;
+    options.root = dir.Path() / "ftproot";
+    fs::create_directories(options.root / "drop");
+    auto server = std::make_unique<test::PyFtpServer>(options);
+    options.port = server->Port();
+    platform::InFlightRecord record;
+    ASSERT_TRUE(record.Open(dir / "InFlight.dat"));
+    FileAccess access{reporter, clock, FastFtp(), nullptr, &record};
+    FolderLock ftpLock{access, reporter, trace, clock, state.exit, {5, 1, 60}};
+    CFTPFile ftp{access};
+    const Location folder = Location::Parse("ftp://127.0.0.1:" + std::to_string(options.port) + "/drop/|" +
+                                            server->User() + "|" + server->Password() + "|");
+    ASSERT_TRUE(ftpLock.LockDir(ftp, folder).ok());
+
+    server.reset();
+    access.CloseAllFtpClients();
+    ftpLock.UnLockDir(ftp, folder);
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat").rfind("lock\t", 0), 0u);
+
+    server = std::make_unique<test::PyFtpServer>(options);
+    ASSERT_TRUE(ftpLock.LockDir(ftp, folder).ok()) << test::ReadWholeFile(dir / "InFlight.dat");
+    EXPECT_EQ(StatusCount("Waiting for access"), 0);
+    ftpLock.UnLockDir(ftp, folder);
+    EXPECT_TRUE(fs::is_empty(options.root / "drop"));
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "");
+
+    test::WriteWholeFile((options.root / "drop/InUse.dat").string(), "\x0d\x0c\x0b\x0a");
+    server.reset();
+    access.CloseAllFtpClients();
+    EXPECT_FALSE(ftpLock.ReleaseLeftover(ftp, folder, 0x0A0B0C0D).ok());
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "lock\tA0B0C0D\tftp://127.0.0.1:" +
+                                                             std::to_string(options.port) + "/drop/\r\n");
+    server = std::make_unique<test::PyFtpServer>(options);
+    ASSERT_TRUE(ftpLock.LockDir(ftp, folder).ok());
+    EXPECT_EQ(StatusCount("Waiting for access"), 0);
+    ftpLock.UnLockDir(ftp, folder);
+    EXPECT_TRUE(fs::is_empty(options.root / "drop"));
+    EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "");
 }
 
 TEST_F(Locking, ALockThatCannotBeWrittenLeavesNoCandidateBehind) {

@@ -210,11 +210,13 @@ std::string ServerProcess::LogTail(size_t bytes) const {
 // ---------------------------------------------------------------------------
 // PyFtpServer
 
-PyFtpServer::PyFtpServer(const Options& options) : m_root(m_dir.Path() / "root") {
-    fs::create_directory(m_root);
-    std::vector<std::string> argv{kPython, "-u", ScriptPath("pyftpd_server.py"), "--root", m_root.string(), "--port", "0",
-                                  "--user", User(), "--password", Password(), "--passive-ports",
-                                  std::to_string(kPassiveFirst) + "-" + std::to_string(kPassiveLast)};
+PyFtpServer::PyFtpServer(const Options& options)
+    : m_root(options.root.empty() ? m_dir.Path() / "root" : options.root) {
+    fs::create_directories(m_root);
+    std::vector<std::string> argv{kPython, "-u", ScriptPath("pyftpd_server.py"), "--root", m_root.string(), "--port",
+                                  std::to_string(options.port), "--user", User(), "--password", Password(),
+                                  "--passive-ports", std::to_string(kPassiveFirst) + "-" + std::to_string(kPassiveLast),
+                                  "--read-limit", std::to_string(options.uploadBytesPerSecond)};
     for (const auto& [folder, permissions] : options.folderPermissions) {
         argv.push_back("--folder-perm");
         argv.push_back(folder + "=" + permissions);

@@ -57,6 +57,13 @@ public:
         // Command lines that are not UTF-8 (a Windows-1252 name) are refused
         // with "501 Can't decode command.".
         bool utf8Only = false;
+        // Serve this folder (made when missing) instead of a fresh one, on this
+        // port (0: one the kernel picks): a server started again where another
+        // one died.
+        std::filesystem::path root;
+        int port = 0;
+        // Uploads are taken in at most this many bytes a second (0: no limit).
+        int uploadBytesPerSecond = 0;
     };
 
     PyFtpServer() : PyFtpServer(Options{}) {}

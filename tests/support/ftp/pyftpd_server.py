@@ -4,6 +4,7 @@
     /usr/bin/python3 pyftpd_server.py --root DIR [--port 0] [--user editor]
         [--password s3cret] [--passive-ports 20000-32000]
         [--folder-perm NAME=PERM ...] [--linger NAME ...] [--utf8-only]
+        [--read-limit BYTES]
 
 Serves DIR to one user with every permission (elradfmwMT) on 127.0.0.1.  With
 --port 0 the kernel picks a free port.  When it is ready it prints one line
@@ -21,6 +22,9 @@ until somebody else removes it.
 --utf8-only refuses every command line that is not UTF-8 (a name written in
 Windows-1252) with "501 Can't decode command.", as servers that insist on
 UTF-8 names do.
+
+--read-limit BYTES takes uploads in at most BYTES a second (0: no limit), so
+that a test can stop the server while an upload is under way.
 """
 import argparse
 import logging
@@ -29,7 +33,7 @@ import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -47,6 +51,8 @@ def main():
                         help="file name whose deletion is answered but not done")
     parser.add_argument("--utf8-only", action="store_true",
                         help="refuse command lines that are not UTF-8")
+    parser.add_argument("--read-limit", type=int, default=0,
+                        help="bytes a second an upload is taken in at; 0: no limit")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, stream=sys.stderr,
@@ -75,6 +81,10 @@ def main():
     handler.authorizer = authorizer
     handler.masquerade_address = "127.0.0.1"
     handler.auth_failed_timeout = 0  # answer a wrong password at once
+    if args.read_limit > 0:
+        class Throttled(ThrottledDTPHandler):
+            read_limit = args.read_limit
+        handler.dtp_handler = Throttled
     if args.passive_ports:
         first, last = (int(p) for p in args.passive_ports.split("-"))
         # A busy port is skipped; when all are busy the kernel chooses one.

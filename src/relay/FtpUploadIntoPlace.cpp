@@ -1,0 +1,63 @@
+// FTP outputs of the relay: a file is uploaded to a hidden name in the output
+// folder and renamed into place once its size is verified, so that nobody
+// polling the folder ever takes part of a file under its final name.  The
+// hidden name is noted in the in-flight record for as long as it may be on
+// the server: a copy cut short (the server died, the service was killed) is
+// removed at the next start.
+#include "platform/FileSystem.h"
+#include "relay/FileTransfer.h"
+#include "transport/FileNames.h"
+#include "transport/FtpFile.h"
+
+namespace pv {
+
+bool FileTransfer::UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath, bool replace,
+                                   CopyOutcome& outcome, OutputStep& failedStep) {
+    const Location temporary = outputPath.Folder().Join(HiddenCopyName());
+    m_files.NoteInFlight(kInFlightFtpCopy, temporary.Display());
+    failedStep = OutputStep::copy;
+    if (file.CopyFile(source, temporary)) {
+        outcome.size = file.DeliveredSize();
+        failedStep = OutputStep::renameIntoPlace;
+        if (RenameUploadIntoPlace(file, temporary, outputPath, replace)) {
+            m_files.ClearInFlight(kInFlightFtpCopy);
+            return true;
+        }
+    }
+    RemoveUpload(temporary);
+    return false;
+}
+
+// Many servers' RNTO replaces an existing file without a word, so a numbered
+// name is looked at first and never renamed over (it was drawn as free; a
+// file there now came from another writer).  Where outputs are replaced, a
+// rename refused because the name exists removes that file and tries again.
+bool FileTransfer::RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath,
+                                         bool replace) {
+    if (!replace) {
+        const platform::Existence state = file.ExistState(outputPath);
+        if (state == platform::Existence::present)
+            file.m_strErrorText = outputPath.Display() + " exists already; a numbered file is never replaced.";
+        return state == platform::Existence::absent && file.Rename(temporary, outputPath) == 0;
+    }
+    if (file.Rename(temporary, outputPath) == 0) return true;
+    const std::string refused = file.ErrorText();
+    if (file.ExistState(outputPath) != platform::Existence::present) {
+        file.m_strErrorText = refused;
+        return false;
+    }
+    if (file.Remove(outputPath) != 0) {
+        file.m_strErrorText = refused + " " + file.ErrorText();
+        return false;
+    }
+    return file.Rename(temporary, outputPath) == 0;
+}
+
+// The note goes only once the hidden file is known to be gone; while the
+// server cannot be reached it stays, for the next start.
+void FileTransfer::RemoveUpload(const Location& temporary) {
+    CFTPFile remover(m_files);
+    if (remover.Remove(temporary) == 0) m_files.ClearInFlight(kInFlightFtpCopy);
+}
+
+}  // namespace pv
