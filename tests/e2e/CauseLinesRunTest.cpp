@@ -75,7 +75,9 @@ TEST_F(CauseLinesRun, UnmappedDrivesNameTheSettingOnTheLineAfter) {
 // password and an FTP folder written with two "|" (the last one left out)
 // show what is wrong without showing the password.
 TEST_F(CauseLinesRun, FtpFailuresShowTheServersReplyAndTheFolderAsWritten) {
-    test::PyFtpServer server({.utf8Only = true});
+    test::PyFtpServer::Options options;
+    options.utf8Only = true;
+    test::PyFtpServer server(options);
     fs::create_directories(server.Root() / "drop");
     const std::string base = "ftp://127.0.0.1:" + std::to_string(server.Port());
     const std::string in0 = Folder("in0"), in1 = Folder("in1");
