@@ -87,10 +87,13 @@ TEST_F(CauseLinesRun, FtpFailuresShowTheServersReplyAndTheFolderAsWritten) {
     Input(in0, "caf\xE9.txt");
     Input(in1, "b.txt");
     const std::string output = Run();
-    EXPECT_EQ(LineAfter(output, "Failed to Put file " + base + "/drop/caf\xE9.txt. Failed to Put the file."),
-              "The server replied: 501 Can't decode command.")
+    // The file goes up under a hidden name of ours; the server refuses the
+    // rename into place, and its reply ends the failure's line.
+    EXPECT_NE(output.find("Destination File: " + base + "/drop/caf\xE9.txt. 501 Can't decode command.\n"),
+              std::string::npos)
         << output;
     EXPECT_TRUE(fs::exists(in0 + "caf\xE9.txt"));
+    EXPECT_TRUE(fs::is_empty(server.Root() / "drop")) << "no hidden copy stays behind";
     EXPECT_NE(output.find("Can't lock dest folder " + base + "/drop/.\nIts lock file could not be checked."),
               std::string::npos)
         << output;
