@@ -19,7 +19,7 @@ int Refuse(int fd, int error) {
 }  // namespace
 
 int OpenExistingFile(const std::string& hostPath, int flags) {
-    const int fd = ::open(hostPath.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     // Checked on what was opened, so an entry swapped after a listing
     // looked at it is still refused.

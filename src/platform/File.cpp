@@ -26,6 +26,7 @@ int OpenFlagsFor(unsigned mode) {
         if (!(mode & File::modeNoTruncate)) flags |= O_TRUNC;
     }
     if (mode & File::modeAppend) flags |= O_APPEND;
+    if (mode & File::modeNoFollow) flags |= O_NOFOLLOW;
     return flags;
 }
 
@@ -34,8 +35,8 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
 }
 
 // A file opened for reading only must be there as a regular file (or a
-// folder, whose reads fail), never through a link; any other is opened as
-// asked, but never waits for a reader or writer.
+// folder, whose reads fail); any other is opened as asked.  No open ever
+// waits for a reader or writer.
 int OpenHostFile(const std::string& hostPath, int flags) {
     if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return OpenExistingFile(hostPath, flags);
     const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK, 0644);

@@ -24,6 +24,7 @@ public:
         typeBinary = 0x8000,
         modeCreateNew = 0x10000,  // fail if the file exists (exclusive create)
         modeAppend = 0x20000,     // every write goes to the end
+        modeNoFollow = 0x40000,   // never through a symbolic link at the file's name
     };
     enum SeekFrom { fromBegin = 0, fromCurrent = 1, fromEnd = 2 };
 

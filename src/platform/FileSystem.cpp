@@ -319,12 +319,12 @@ struct OpenSource {
     }
 };
 
-bool OpenCopySource(const std::string& from, OpenSource& source, std::string* error) {
+bool OpenCopySource(const std::string& from, OpenSource& source, std::string* error, bool refuseLink = false) {
     if (!OnExistingHostPath(
             from,
             [&](const std::string& host) {
                 source.host = host;
-                source.fd = OpenExistingFile(host, O_RDONLY);
+                source.fd = OpenExistingFile(host, O_RDONLY | (refuseLink ? O_NOFOLLOW : 0));
                 return source.fd >= 0 || !IsMissing(errno);
             },
             error))
@@ -570,7 +570,7 @@ bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std
     }
     OpenSource source;
     int64_t size = 0;
-    if (!OpenCopySource(from, source, error) ||
+    if (!OpenCopySource(from, source, error, placed.refuseLinkedSource) ||
         !CopyHost(source, hostTemporary, hostTo, true, !failIfExists, size, error))
         return false;
     const std::time_t modified = placed.keepSourceTime ? source.st.st_mtime : placed.modified;

@@ -86,6 +86,9 @@ struct PlacedCopy {
     // The caller renames the copy again and flushes the folder after that
     // rename (SyncFolderOf): the copy's own folder flush would be a second.
     bool callerSyncsFolder = false;
+    // The source arrived in an input folder: a symbolic link at its name is
+    // refused, not followed.
+    bool refuseLinkedSource = false;
 };
 
 // Copies as CopyFileContents does, but into `temporary` (a new name in the

@@ -45,6 +45,9 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
                                 const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome) {
     CFTPFile file(m_files);
     file.SetSkipDestinationSizeCheck(route.m_bNoSizeCheckForFtp);
+    // The scan passes over links; one put in place of a file since is
+    // refused here, never followed out of the input folder.
+    file.RefuseLinkedSources();
     auto failed = [&](OutputStep step) {
         m_reporter.Report(OutputFailed{.step = step, .output = outputPath.Display(), .cause = file.ErrorText(),
                                        .fileName = name, .source = source.Display(), .converted = converted});

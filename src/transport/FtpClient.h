@@ -58,7 +58,10 @@ public:
     bool SendCommand(const std::string& command, int expectedClass);
 
     // One file in image mode, passive.  get: remote -> local file; else local -> remote.
-    bool MoveFile(const std::string& remote, const std::string& local, bool get, bool passive = true);
+    // refuseLinkedLocal: an upload's local file is refused when a symbolic
+    // link stands at its name.
+    bool MoveFile(const std::string& remote, const std::string& local, bool get, bool passive = true,
+                  bool refuseLinkedLocal = false);
 
     // Listings (see FtpListing.h for the slot table): a slot handle, or -1
     // when no slot is free or the listing failed (m_strErrorText says why).

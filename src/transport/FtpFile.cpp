@@ -154,7 +154,7 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     }
     if (!get) m_access.WaitBetweenCommands();
     m_access.Trace(get ? "CFTPFile::GetFTPFile - Get the file" : "CFTPFile::PutFTPFile - Put the file");
-    const bool moved = client->MoveFile(object, local, get);
+    const bool moved = client->MoveFile(object, local, get, true, m_bRefuseLinkedSources);
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
     const std::string clientError = client->m_strErrorText, retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
@@ -227,6 +227,7 @@ bool CFTPFile::CopyLocal(const std::string& source, const std::string& destinati
     else placed.keepSourceTime = true;
     placed.size = &m_nDeliveredSize;
     placed.callerSyncsFolder = m_bCallerSyncsFolder;
+    placed.refuseLinkedSource = m_bRefuseLinkedSources;
     const bool copied = platform::CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
     m_access.ClearInFlight(kInFlightCopy);
     if (copied) return true;

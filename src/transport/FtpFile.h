@@ -138,6 +138,9 @@ public:
 
     const std::string& ErrorText() const { return m_strErrorText; }
     void SetSkipDestinationSizeCheck(bool skip) { m_bSkipDestSizeCheck = skip; }
+    // Local sources of copies and uploads made by this object arrived in an
+    // input folder: a symbolic link at a source's name is refused.
+    void RefuseLinkedSources() { m_bRefuseLinkedSources = true; }
     // The size the last FTP transfer's destination was seen to have when it
     // was checked against the source; -1 when it was not checked.
     int64_t CheckedDestinationSize() const { return m_nCheckedDestinationSize; }
@@ -181,6 +184,7 @@ private:
     std::string m_strFtpUser;
     std::string m_strFtpPassword;
     bool m_bSkipDestSizeCheck = false;
+    bool m_bRefuseLinkedSources = false;
     bool m_bCallerSyncsFolder = false;
     int64_t m_nCheckedDestinationSize = -1;
     int64_t m_nDeliveredSize = -1;

@@ -115,12 +115,14 @@ bool CFtpClient::FailTransfer(const std::string& text) {
     return false;
 }
 
-bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool /*passive*/) {
+bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool /*passive*/,
+                          bool refuseLinkedLocal) {
     Trace("CFtpClient::MoveFile - Starting");
     m_strErrorText.clear();
     m_bStoreMayHaveWritten = false;
     platform::File file;
-    const unsigned mode = get ? platform::File::modeWrite | platform::File::modeCreate : platform::File::modeRead;
+    const unsigned mode = get ? platform::File::modeWrite | platform::File::modeCreate
+                              : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
     if (!file.Open(local, mode)) return FailTransfer("Failure trying to open file on local machine.");
 
     uint32_t address = 0;
