@@ -312,6 +312,9 @@ bool ReplaceAtomically(const std::string& path, const std::string& bytes, unsign
         return false;
     bool done = WriteTemp(temp, bytes, permissions, stamp, problem);
     if (done) done = platform::RenameReplace(tempPath, path, &problem);
+    // The new name is on disk too, so a power cut leaves the old file or the
+    // new one (the file itself was flushed before the rename).
+    if (done) done = platform::SyncFolderOf(path, &problem);
     if (!done) {
         temp.Close();
         platform::RemoveFile(tempPath);

@@ -260,6 +260,9 @@ Status PendingArchiveRows::Write(const Location& database, const PendingPublicat
         platform::RemoveFile(hidden.Path());
         return failed.WithDetail(error.empty() ? "The disk did not take it." : error);
     }
+    // The record is what brings the rows back after a power cut: its name is
+    // on disk before the page it stands for goes live.
+    if (!platform::SyncFolderOf(record.Path(), &error)) return failed.WithDetail(error);
     return Status::OK();
 }
 

@@ -275,6 +275,16 @@ TEST_F(FlushRun, APublishedPageAndItsCutAreOnDiskBeforeTheRowsCommit) {
         return (call.name == "fsync" || call.name == "fdatasync") && !call.paths.empty() &&
                call.paths[0].starts_with(root + "/archive/News.mdb");
     };
+    // The record of the story's rows kept beside the database (what brings
+    // them back should the commit be lost) has its name on disk before the
+    // page goes live.
+    const auto recorded = Find(calls, [&](const Call& call) {
+        return IsRename(call.name) && call.paths.size() == 2 && call.paths[1].starts_with(root + "/archive/News.mdb-pending-");
+    });
+    ASSERT_TRUE(recorded) << traceText;
+    const auto recordFolder = Find(calls, Named("fsync", root + "/archive"), *recorded);
+    ASSERT_TRUE(recordFolder) << "the record's folder was not flushed\n" << traceText;
+    EXPECT_LT(*recordFolder, pagePlaced->rename) << traceText;
     const auto commit = Find(calls, database, first);
     ASSERT_TRUE(commit) << "the database did not commit after the page was written\n" << traceText;
     EXPECT_GT(*commit, last) << "the rows committed before the page and cut were on disk\n" << traceText;
