@@ -5,6 +5,9 @@
 // before the input goes; a published page and the cut copied for it are
 // flushed before the archive database commits (SQLite's own flushes) and
 // before the story leaves its input.
+// GCC 12 sees std::regex's matcher as maybe uninitialized in sanitizer
+// builds (a known false warning inside <regex>).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,8 +110,10 @@ protected:
         std::vector<std::string> argv{strace, "-f", "-qq", "-y", "-o", trace, "-e",
                                       "trace=fdatasync,fsync,rename,renameat,renameat2,unlink,unlinkat",
                                       PRESSVANE_BIN, "/PATH=" + work.Folder(), "Once", "EasyExit", "/M"};
+        // The leak check of a sanitizer build cannot run under a tracer.
         test::ChildProcess child(argv, scratch / "out.txt",
-                                 {"TEMP=" + temp.Path().string(), "PRESSVANE_RUNTIME_DIR=" + scratch.Path().string()});
+                                 {"TEMP=" + temp.Path().string(), "PRESSVANE_RUNTIME_DIR=" + scratch.Path().string(),
+                                  "ASAN_OPTIONS=detect_leaks=0"});
         EXPECT_EQ(child.Wait(120s), 0) << Output();
         std::vector<Call> calls = ReadTrace(trace);
         for (const Call& call : calls) {
