@@ -24,9 +24,10 @@ namespace pv {
 // folder: the note goes last, and a crash before it went leaves it behind.
 inline constexpr const char* kInFlightStoryNote = "story note";
 
-// Its keys for hidden copies on FTP outputs that an earlier start could not
-// remove (the server could not be reached): "ftp copy left", "ftp copy left
-// 2", ...; they are tried again at the next start.
+// Its keys for hidden copies on FTP outputs that could not be removed (the
+// server could not be reached): "ftp copy left", "ftp copy left 2", ... for
+// those an earlier start left, "ftp copy left <hidden name>" for one a run
+// left; they are tried again at the next start.
 inline constexpr const char* kInFlightFtpCopyLeft = "ftp copy left";
 
 class CrashLeftovers {

@@ -5,6 +5,7 @@
 // the server: a copy cut short (the server died, the service was killed) is
 // removed at the next start.
 #include "platform/FileSystem.h"
+#include "relay/CrashLeftovers.h"
 #include "relay/FileTransfer.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
@@ -53,11 +54,15 @@ bool FileTransfer::RenameUploadIntoPlace(CFTPFile& file, const Location& tempora
     return file.Rename(temporary, outputPath) == 0;
 }
 
-// The note goes only once the hidden file is known to be gone; while the
-// server cannot be reached it stays, for the next start.
+// The note goes once the hidden file is known to be gone.  While the server
+// cannot be reached it stays, for the next start, under a key of its own
+// (the hidden name is unique), so the next upload's note cannot take its place.
 void FileTransfer::RemoveUpload(const Location& temporary) {
     CFTPFile remover(m_files);
-    if (remover.Remove(temporary) == 0) m_files.ClearInFlight(kInFlightFtpCopy);
+    const bool removed = remover.Remove(temporary) == 0;
+    m_files.ClearInFlight(kInFlightFtpCopy);
+    if (!removed)
+        m_files.NoteInFlight(std::string(kInFlightFtpCopyLeft) + " " + temporary.Name(), temporary.Display());
 }
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 // the output folder) and delivers without waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -25,6 +26,7 @@ protected:
     FtpUploadRun() {
         fs::create_directories(work.Path() / "Pressvane");
         fs::create_directories(work.Path() / "in");
+        fs::create_directories(work.Path() / "in2");
         std::mt19937 generator(29);
         for (char& c : bytes) c = static_cast<char>(generator());
     }
@@ -33,7 +35,10 @@ protected:
                              "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[FTP]\r\nSeconds Delay Between FTP Commands=0\r\n"
                              "[MoveFiles]\r\nIn0=" + work.Folder() + "in/\r\nOut0=ftp://127.0.0.1:" +
                                  std::to_string(port) + "/drop/|editor|s3cret|\r\nProcessDatFiles0=No\r\n"
-                                 "ScanTwice0=No\r\nLockOutputFolders0=Yes\r\n");
+                                 "ScanTwice0=No\r\nLockOutputFolders0=Yes\r\nIn1=" + work.Folder() +
+                                 "in2/\r\nOut1=ftp://127.0.0.1:" + std::to_string(port) +
+                                 "/drop/|editor|s3cret|\r\nProcessDatFiles1=No\r\nScanTwice1=No\r\n"
+                                 "LockOutputFolders1=No\r\n");
     }
     test::ChildProcess Start(const std::string& run) {
         return test::ChildProcess({PRESSVANE_BIN, "/PATH=" + work.Folder(), "Once", "EasyExit", "/M"}, Log(run),
@@ -59,6 +64,7 @@ protected:
     std::vector<std::string> DropNames() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(root / "drop")) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -91,7 +97,10 @@ TEST_F(FtpUploadRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelivers
     EXPECT_FALSE(fs::exists(Drop("big.bin"))) << "a partial file under its final name";
 
     // The server dies mid-upload of the next run, which also removed the
-    // copy the killed run left.
+    // copy the killed run left; a file of a route without locks then fails
+    // to go up, and what the cut upload left must stay noted all the same.
+    test::WriteWholeFile(work.Folder() + "in2/later.bin", "later");
+    fs::last_write_time(work.Path() / "in2/later.bin", fs::file_time_type::clock::now() - 1min);
     {
         test::ChildProcess run = Start("server died");
         ASSERT_FALSE(AwaitUpload(killedCopy).empty()) << test::ReadWholeFile(Log("server died"));
@@ -131,9 +140,10 @@ TEST_F(FtpUploadRun, NoPartialFileUnderItsNameAndTheNextStartCleansUpAndDelivers
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Removed the lock file this service left"), std::string::npos) << output;
-    EXPECT_EQ(DropNames(), std::vector<std::string>{"big.bin"}) << output;
+    EXPECT_EQ(DropNames(), (std::vector<std::string>{"big.bin", "later.bin"})) << output;
     EXPECT_TRUE(test::ReadWholeFile(Drop("big.bin")) == bytes);
     EXPECT_TRUE(fs::is_empty(work.Path() / "in"));
+    EXPECT_TRUE(fs::is_empty(work.Path() / "in2"));
     EXPECT_EQ(test::ReadWholeFile(work / "Pressvane/InFlight.dat"), "");
     for (const char* log : {"killed", "server died", "still away", "again"})
         EXPECT_EQ(test::ReadWholeFile(Log(log)).find("s3cret"), std::string::npos) << log;
