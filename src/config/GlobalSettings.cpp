@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/RouteReader.h"
+#include "platform/FileSystem.h"
 #include "platform/Wildcard.h"
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
@@ -117,15 +118,28 @@ bool ReadCopyPaths(const std::string& workingFolder, std::vector<std::string>& p
         AppendPathSeparator(path);
         paths.push_back(std::move(path));
     }
+    // A list that could not be read to its end (a folder in its place, a
+    // failing disk) counts as one that could not be opened.
+    const bool readWhole = !list.ReadFailed();
     list.Close();
-    return true;
+    if (!readWhole) paths.resize(1);
+    return readWhole;
 }
 
 namespace {
 
+// The list is optional: most installations have none, and its absence is
+// said plainly.  A list that is there but cannot be read is a fatal error.
 void ReadCopyPathList(const std::string& workingFolder, ReaderSettings& s, Reporter& reporter) {
     std::string listFile;
-    if (!ReadCopyPaths(workingFolder, s.copyPaths, &listFile))
+    if (ReadCopyPaths(workingFolder, s.copyPaths, &listFile)) return;
+    if (platform::Exists(listFile) == platform::Existence::absent)
+        reporter.Status("No copy path list " + listFile +
+                            " (optional). Each of its lines (Name;Folder) names a further folder whose files linked "
+                            "from a story are copied with it; without it, only those under " + s.copyPaths.front() +
+                            " are.",
+                        true);
+    else
         reporter.Status("\nFATAL ERROR!!!\nWe can't open the cusdir32.dat file at " + listFile + "\n", true);
 }
 

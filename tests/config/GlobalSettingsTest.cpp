@@ -96,12 +96,23 @@ TEST_F(GlobalKeys, CopyPathListSkipsBlankLinesAndTakesTheTextAfterTheSemicolon) 
               0);
 }
 
-TEST_F(GlobalKeys, MissingCopyPathListIsAFatalErrorAndLeavesTheFirstEntry) {
-    const ReaderSettings s = ReadWith("");
+// The list is optional: a missing one is said plainly; one that is there
+// but cannot be read (here a folder in its place) is a fatal error.
+TEST_F(GlobalKeys, MissingCopyPathListIsOnePlainLineAndAnUnreadableOneAFatalError) {
+    const std::string listFile = dir.Folder() + "system/CusDir32.dat";
+    const std::string fatal = "\nFATAL ERROR!!!\nWe can't open the cusdir32.dat file at " + listFile + "\n";
+    ReaderSettings s = ReadWith("");
     EXPECT_EQ(s.copyPaths.size(), 1u);
-    EXPECT_EQ(StatusCount("\nFATAL ERROR!!!\nWe can't open the cusdir32.dat file at " + dir.Folder() +
-                          "system/CusDir32.dat\n"),
+    EXPECT_EQ(StatusCount(fatal), 0);
+    EXPECT_EQ(StatusCount("No copy path list " + listFile +
+                          " (optional). Each of its lines (Name;Folder) names a further folder whose files linked "
+                          "from a story are copied with it; without it, only those under " +
+                          dir.Folder() + "Pressvane/In are."),
               1);
+    std::filesystem::create_directories(dir / "system/CusDir32.dat");
+    s = ReadWith("");
+    EXPECT_EQ(s.copyPaths.size(), 1u);
+    EXPECT_EQ(StatusCount(fatal), 1);
 }
 
 TEST_F(GlobalKeys, RelayRouteWithoutOutputIsReported) {
