@@ -35,7 +35,8 @@ std::string FolderOption(const std::string& argument) {
     return folder;
 }
 
-void ApplyFlag(const std::string& argument, StartupOptions& options) {
+// False when the argument matches no flag.
+bool ApplyFlag(const std::string& argument, StartupOptions& options) {
     const struct {
         const char* word;
         const char* alias;
@@ -50,11 +51,33 @@ void ApplyFlag(const std::string& argument, StartupOptions& options) {
         {"AllowMultipleInstances", "/M", &StartupOptions::allowMultipleInstances},
         {"NoDelay", nullptr, &StartupOptions::noDelay},
     };
-    for (const auto& f : flags)
-        if (SameText(argument, f.word) || (f.alias && SameText(argument, f.alias))) options.*f.flag = true;
+    bool matched = false;
+    for (const auto& f : flags) {
+        if (SameText(argument, f.word) || (f.alias && SameText(argument, f.alias))) {
+            options.*f.flag = true;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+std::string Quoted(const std::vector<std::string>& arguments) {
+    std::string list;
+    for (const std::string& argument : arguments) list += (list.empty() ? "\"" : ", \"") + argument + "\"";
+    return list;
 }
 
 }  // namespace
+
+std::string IgnoredArgumentsLine(const StartupOptions& options) {
+    std::string reasons;
+    if (!options.unknownArguments.empty())
+        reasons = Quoted(options.unknownArguments) + " (no such option; --help lists them)";
+    if (!options.argumentsPastNinth.empty())
+        reasons += (reasons.empty() ? "" : " and ") + Quoted(options.argumentsPastNinth) +
+                   " (only the first nine arguments are read)";
+    return reasons.empty() ? std::string() : "Ignoring the argument(s) " + reasons + ".";
+}
 
 StartupOptions ParseCommandLine(const std::vector<std::string>& arguments, const std::string& currentFolder,
                                 const std::string& programPath) {
@@ -64,13 +87,17 @@ StartupOptions ParseCommandLine(const std::vector<std::string>& arguments, const
     const size_t count = std::min(arguments.size(), kArgumentsLooked);
     for (size_t i = 0; i < count; ++i) {
         const std::string& argument = arguments[i];
-        if (SameText(argument, "/PEXE"))
+        if (SameText(argument, "/PEXE")) {
             options.workingFolder = ProgramFolder(programPath);
-        else if (StartsWithText(argument, kPathOption))
+            options.workingFolderTyped = false;
+        } else if (StartsWithText(argument, kPathOption)) {
             options.workingFolder = FolderOption(argument);
-        else
-            ApplyFlag(argument, options);
+            options.workingFolderTyped = true;
+        } else if (!ApplyFlag(argument, options)) {
+            options.unknownArguments.push_back(argument);
+        }
     }
+    options.argumentsPastNinth.assign(arguments.begin() + static_cast<std::ptrdiff_t>(count), arguments.end());
     return options;
 }
 

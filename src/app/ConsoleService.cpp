@@ -1,5 +1,6 @@
 #include "app/ConsoleService.h"
 
+#include <cstdio>
 #include <unistd.h>
 
 #include "app/ConsolePrinter.h"
@@ -37,6 +38,10 @@ void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance) {
 int RunConsoleService(const std::vector<std::string>& arguments, const std::string& programPath) {
     if (const std::optional<int> answered = AnswerInfoRequest(arguments, "pressvane")) return *answered;
     const StartupOptions options = ReadStartupOptions(arguments, programPath);
+    if (const std::string refusal = WorkingFolderRefusal(options); !refusal.empty()) {
+        std::fprintf(stderr, "pressvane: %s\n", refusal.c_str());
+        return kRefusedStartExitCode;
+    }
     platform::InstallServiceSignals();
     const InstanceClaim instance = ClaimSingleInstance(options);
     if (instance.anotherRuns) return 0;

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/Signals.h"
+#include "transport/FileNames.h"
+#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -14,10 +17,33 @@ std::string CurrentFolder() {
     return ec ? std::string() : folder;
 }
 
+bool IsRelativeFolder(const std::string& folder) {
+    const bool drive = folder.size() >= 2 && folder[1] == ':';
+    return !drive && (folder.empty() || (folder[0] != '/' && folder[0] != '\\'));
+}
+
 }  // namespace
 
+// A working folder given relative ("/PATH=news", or "/PEXE" run through a
+// relative program path) is taken in the current folder at start, once:
+// from then on every relative path hangs off the working folder, not off
+// the current folder.
 StartupOptions ReadStartupOptions(const std::vector<std::string>& arguments, const std::string& programPath) {
-    return ParseCommandLine(arguments, CurrentFolder(), programPath);
+    std::string current = CurrentFolder();
+    StartupOptions options = ParseCommandLine(arguments, current, programPath);
+    if (IsRelativeFolder(options.workingFolder) && !current.empty()) {
+        AppendPathSeparator(current);
+        options.workingFolder = JoinPath(current, options.workingFolder);
+    }
+    return options;
+}
+
+std::string WorkingFolderRefusal(const StartupOptions& options) {
+    if (!options.workingFolderTyped || platform::Exists(options.workingFolder) != platform::Existence::absent)
+        return {};
+    return "The working folder " + options.workingFolder +
+           " (given by /PATH=) does not exist; nothing was started. Give the folder that holds "
+           "Pressvane/Pressvane.ini, or create the folder first to start a new installation there.";
 }
 
 InstanceClaim ClaimSingleInstance(const StartupOptions& options) {

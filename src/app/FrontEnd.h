@@ -15,6 +15,14 @@ namespace pv {
 // The command line read against the current folder.
 StartupOptions ReadStartupOptions(const std::vector<std::string>& arguments, const std::string& programPath);
 
+// Exit status of a start refused for a mistake on its command line.
+constexpr int kRefusedStartExitCode = 2;
+
+// Why the working folder cannot be used: a folder typed with "/PATH=" that
+// does not exist is refused, so that a mistyped path never becomes a new
+// tree of settings and folders.  Empty when the service may start.
+std::string WorkingFolderRefusal(const StartupOptions& options);
+
 // The instance lock this process holds while it runs.
 struct InstanceClaim {
     std::unique_ptr<platform::InstanceLock> lock;  // null with "/M"

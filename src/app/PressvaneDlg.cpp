@@ -6,6 +6,7 @@
 #include "notify/Product.h"
 #include "notify/TimeStamp.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPath.h"
 #include "platform/RunningProgram.h"
 #include "relay/CrashLeftovers.h"
 #include "transport/PathJoin.h"
@@ -39,6 +40,7 @@ CPressvaneDlg::~CPressvaneDlg() {
 
 void CPressvaneDlg::OnInitDialog() {
     ReadSettings();
+    if (const std::string ignored = IgnoredArgumentsLine(m_startup); !ignored.empty()) m_reporter.Status(ignored, true);
     OpenInFlightRecord();
     m_relay = std::make_unique<RelayService>(
         m_options, RelayContext{m_startup.workingFolder, m_reporter, m_trace, m_clock, m_state, m_routes,
@@ -58,14 +60,27 @@ void CPressvaneDlg::ReadSettings() {
     SettingsLoader loader(m_startup, m_ini, m_reporter);
     m_settingsFile = loader.SettingsFile();
     loader.ReadStartupKeys(m_options);
-    // Before anything that names a Windows path (the heartbeat file).
+    // Before anything that names a Windows path (the heartbeat file) or a
+    // relative one (route folders hang off the working folder).
     m_environment.SetPathMap(m_options.hostPaths);
+    AnchorRelativePaths();
     m_status.SetHeartbeat(m_options.status.heartbeat);
     m_watchdog.Open(m_options.watchdog, static_cast<long>(::getpid()), kServiceName, m_reporter);
     loader.ReadMainKeys(m_options, m_routes);
     ConfigureStatus();
     ReportMissingSettingsFile();
     loader.ReadLaterKeys(m_options);
+}
+
+void CPressvaneDlg::AnchorRelativePaths() {
+    std::string hostFolder;
+    std::string why;
+    if (platform::ToHostPath(m_startup.workingFolder, hostFolder, &why))
+        m_environment.SetRelativeBase(hostFolder);
+    else
+        m_reporter.Status("The working folder " + m_startup.workingFolder + " cannot be used (" + why +
+                              "); relative paths are taken in the current folder.",
+                          true);
 }
 
 void CPressvaneDlg::ConfigureStatus() {

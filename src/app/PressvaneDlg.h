@@ -71,6 +71,7 @@ public:
 
 private:
     void ReadSettings();
+    void AnchorRelativePaths();
     void ConfigureStatus();
     void ReportMissingSettingsFile();
     void OpenInFlightRecord();

@@ -38,6 +38,16 @@ std::string HostEnvironment::ShareRoot() const {
     return m_map.shareRoot;
 }
 
+void HostEnvironment::SetRelativeBase(const std::string& hostFolder) {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_relativeBase = hostFolder;
+}
+
+std::string HostEnvironment::RelativeBase() const {
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return m_relativeBase;
+}
+
 HostEnvironment* HostEnvironment::Installed() { return g_installed.load(std::memory_order_acquire); }
 
 HostEnvironment* HostEnvironment::Install(HostEnvironment* env) {

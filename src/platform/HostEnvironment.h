@@ -32,6 +32,10 @@ public:
     bool DriveFolder(char letter, std::string& folder) const;
     // The share root; empty when none is set.
     std::string ShareRoot() const;
+    // The host folder that relative paths hang off (the service's working
+    // folder); empty: the process's current folder.
+    void SetRelativeBase(const std::string& hostFolder);
+    std::string RelativeBase() const;
 
     FolderCaseIndex& Names() { return m_names; }
 
@@ -43,6 +47,7 @@ public:
 private:
     mutable std::mutex m_mapMutex;
     PathMapSettings m_map;
+    std::string m_relativeBase;
     FolderCaseIndex m_names;
 };
 

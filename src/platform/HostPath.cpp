@@ -64,8 +64,9 @@ bool LookupShareRoot(const HostEnvironment* env, std::string& root, std::string*
     return Fail(error, "share paths (\\\\server\\share) cannot be used: no [Host Paths] Share Root is set");
 }
 
-// Splits a local path into the host folder it starts from ("" when relative)
-// and the text after that start.
+// Splits a local path into the host folder it starts from (for a relative
+// path the environment's relative base, "" for the current folder) and the
+// text after that start.
 bool SplitStart(const HostEnvironment* env, const std::string& path, std::string& base, std::string_view& rest,
                 std::string* error) {
     const std::string_view view(path);
@@ -83,7 +84,7 @@ bool SplitStart(const HostEnvironment* env, const std::string& path, std::string
         rest = view.substr(1);
         return true;
     }
-    base.clear();
+    base = env ? env->RelativeBase() : std::string();
     rest = view;
     return true;
 }
@@ -137,7 +138,8 @@ Holds LookUp(HostEnvironment* env, const std::string& folder, const std::string&
 }
 
 // A local path split for the host: the folder its start maps to ("/" for a
-// host absolute path, "" for the current folder) and the components after it.
+// host absolute path, the relative base or "" for the current folder for a
+// relative one) and the components after it.
 struct SplitPath {
     std::string base;
     std::vector<std::string> parts;

@@ -25,7 +25,9 @@ struct PathMapSettings {
 //   "X:\a\b", "x:/a/b", "X:"   drive table folder + "/a/b"
 //   "\\server\share\a"         shareRoot + "/server/share/a"
 //   "/a/b"                     host absolute, as written
-//   anything else              relative to the current folder, kept relative
+//   anything else              relative: under the installed environment's
+//                              relative base (the working folder), else
+//                              relative to the current folder
 // Backslashes become '/', a trailing separator is kept.  When the result does
 // not exist as written, each component is looked up in its folder without
 // regard to ASCII case; components that do not exist keep their spelling.

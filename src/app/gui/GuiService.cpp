@@ -1,6 +1,7 @@
 #include "app/gui/GuiService.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "app/FrontEnd.h"
 #include "app/PressvaneDlg.h"
@@ -41,6 +42,10 @@ int RunGuiService(int& argc, char** argv) {
     // Hidden in the tray is not closed; the window's end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     const StartupOptions options = ReadStartupOptions(Arguments(argc, argv), argc > 0 ? argv[0] : "");
+    if (const std::string refusal = WorkingFolderRefusal(options); !refusal.empty()) {
+        std::fprintf(stderr, "pressvane-gui: %s\n", refusal.c_str());
+        return kRefusedStartExitCode;
+    }
     platform::InstallServiceSignals();
     const InstanceClaim instance = ClaimSingleInstance(options);
     if (instance.anotherRuns) return 0;
