@@ -35,14 +35,29 @@ TEST(CommandLine, FlagsAndAliasesIgnoreCase) {
                                                   "/srv", "p");
     EXPECT_TRUE(words.once && words.twice && words.deleteOneInUse && words.allowMultipleInstances);
     EXPECT_FALSE(words.easyExit || words.execute || words.noDelay || words.dontMakeDirs);
+    EXPECT_EQ(o.unknownArguments, std::vector<std::string>{"bogus"});
+    EXPECT_TRUE(words.unknownArguments.empty());
+    EXPECT_EQ(IgnoredArgumentsLine(words), "");
 }
 
 TEST(CommandLine, OnlyTheFirstNineArgumentsCount) {
     std::vector<std::string> args(9, "unknown");
     args.push_back("Once");
     EXPECT_FALSE(ParseCommandLine(args, "/srv", "p").once);
+    EXPECT_EQ(IgnoredArgumentsLine(ParseCommandLine(args, "/srv", "p")),
+              "Ignoring the argument(s) \"unknown\", \"unknown\", \"unknown\", \"unknown\", \"unknown\", "
+              "\"unknown\", \"unknown\", \"unknown\", \"unknown\" (no such option; --help lists them) and "
+              "\"Once\" (only the first nine arguments are read).");
     args[8] = "Once";
     EXPECT_TRUE(ParseCommandLine(args, "/srv", "p").once);
+}
+
+// Only a folder typed with "/PATH=" is refused when missing; "/PEXE" after
+// it takes its place.
+TEST(CommandLine, KnowsWhetherTheWorkingFolderWasTyped) {
+    EXPECT_TRUE(ParseCommandLine({"/PATH=/a/"}, "/srv", "p").workingFolderTyped);
+    EXPECT_FALSE(ParseCommandLine({"/PATH=/a/", "/PEXE"}, "/srv", "p").workingFolderTyped);
+    EXPECT_FALSE(ParseCommandLine({}, "/srv", "p").workingFolderTyped);
 }
 
 }  // namespace

@@ -161,6 +161,16 @@ TEST_F(HostPathTest, LooksUpRelativePathsInTheCurrentFolder) {
     EXPECT_EQ(host, "Work/Sub/new.txt");
 }
 
+// With a relative base (the working folder) set, relative paths hang off it,
+// looked up without regard to case, whatever the current folder.
+TEST_F(HostPathTest, LooksUpRelativePathsUnderTheRelativeBase) {
+    std::filesystem::create_directories(m_news / "Work/Sub");
+    m_map.Environment().SetRelativeBase(m_news.Folder());
+    EXPECT_EQ(Host("work\\sub\\new.txt"), News("/Work/Sub/new.txt"));
+    EXPECT_EQ(Host("Inbox/"), News("/Inbox/"));
+    EXPECT_EQ(Host("/srv/x"), "/srv/x");
+}
+
 // A folder's names are remembered between lookups; what changes the folder
 // must still be seen.
 TEST_F(HostPathTest, SeesNamesAddedSinceAnEarlierLookup) {
