@@ -23,8 +23,8 @@ struct StartupOptions {
 };
 
 // Looks at the first nine arguments after the program name; unknown ones are
-// ignored (and listed in unknownArguments).  `currentFolder` is the folder the process started in and
-// `programPath` the path of the program file.
+// ignored (and listed in unknownArguments).  `currentFolder` is the folder
+// the process started in and `programPath` the path of the program file.
 StartupOptions ParseCommandLine(const std::vector<std::string>& arguments, const std::string& currentFolder,
                                 const std::string& programPath);
 

@@ -40,7 +40,8 @@ CPressvaneDlg::~CPressvaneDlg() {
 
 void CPressvaneDlg::OnInitDialog() {
     ReadSettings();
-    if (const std::string ignored = IgnoredArgumentsLine(m_startup); !ignored.empty()) m_reporter.Status(ignored, true);
+    if (const std::string ignored = IgnoredArgumentsLine(m_startup); !ignored.empty())
+        m_reporter.Status(ignored, true);
     OpenInFlightRecord();
     m_relay = std::make_unique<RelayService>(
         m_options, RelayContext{m_startup.workingFolder, m_reporter, m_trace, m_clock, m_state, m_routes,

@@ -62,15 +62,26 @@ TEST_F(StartupRun, FirstStartNamesIgnoredArgumentsAndTheOptionalCopyPathList) {
     EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << output;
 }
 
-// A "/PATH=" folder that does not exist is refused before anything is made.
+// A "/PATH=" folder that does not exist is refused before anything is made,
+// by the window front end too (before it looks for a display).
 TEST_F(StartupRun, MissingWorkingFolderIsRefusedAndNothingIsMade) {
+    std::vector<std::string> programs{PRESSVANE_BIN};
+#ifdef PRESSVANE_GUI_BIN
+    programs.emplace_back(PRESSVANE_GUI_BIN);
+#endif
     const std::string missing = work.Folder() + "newsroom/typo/";
-    EXPECT_EQ(Run({"/PATH=" + missing, "Once", "EasyExit", "/M"}), 2) << Output();
-    EXPECT_NE(Output().find("The working folder " + missing + " (given by /PATH=) does not exist"), std::string::npos)
-        << Output();
-    EXPECT_TRUE(fs::is_empty(work.Path()));
-    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
-    EXPECT_TRUE(fs::is_empty(temp.Path()));
+    for (const std::string& program : programs) {
+        test::ChildProcess child({program, "/PATH=" + missing, "Once", "EasyExit", "/M"}, scratch / "out.txt",
+                                 {"TEMP=" + temp.Path().string(), "QT_QPA_PLATFORM=xcb", "DISPLAY=:97"},
+                                 elsewhere.Folder());
+        EXPECT_EQ(child.Wait(60s), 2) << program << ":\n" << Output();
+        EXPECT_NE(Output().find("The working folder " + missing + " (given by /PATH=) does not exist"),
+                  std::string::npos)
+            << Output();
+        EXPECT_TRUE(fs::is_empty(work.Path())) << program;
+        EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << program;
+        EXPECT_TRUE(fs::is_empty(temp.Path())) << program;
+    }
 }
 
 }  // namespace

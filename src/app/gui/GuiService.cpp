@@ -38,14 +38,17 @@ int RunGuiService(int& argc, char** argv) {
     // Before Qt looks for a display: asking for the usage needs none.
     if (const std::optional<int> answered = AnswerInfoRequest(Arguments(argc, argv), "pressvane-gui"))
         return *answered;
+    // Before Qt looks for a display, too: the refusal needs none.
+    const std::string programPath = argc > 0 ? argv[0] : "";
+    const std::string refusal = WorkingFolderRefusal(ReadStartupOptions(Arguments(argc, argv), programPath));
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "pressvane-gui: %s\n", refusal.c_str());
+        return kRefusedStartExitCode;
+    }
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     // Hidden in the tray is not closed; the window's end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     const StartupOptions options = ReadStartupOptions(Arguments(argc, argv), argc > 0 ? argv[0] : "");
-    if (const std::string refusal = WorkingFolderRefusal(options); !refusal.empty()) {
-        std::fprintf(stderr, "pressvane-gui: %s\n", refusal.c_str());
-        return kRefusedStartExitCode;
-    }
     platform::InstallServiceSignals();
     const InstanceClaim instance = ClaimSingleInstance(options);
     if (instance.anotherRuns) return 0;
