@@ -52,6 +52,8 @@ void ManagerStatus::Follow(const ProgressEvent& event) {
         m_doing = "relaying " + m_fileName;
     } else if (const auto* started = std::get_if<OutputStarted>(&event)) {
         m_doing = "relaying " + m_fileName + " to " + started->output;
+    } else if (std::holds_alternative<OutputDelivered>(event) || std::holds_alternative<OutputFailed>(event)) {
+        m_doing = "checking";  // until the next file or output
     } else if (std::holds_alternative<PassEnded>(event)) {
         m_doing = "idle, next pass " + ClockTime(m_clock.NowSeconds() + m_passDelaySeconds());
     }

@@ -132,17 +132,15 @@ TEST(SystemdRun, TheJournalGetsOneEntryPerStatusTextWithItsPriority) {
               std::string::npos)
         << all;
     EXPECT_TRUE(journal.EntryWith("Can't lock dest folder ftp://127.0.0.1:").starts_with("<4>")) << all;
-    const std::string fatal = journal.EntryWith("FATAL ERROR!!!");
+    const std::string fatal = journal.EntryWith("Improperly formatted path: ftp://example.invalid/in Should be");
     EXPECT_TRUE(fatal.starts_with("<3>")) << all;
-    EXPECT_NE(fatal.find("  FATAL ERROR!!! | Improperly formatted path: ftp://example.invalid/in Should be"),
-              std::string::npos)
-        << all;
+    EXPECT_NE(fatal.find("  FATAL ERROR!!! | Improperly formatted path: "), std::string::npos) << all;
     EXPECT_TRUE(journal.EntryWith("Checking.").starts_with("<6>")) << all;
     EXPECT_NE(all.find("<6>Working folder: " + work.Folder() + "\n"), std::string::npos) << all;
     std::istringstream lines(all);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(line.starts_with("<3>") || line.starts_with("<4>") || line.starts_with("<6>")) << line;
-        EXPECT_GT(line.find_first_not_of(' ', 3), 3u) << "an empty entry: " << line;
+        EXPECT_NE(line.find_first_not_of(' ', 3), std::string::npos) << "an empty entry: " << line;
     }
 }
 
@@ -173,12 +171,14 @@ TEST(SystemdRun, TheManagerFollowsThePassPauseAndStop) {
     };
     const std::string refused = "ftp://127.0.0.1:" + std::to_string(refusing.port) + "/drop/";
     ASSERT_TRUE(receiveUntil("STATUS=idle, next pass ")) << testing::PrintToString(messages);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "STATUS=checking"), messages.end());
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "STATUS=relaying news.txt to " + refused + "news.txt"),
-              messages.end())
-        << testing::PrintToString(messages);
+    const auto sent = [&](const std::string& start) {
+        return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.starts_with(start); });
+    };
+    EXPECT_TRUE(sent("STATUS=checking")) << testing::PrintToString(messages);
+    EXPECT_TRUE(sent("STATUS=relaying news.txt to " + refused + "news.txt; last failure ")) << messages.back();
+    EXPECT_TRUE(sent("STATUS=relaying sport.txt; last failure ")) << messages.back();
     const std::regex idle("STATUS=idle, next pass \\d\\d:\\d\\d:\\d\\d; last failure \\d\\d:\\d\\d:\\d\\d: "
-                          "FATAL ERROR!!! \\| Improperly formatted path: ftp://example.invalid/in Should be.*");
+                          "Improperly formatted path: ftp://example.invalid/in Should be.*");
     EXPECT_TRUE(std::regex_match(messages.back(), idle)) << messages.back();
     for (const std::string& message : messages) EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
 
@@ -190,9 +190,7 @@ TEST(SystemdRun, TheManagerFollowsThePassPauseAndStop) {
     ASSERT_TRUE(receiveUntil("STOPPING=1")) << testing::PrintToString(messages);
     EXPECT_TRUE(receiveUntil("STATUS=stopping; last failure ")) << testing::PrintToString(messages);
     EXPECT_EQ(child.Wait(30s), 0);
-    EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                           [](const std::string& m) { return m.starts_with("READY=1\n"); }),
-              messages.end());
+    EXPECT_TRUE(sent("READY=1\n"));
 
     EXPECT_TRUE(journal.EntryWith("Paused.").starts_with("<6>"));
     EXPECT_TRUE(journal.EntryWith("Unpaused.").starts_with("<6>"));
