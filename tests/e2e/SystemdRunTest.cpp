@@ -172,7 +172,8 @@ TEST(SystemdRun, TheManagerFollowsThePassPauseAndStop) {
     const std::string refused = "ftp://127.0.0.1:" + std::to_string(refusing.port) + "/drop/";
     ASSERT_TRUE(receiveUntil("STATUS=idle, next pass ")) << testing::PrintToString(messages);
     const auto sent = [&](const std::string& start) {
-        return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.starts_with(start); });
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.starts_with(start); });
     };
     EXPECT_TRUE(sent("STATUS=checking")) << testing::PrintToString(messages);
     EXPECT_TRUE(sent("STATUS=relaying news.txt to " + refused + "news.txt; last failure ")) << messages.back();
