@@ -1,8 +1,10 @@
 #pragma once
 // The console view: every status line on stdout as shown, time stamp first,
 // with "\n" line ends for the terminal.  When stdout is the journal, each
-// line starts with its syslog priority ("<3>" for fatal errors, "<4>" for a
-// failed output, "<6>" otherwise), so the journal files it accordingly.
+// status line is one journal entry: its lines joined by " | " (blank ones
+// left out) after the time stamp, led by its syslog priority ("<3>" for fatal
+// errors, "<4>" for a failed output or a failure that is tried again, "<6>"
+// otherwise), so the journal files it accordingly.
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -16,6 +18,10 @@ enum class LinePriority { error = 3, warning = 4, info = 6 };
 
 LinePriority PriorityOf(const ProgressEvent& event);
 
+// The text's lines (at "\n", a "\r" before it dropped) that hold more than
+// blanks, joined by " | ".
+std::string JoinedLines(const std::string& text);
+
 class ConsolePrinter final : public ProgressObserver {
 public:
     explicit ConsolePrinter(std::FILE* out = stdout, bool journalPriorities = false)
@@ -26,6 +32,8 @@ public:
     void PrintLine(const std::string& line, LinePriority priority = LinePriority::info);
 
 private:
+    void Write(const std::string& text);
+
     std::FILE* m_out;
     const bool m_journalPriorities;
     std::mutex m_mutex;  // the front end prints its own lines while the monitor reports

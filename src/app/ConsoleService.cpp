@@ -5,6 +5,7 @@
 
 #include "app/ConsolePrinter.h"
 #include "app/FrontEnd.h"
+#include "app/ManagerStatus.h"
 #include "app/PressvaneDlg.h"
 #include "app/Usage.h"
 #include "app/WindowTicker.h"
@@ -17,14 +18,16 @@ namespace {
 
 constexpr auto kTickPeriod = std::chrono::milliseconds(kTickMilliseconds);
 
-void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance) {
+void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance, ManagerStatus& managerStatus) {
     bool stopping = false;
     for (;;) {
         if (TakeOutsideRequests(service, instance))
             service.GetReporter().Status("Another start of the service asked this one to show itself.", false);
+        managerStatus.ShowPaused(service.Paused());
         if (!stopping && service.ExitRequested()) {
             stopping = true;
             platform::NotifyServiceManager("STOPPING=1");
+            managerStatus.ShowStopping();
         }
         if (service.OnTimer()) break;
         service.WaitForTick(kTickPeriod);
@@ -50,12 +53,18 @@ int RunConsoleService(const std::vector<std::string>& arguments, const std::stri
     // Outlives the service, whose monitor reports until it is joined.
     ConsolePrinter console(stdout, platform::IsJournalStream(STDOUT_FILENO));
     CPressvaneDlg service(options, clock);
+    // Observes until the monitor is joined, which RunTicks waits for.
+    ManagerStatus managerStatus(
+        clock, [&service] { return service.PassDelaySeconds(); },
+        [](const std::string& state) { platform::NotifyServiceManager(state); });
     service.AddObserver(console);
+    service.AddObserver(managerStatus);
     service.OnInitDialog();
     console.PrintLine("Working folder: " + service.WorkingFolder());
     console.PrintLine(service.LastStartedLine());
     platform::NotifyServiceManager("READY=1\nSTATUS=Working folder " + service.WorkingFolder());
-    RunTicks(service, instance.lock.get());
+    managerStatus.SendAgain();  // the monitor may have begun its pass already
+    RunTicks(service, instance.lock.get(), managerStatus);
     return 0;
 }
 

@@ -147,7 +147,11 @@ bool CPressvaneDlg::OnTimer() {
     return ended;
 }
 
-void CPressvaneDlg::RequestExit() { m_state.exit = true; }
+// Said once, however often it is asked (the window, then a signal).
+void CPressvaneDlg::RequestExit() {
+    if (!m_state.exit.exchange(true))
+        m_reporter.Status("Stop requested: the service stops once the file in hand is done.", true);
+}
 
 // The count the file access keeps for other threads: the window never
 // touches the pool the monitor works with.
@@ -159,7 +163,10 @@ void CPressvaneDlg::WriteMinimizeToSystemTray(bool on) {
     m_ini.WriteString("Pressvane", "Minimize To System Tray", YesNo(on), SettingsLoader::SettingsFileOf(m_startup));
 }
 
-void CPressvaneDlg::TogglePause() { m_state.pause = !m_state.pause; }
+void CPressvaneDlg::TogglePause() {
+    m_state.pause = !m_state.pause;
+    m_reporter.Status(m_state.pause ? "Paused." : "Unpaused.", true);
+}
 
 void CPressvaneDlg::JoinMonitor() {
     if (m_monitorThread.joinable()) m_monitorThread.join();

@@ -47,6 +47,8 @@ public:
     bool Paused() const override { return m_state.pause; }
     bool MonitorFinished() const override { return m_state.finished; }
     bool ExitRequested() const { return m_state.exit; }
+    // How long the monitor waits after a pass (settings read).
+    int PassDelaySeconds() const { return m_state.noDelay ? 1 : m_state.delaySeconds.load(); }
     // Waits for the monitor thread to end (after it has finished).
     void JoinMonitor();
     // Waits up to one timer period, returning early when the monitor finishes.

@@ -16,6 +16,7 @@ namespace pv {
 struct StatusNote {
     std::string text;
     bool toStatusLog = false;
+    bool warning = false;  // a failure the service will try again: a warning in the journal
     bool operator==(const StatusNote&) const = default;
 };
 

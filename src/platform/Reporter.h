@@ -16,6 +16,9 @@ public:
     virtual void Report(const ProgressEvent& event) = 0;
     // A status line in finished words, reported as a note.
     void Status(const std::string& text, bool toStatusLog) { Report(StatusNote{text, toStatusLog}); }
+    // A status line about a failure the service will try again (the file
+    // stays for the next pass, the lock is tried again...).
+    void Warning(const std::string& text, bool toStatusLog) { Report(StatusNote{text, toStatusLog, true}); }
     virtual void Trace(const std::string& text) = 0;
     // A traced operation: "name starting." and, at its end, "name." in the
     // trace, indented four blanks for every operation it is nested in.
@@ -43,11 +46,11 @@ private:
     std::string m_indent;
 };
 
-// Shows a failure: its message, then its detail on the next status line
-// (either is left out when empty).
+// Shows a failure as warnings: its message, then its detail on the next
+// status line (either is left out when empty).
 inline void ShowFailure(Reporter& reporter, const Status& status, bool toStatusLog = true) {
-    if (!status.message().empty()) reporter.Status(status.message(), toStatusLog);
-    if (!status.detail().empty()) reporter.Status(status.detail(), toStatusLog);
+    if (!status.message().empty()) reporter.Warning(status.message(), toStatusLog);
+    if (!status.detail().empty()) reporter.Warning(status.detail(), toStatusLog);
 }
 
 class NullReporter final : public Reporter {

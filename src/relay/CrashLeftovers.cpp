@@ -32,7 +32,7 @@ void CrashLeftovers::RemoveCopy(const std::string& path) {
     if (platform::RemoveFile(path, &error))
         m_reporter.Status("Removed the unfinished copy " + path + " this service left when it stopped.", true);
     else
-        m_reporter.Status("Can't remove the unfinished copy " + path + ". " + error, true);
+        m_reporter.Warning("Can't remove the unfinished copy " + path + ". " + error, true);
 }
 
 // An upload to an FTP output cut short: the record names it without
@@ -49,7 +49,7 @@ void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& ro
         m_reporter.Status("Removed the unfinished copy " + copy.Display() + " this service left when it stopped.", true);
         return;
     }
-    m_reporter.Status("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
+    m_reporter.Warning("Can't remove the unfinished copy " + copy.Display() + ". " + file.ErrorText(), true);
     const std::string key = kInFlightFtpCopyLeft;
     m_files.NoteInFlight(++m_copiesLeft == 1 ? key : key + " " + std::to_string(m_copiesLeft), shown);
 }
@@ -65,7 +65,7 @@ void CrashLeftovers::RemoveWorkFile(const std::string& path) {
     if (platform::RemoveFile(path, &error))
         m_reporter.Status("Removed the unfinished page " + path + " this service left when it stopped.", true);
     else
-        m_reporter.Status("Can't remove the unfinished page " + path + ". " + error, true);
+        m_reporter.Warning("Can't remove the unfinished page " + path + ". " + error, true);
 }
 
 // Only a name of the note's form, and only once its story text is gone: a
@@ -81,7 +81,7 @@ void CrashLeftovers::RemoveStoryNote(const std::string& path) {
         m_reporter.Status("Removed the note " + path + " of a published story this service left when it stopped.",
                           true);
     else
-        m_reporter.Status("Can't remove the note " + path + ". " + error, true);
+        m_reporter.Warning("Can't remove the note " + path + ". " + error, true);
 }
 
 void CrashLeftovers::ReleaseLock(const std::string& entry, const RouteList& routes) {

@@ -24,8 +24,9 @@ bool FileTransfer::RenameSpacesToUnderscores(const CDirOptions& route, std::stri
         if (c == ' ') c = '_';
     CFTPFile file(m_files);
     if (file.Rename(route.m_inDir.Join(name), route.m_inDir.Join(renamed)) != 0) {
-        Status("Unable to rename " + route.m_inDir.Join(name).Display() + " to " + renamed + ". " + file.ErrorText() +
-               "\nThe file is left for the next pass.");
+        m_reporter.Warning("Unable to rename " + route.m_inDir.Join(name).Display() + " to " + renamed + ". " +
+                               file.ErrorText() + "\nThe file is left for the next pass.",
+                           true);
         return false;
     }
     name = renamed;
@@ -36,7 +37,7 @@ bool FileTransfer::DownloadInput(const Location& input, const std::string& name,
     CFTPFile file(m_files);
     localCopy = Location::Parse(m_files.NewTempCopyName("_" + name));
     if (file.CopyFile(input, localCopy)) return true;
-    Status("Unable to copy file " + name + ". " + file.ErrorText());
+    m_reporter.Warning("Unable to copy file " + name + ". " + file.ErrorText(), true);
     localCopy = Location();
     return false;
 }
@@ -254,7 +255,8 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
     Status("Deleting " + input.Display() + ".");
     if (inputMoved) return;
     CFTPFile remover(m_files);
-    if (remover.Remove(input) != 0) Status("Unable to delete " + input.Display() + ". " + remover.ErrorText());
+    if (remover.Remove(input) != 0)
+        m_reporter.Warning("Unable to delete " + input.Display() + ". " + remover.ErrorText(), true);
 }
 
 }  // namespace pv

@@ -87,7 +87,7 @@ void Monitor::MakeInputFolder(const CDirOptions& route) {
     m_folders.MakeDirs(folder);
     m_reporter.Trace("Mkdir complete for input directory name: " + shown);
     if (m_folders.Exists(folder) != Existence::present)
-        m_reporter.Status("Error: Directory doesn't Exist after trying to make it.\n" + shown, false);
+        m_reporter.Warning("Error: Directory doesn't Exist after trying to make it.\n" + shown, false);
 }
 
 void Monitor::MakeOutputFolders(const CDirOptions& route) {

@@ -57,19 +57,21 @@ TEST(ServiceViews, TheConsoleAndTheStatusBoardShowTheSameLines) {
 }
 
 // Under systemd every line the journal takes on its own starts with its
-// syslog priority: fatal errors "err", failed outputs "warning".
+// syslog priority: fatal errors "err", failed outputs and failures tried
+// again "warning"; each status text is one entry, and none is empty.
 TEST(ServiceViews, TheConsoleGivesTheJournalEachLinesPriority) {
     const std::string stamp = StatusTimeStamp(0);
     const struct {
         ProgressEvent event;
         std::string printed;
     } cases[] = {
-        {FatalError{"Improperly formatted path."},
-         "<3>" + stamp + "\n<3>FATAL ERROR!!!\n<3>Improperly formatted path.\n<3>\n"},
+        {FatalError{"Improperly formatted path."}, "<3>" + stamp + "FATAL ERROR!!! | Improperly formatted path.\n"},
         {OutputFailed{OutputStep::makeFolder, "out/", "denied", "a.txt", ""},
          "<4>" + stamp + "Unable to make the output folder out/. denied\n"},
         {FileFound{"in/", "in/a.txt", "a.txt", 5, 0}, "<6>" + stamp + "Copying in/a.txt FileSize: 5.\n"},
-        {StatusNote{"two\nlines"}, "<6>" + stamp + "two\n<6>lines\n"},
+        {StatusNote{"two\r\n\r\n lines"}, "<6>" + stamp + "two |  lines\n"},
+        {StatusNote{"Can't lock dest folder out/.", true, true}, "<4>" + stamp + "Can't lock dest folder out/.\n"},
+        {StatusNote{"\r\n \n"}, ""},
     };
     for (const auto& c : cases) {
         std::FILE* out = std::tmpfile();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -120,12 +121,20 @@ TEST_F(PressvaneWindowTest, ShowsAPassAndEndsThroughTheExitWarning) {
 
     QPushButton& pause = Find<QPushButton>("pause");
     EXPECT_EQ(pause.text(), "&Pause");
+    QSystemTrayIcon* tray = window->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), "Quillmark - Fernwick");
     pause.click();
     EXPECT_EQ(pause.text(), "&Unpause");
     EXPECT_TRUE(service->Paused());
+    QTest::qWait(300);  // a tick goes by: the title stays
+    EXPECT_EQ(window->windowTitle(), "Pressvane - Paused");
+    EXPECT_EQ(tray->toolTip(), "Quillmark - Fernwick - Paused");
     pause.click();
     EXPECT_EQ(pause.text(), "&Pause");
     EXPECT_FALSE(service->Paused());
+    EXPECT_EQ(window->windowTitle(), "Pressvane");
+    EXPECT_EQ(tray->toolTip(), "Quillmark - Fernwick");
 
     AnswerNextExitWarning("wrong");
     window->close();

@@ -28,6 +28,8 @@ QLabel* AddLabel(QWidget& parent, const char* name, const QString& text) {
     return label;
 }
 
+constexpr const char* kTrayTip = "Quillmark - Fernwick";
+
 }  // namespace
 
 PressvaneWindow::PressvaneWindow(CPressvaneDlg& service, StatusFeed& feed, platform::Clock& clock, bool easyExit,
@@ -78,7 +80,10 @@ void PressvaneWindow::BuildControls() {
     m_pause->setObjectName("pause");
     m_pause->setAutoDefault(false);
     m_pause->setGeometry(du.Rect(310, 214, 36, 14));
-    connect(m_pause, &QPushButton::clicked, this, [this] { m_pause->setText(m_controller.OnPause()); });
+    connect(m_pause, &QPushButton::clicked, this, [this] {
+        m_pause->setText(m_controller.OnPause());
+        ShowPaused(m_service.Paused());
+    });
     connect(m_minimizeToTray, &QCheckBox::clicked, this,
             [this](bool checked) { m_controller.OnMinimizeToTrayClicked(checked); });
     // Where the system menu would carry it: the window's own context menu.
@@ -95,7 +100,7 @@ void PressvaneWindow::BuildTray() {
     m_trayMenu->addAction("&About...", this, [this] { ShowAbout(); });
     m_trayMenu->setDefaultAction(restore);
     m_trayIcon = new QSystemTrayIcon(ApplicationIcon(), this);
-    m_trayIcon->setToolTip("Quillmark - Fernwick");
+    m_trayIcon->setToolTip(kTrayTip);
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
@@ -144,9 +149,19 @@ void PressvaneWindow::Show(const WindowShows& shows) {
     DialogUnits(fontMetrics()).Place(*m_runningLine, 158, 17, 137, 8);
     m_connections->setText(QString::number(shows.ftpConnections));
     m_pause->setText(PauseButtonText(shows.paused));
+    ShowPaused(shows.paused);
     if (!shows.displayChanged) return;
     m_status->setPlainText(ShownText(shows.displayText));
     m_status->verticalScrollBar()->setValue(m_status->verticalScrollBar()->maximum());
+}
+
+// A paused service says so where it is seen when the window is not: the
+// task bar and the tray icon's tip.
+void PressvaneWindow::ShowPaused(bool paused) {
+    const QString title = paused ? QString(kServiceName) + " - Paused" : QString(kServiceName);
+    if (windowTitle() == title) return;
+    setWindowTitle(title);
+    m_trayIcon->setToolTip(paused ? QString(kTrayTip) + " - Paused" : QString(kTrayTip));
 }
 
 // Open dialogs go with the window; the window ends once.

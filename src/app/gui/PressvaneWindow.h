@@ -52,6 +52,7 @@ private:
     void BuildTray();
     void OnTick();
     void Show(const WindowShows& shows);
+    void ShowPaused(bool paused);
     void End();
 
     // TrayHost
