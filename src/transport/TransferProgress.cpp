@@ -70,7 +70,8 @@ void TransferProgress::Update(int64_t done) {
     const auto now = m_clock.Steady();
     if (now - m_lastLine < m_period) return;
     m_lastLine = now;
-    m_reporter.Status(Line(m_what, done, m_total, now - m_start), true);
+    m_reporter.Report(WorkProgress{m_what, done, m_total,
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start).count()});
 }
 
 }  // namespace pv

@@ -1,7 +1,7 @@
 #pragma once
-// Progress lines for long work (a copy, an upload, a download, a conversion):
-// every period, one status line with the bytes done of the total, the rate
-// and the time left, e.g.
+// Progress of long work (a copy, an upload, a download, a conversion): every
+// period, one WorkProgress event, whose status line gives the bytes done of
+// the total, the rate and the time left, e.g.
 //   "Copying news.mp3: 512.0 MiB of 1.0 GiB, 85.3 MiB/s, 0:07 left."
 // Work that ends within the first period shows no line.  The code moving the
 // bytes only calls the callback with the bytes done so far.
