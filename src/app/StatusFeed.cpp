@@ -4,8 +4,11 @@
 
 namespace pv {
 
-void StatusFeed::OnProgress(const ProgressEvent&, const StatusLine& line) {
+void StatusFeed::OnProgress(const ProgressEvent& event, const StatusLine& line) {
+    const auto* progress = std::get_if<WorkProgress>(&event);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (progress && !m_lines.empty() && m_lastProgressOf == progress->what) m_lines.pop_back();
+    m_lastProgressOf = progress ? progress->what : std::string();
     m_lines.push_back(line.stamped);
     if (m_lines.size() > kKept) m_lines.pop_front();
     m_changed = true;

@@ -1,7 +1,9 @@
 #pragma once
 // The status lines as the window shows them: an observer of the service's
 // progress that keeps the last lines it saw.  The monitor thread adds lines;
-// the window takes the display text on its timer tick.
+// the window takes the display text on its timer tick.  A progress line of
+// long work takes the place of the one before it for the same work, so that
+// a long copy shows one line that moves on rather than filling the display.
 #include <deque>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@ public:
 private:
     std::mutex m_mutex;
     std::deque<std::string> m_lines;
+    std::string m_lastProgressOf;  // the work whose progress the last line shows; empty: none
     bool m_changed = false;
 };
 

@@ -195,6 +195,7 @@ bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audi
             return false;
         }
         remaining -= wanted;
+        if (m_progress) m_progress(source.dataOffset + source.dataSize - remaining);
         const size_t size = leftover + static_cast<size_t>(wanted);
         std::memset(buffer.data() + size, 0, audio::kCodecInputPadding);
         size_t consumed = 0;

@@ -5,6 +5,7 @@
 // chosen from the format list file; the work runs in blocks, with the
 // processor throttle pausing between them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "audio/AudioFileHeader.h"
@@ -44,6 +45,9 @@ public:
     // that is mended.
     bool FailedHere() const { return m_failedHere; }
 
+    // Called as the source is read, with the bytes of the file read so far.
+    void SetProgress(std::function<void(int64_t)> progress) { m_progress = std::move(progress); }
+
     // Throttle: the busy share in percent ("Throttling Percentage").
     void SetShare(int percent) { m_throttle.SetShare(percent); }
     void StartBusy() { m_throttle.StartBusy(); }
@@ -67,6 +71,7 @@ private:
 
     audio::CodecModule& m_codecs;
     audio::ProcessorThrottle m_throttle;
+    std::function<void(int64_t)> m_progress;
     bool m_failedHere = false;
 };
 

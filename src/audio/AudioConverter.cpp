@@ -11,6 +11,7 @@
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 #include "transport/PathJoin.h"
+#include "transport/TransferProgress.h"
 
 namespace pv {
 
@@ -76,6 +77,10 @@ bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string
                                    const CAudioFileHeader& header, std::string& error, bool& failedHere) {
     AudioCompressor compressor(m_codecs, m_clock);
     compressor.SetShare(m_settings.throttlingPercentage);
+    std::string name;
+    SplitFolderAndName(source, nullptr, &name);
+    TransferProgress progress(m_files.GetReporter(), m_clock, "Converting " + name, platform::FileSize(source));
+    compressor.SetProgress(progress.Callback());
     const bool converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
                                                JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"), error,
                                                to.lockSampleRate, to.lockedSampleRate, &header);

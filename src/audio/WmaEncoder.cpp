@@ -9,7 +9,9 @@
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "transport/Credentials.h"
+#include "transport/FileNames.h"
 #include "transport/FtpFile.h"
+#include "transport/TransferProgress.h"
 
 namespace pv {
 
@@ -223,6 +225,7 @@ int32_t CWMMain::Encode(const std::string& sourcePath, std::string& destinationP
         return m_hrLastResult;
     }
     SourceLayout layout;
+    SplitFolderAndName(sourcePath, nullptr, &layout.name);
     if (!ReadSourceLayout(source, sourcePath, layout) || !PrepareWriter(profilePath, layout.format) ||
         !WriteOutput(source, layout, destinationPath)) {
         return m_hrLastResult;
@@ -287,6 +290,7 @@ bool CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
     const audio::WaveFormat& f = layout.format;
     const uint32_t bytesPerSecond = (static_cast<uint32_t>(f.channels) * f.bitsPerSample * f.samplesPerSec) >> 3;
     std::vector<uint8_t> buffer(bytesPerSecond);
+    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Converting " + layout.name, layout.dataSize);
     for (uint64_t bytesDone = 0;;) {
         const WmaSample sample = OneSecondSample(bytesDone, layout.dataSize, bytesPerSecond);
         if (sample.size == 0) return true;
@@ -294,6 +298,7 @@ bool CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
         if (got <= 0) return true;
         if (Result(m_pWriter->WriteSample(0, sample.time, buffer.data(), static_cast<size_t>(got))) < 0) return false;
         bytesDone += static_cast<uint64_t>(got);
+        progress.Update(static_cast<int64_t>(bytesDone));
     }
 }
 

@@ -124,6 +124,7 @@ private:
     struct SourceLayout {
         audio::WaveFormat format;
         uint32_t dataSize = 0;
+        std::string name;  // of the source file, for its progress lines
     };
 
     int32_t Result(int32_t code) { return m_hrLastResult = code; }

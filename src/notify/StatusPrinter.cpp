@@ -5,6 +5,7 @@
 #include "notify/Product.h"
 #include "notify/TextLines.h"
 #include "notify/TimeStamp.h"
+#include "transport/TransferProgress.h"
 
 namespace pv {
 
@@ -66,5 +67,10 @@ StatusLine StatusPrinter::Words(const OutputFailed& failed) {
 StatusLine StatusPrinter::Words(const PassEnded&) { return {std::string("Waiting. ") + kVersionText, false, {}}; }
 
 StatusLine StatusPrinter::Words(const FatalError& error) { return Logged("\nFATAL ERROR!!!\n" + error.text + "\n"); }
+
+StatusLine StatusPrinter::Words(const WorkProgress& progress) {
+    return Logged(TransferProgress::Line(progress.what, progress.done, progress.total,
+                                         std::chrono::milliseconds(progress.elapsedMs)));
+}
 
 }  // namespace pv

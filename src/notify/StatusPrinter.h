@@ -29,6 +29,7 @@ private:
     static StatusLine Words(const OutputFailed& failed);
     static StatusLine Words(const PassEnded& ended);
     static StatusLine Words(const FatalError& error);
+    static StatusLine Words(const WorkProgress& progress);
 };
 
 }  // namespace pv

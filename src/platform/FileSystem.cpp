@@ -154,11 +154,16 @@ bool WriteAll(int fd, const char* data, size_t count) {
 // us; file systems that cannot do that fall back to the read/write loop.
 enum class KernelCopy { done, failed, unsupported };
 
-KernelCopy CopyInKernel(int source, int target, int64_t& size) {
+using ByteProgress = std::function<void(int64_t)>;
+
+KernelCopy CopyInKernel(int source, int target, int64_t& size, const ByteProgress& progress) {
+    // Moderate steps, so that progress can be told while a large file copies.
+    constexpr size_t kStep = 64 << 20;
     for (bool first = true;; first = false) {
-        const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, kStep, 0);
         if (n > 0) {
             size += n;
+            if (progress) progress(size);
             continue;
         }
         if (n == 0) return KernelCopy::done;
@@ -170,8 +175,8 @@ KernelCopy CopyInKernel(int source, int target, int64_t& size) {
 
 // Adds the bytes copied to size.
 bool CopyBytes(int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
-               std::string* error) {
-    switch (CopyInKernel(source, target, size)) {
+               std::string* error, const ByteProgress& progress) {
+    switch (CopyInKernel(source, target, size, progress)) {
     case KernelCopy::done: return true;
     case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
     case KernelCopy::unsupported: break;
@@ -185,6 +190,7 @@ bool CopyBytes(int source, int target, const std::string& hostFrom, const std::s
         if (!WriteAll(target, buffer.get(), static_cast<size_t>(got)))
             return FailErrno(error, "cannot write", hostTo);
         size += got;
+        if (progress) progress(size);
     }
 }
 
@@ -340,12 +346,13 @@ bool OpenCopySource(const std::string& from, OpenSource& source, std::string* er
 // it may exist already, the source must not be that file.  A target left
 // incomplete is removed.
 bool CopyHost(const OpenSource& source, const std::string& hostTarget, const std::string& hostFinal,
-              bool failIfExists, bool finalMayExist, int64_t& size, std::string* error) {
+              bool failIfExists, bool finalMayExist, int64_t& size, std::string* error,
+              const ByteProgress& progress = {}) {
     if (finalMayExist && IsSameFile(source.st, hostFinal))
         return Fail(error, "cannot copy " + source.host + " onto itself");
     UniqueFd target(OpenTarget(hostTarget, failIfExists));
     if (!target.IsOpen()) return FailErrno(error, "cannot create", hostTarget);
-    const bool copied = CopyBytes(source.fd, target.Get(), source.host, hostTarget, size, error);
+    const bool copied = CopyBytes(source.fd, target.Get(), source.host, hostTarget, size, error, progress);
     // Flushed once, when whole: the copy's bytes are on disk before it
     // is closed.
     const bool flushed = copied && SyncData(target.Get());
@@ -571,7 +578,7 @@ bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std
     OpenSource source;
     int64_t size = 0;
     if (!OpenCopySource(from, source, error, placed.refuseLinkedSource) ||
-        !CopyHost(source, hostTemporary, hostTo, true, !failIfExists, size, error))
+        !CopyHost(source, hostTemporary, hostTo, true, !failIfExists, size, error, placed.progress))
         return false;
     const std::time_t modified = placed.keepSourceTime ? source.st.st_mtime : placed.modified;
     if (modified >= 0) {

@@ -4,6 +4,7 @@
 // exceptions.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ struct PlacedCopy {
     // The source arrived in an input folder: a symbolic link at its name is
     // refused, not followed.
     bool refuseLinkedSource = false;
+    // Called as the bytes move, with the bytes copied so far.
+    std::function<void(int64_t)> progress;
 };
 
 // Copies as CopyFileContents does, but into `temporary` (a new name in the

@@ -81,7 +81,17 @@ struct FatalError {
     bool operator==(const FatalError&) const = default;
 };
 
-using ProgressEvent =
-    std::variant<StatusNote, PassStarted, FileFound, OutputStarted, OutputDelivered, OutputFailed, PassEnded, FatalError>;
+// Long work under way (a copy, an upload, a download, a conversion): how far
+// it got, reported every few seconds while it lasts.
+struct WorkProgress {
+    std::string what;       // the work and its file, e.g. "Copying news.mp3"
+    int64_t done = 0;       // bytes
+    int64_t total = -1;     // bytes; -1: not known
+    int64_t elapsedMs = 0;  // since the work began
+    bool operator==(const WorkProgress&) const = default;
+};
+
+using ProgressEvent = std::variant<StatusNote, PassStarted, FileFound, OutputStarted, OutputDelivered, OutputFailed,
+                                   PassEnded, FatalError, WorkProgress>;
 
 }  // namespace pv

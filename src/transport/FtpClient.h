@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/Reporter.h"
@@ -59,9 +60,10 @@ public:
 
     // One file in image mode, passive.  get: remote -> local file; else local -> remote.
     // refuseLinkedLocal: an upload's local file is refused when a symbolic
-    // link stands at its name.
+    // link stands at its name.  progress: called as the data moves, with
+    // the bytes sent or received so far.
     bool MoveFile(const std::string& remote, const std::string& local, bool get, bool passive = true,
-                  bool refuseLinkedLocal = false);
+                  bool refuseLinkedLocal = false, const std::function<void(int64_t)>& progress = {});
 
     // Listings (see FtpListing.h for the slot table): a slot handle, or -1
     // when no slot is free or the listing failed (m_strErrorText says why).

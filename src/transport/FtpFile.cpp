@@ -6,6 +6,7 @@
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
 #include "transport/FtpListing.h"
+#include "transport/TransferProgress.h"
 
 namespace pv {
 
@@ -154,7 +155,11 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     }
     if (!get) m_access.WaitBetweenCommands();
     m_access.Trace(get ? "CFTPFile::GetFTPFile - Get the file" : "CFTPFile::PutFTPFile - Put the file");
-    const bool moved = client->MoveFile(object, local, get, true, m_bRefuseLinkedSources);
+    std::string name;
+    SplitFolderAndName(get ? object : local, nullptr, &name);
+    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), (get ? "Downloading " : "Uploading ") + name,
+                              sourceSize);
+    const bool moved = client->MoveFile(object, local, get, true, m_bRefuseLinkedSources, progress.Callback());
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
     const std::string clientError = client->m_strErrorText, retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
@@ -217,8 +222,9 @@ bool CFTPFile::CopyLocal(const std::string& source, const std::string& destinati
     // The bytes go to a hidden name in the destination folder, which is then
     // renamed into place: nobody ever sees part of the file under its name,
     // and a copy cut short by a crash is removed at the next start.
-    std::string folder;
+    std::string folder, name;
     SplitFolderAndName(to, &folder);
+    SplitFolderAndName(from, nullptr, &name);
     const std::string temporary = folder + HiddenCopyName();
     m_access.NoteInFlight(kInFlightCopy, temporary);
     std::string error;
@@ -228,6 +234,8 @@ bool CFTPFile::CopyLocal(const std::string& source, const std::string& destinati
     placed.size = &m_nDeliveredSize;
     placed.callerSyncsFolder = m_bCallerSyncsFolder;
     placed.refuseLinkedSource = m_bRefuseLinkedSources;
+    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Copying " + name, platform::FileSize(from));
+    placed.progress = progress.Callback();
     const bool copied = platform::CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
     m_access.ClearInFlight(kInFlightCopy);
     if (copied) return true;

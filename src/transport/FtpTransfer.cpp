@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kDataChunk = 256 * 1024;
 
+using ByteProgress = std::function<void(int64_t)>;
+
 // Outcome codes of the data side of a transfer.
 constexpr int kDataOk = 0;
 constexpr int kDataSocketError = -1;
@@ -48,7 +50,7 @@ int64_t AnnouncedSize(const std::string& reply) {
 }
 
 int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
-                  int64_t& received) {
+                  int64_t& received, const ByteProgress& progress) {
     std::vector<char> buffer(kDataChunk);
     for (;;) {
         const platform::TcpSocket::Io io = data.Receive(buffer.data(), buffer.size());
@@ -60,18 +62,22 @@ int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::
         if (io.bytes == 0) return kDataOk;
         if (!file.Write(buffer.data(), io.bytes)) return kDataLocalFileError;
         received += io.bytes;
+        if (progress) progress(received);
     }
 }
 
-int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout) {
+int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
+                 const ByteProgress& progress) {
     std::vector<char> buffer(kDataChunk);
-    for (;;) {
+    for (int64_t sent = 0;;) {
         const int64_t n = file.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
         if (n < 0) return kDataLocalFileError;
         if (n == 0) return kDataOk;
         int error = 0;
         if (!data.SendAll(buffer.data(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
             return error ? error : kDataSocketError;
+        sent += n;
+        if (progress) progress(sent);
     }
 }
 
@@ -116,7 +122,7 @@ bool CFtpClient::FailTransfer(const std::string& text) {
 }
 
 bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool /*passive*/,
-                          bool refuseLinkedLocal) {
+                          bool refuseLinkedLocal, const ByteProgress& progress) {
     Trace("CFtpClient::MoveFile - Starting");
     m_strErrorText.clear();
     m_bStoreMayHaveWritten = false;
@@ -148,8 +154,8 @@ bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, b
     int64_t received = 0;
     int dataError = kDataSocketError;
     if (data.IsOpen()) {
-        dataError = get ? ReceiveToFile(data, file, m_settings.timeout, received)
-                        : SendFromFile(data, file, m_settings.timeout);
+        dataError = get ? ReceiveToFile(data, file, m_settings.timeout, received, progress)
+                        : SendFromFile(data, file, m_settings.timeout, progress);
         if (!get && dataError == kDataOk) data.ShutdownWrite();
     }
     data.Close();

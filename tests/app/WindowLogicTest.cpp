@@ -104,6 +104,24 @@ TEST(StatusFeed, KeepsTheLastHundredLines) {
     EXPECT_EQ(text, "");
 }
 
+// Progress of the same work moves one line on; other work, or any other
+// line in between, starts a new one.
+TEST(StatusFeed, ProgressOfOneWorkKeepsOneLine) {
+    StatusFeed feed;
+    const WorkProgress copy{"Copying a.wav", 1, 9, 5000}, upload{"Uploading a.wav", 1, 9, 5000};
+    feed.OnProgress(StatusNote{}, Line("start"));
+    feed.OnProgress(copy, Line("copy 1"));
+    feed.OnProgress(copy, Line("copy 2"));
+    feed.OnProgress(copy, Line("copy 3"));
+    feed.OnProgress(upload, Line("upload 1"));
+    feed.OnProgress(upload, Line("upload 2"));
+    feed.OnProgress(StatusNote{}, Line("done"));
+    feed.OnProgress(upload, Line("upload 3"));
+    std::string text;
+    ASSERT_TRUE(feed.TakeDisplay(20, text));
+    EXPECT_EQ(text, "start\r\ncopy 3\r\nupload 2\r\ndone\r\nupload 3\r\n");
+}
+
 struct Controlled {
     test::FakeTrayHost host;
     TrayState tray{host};
