@@ -45,6 +45,13 @@ void ManagerStatus::SendAgain() {
 
 // Output paths in events are in their shown form, without credentials.
 void ManagerStatus::Follow(const ProgressEvent& event) {
+    // Long work adds how far it got to what is being done; any other event
+    // moves on from it.
+    if (const auto* progress = std::get_if<WorkProgress>(&event)) {
+        m_progress = progress->total > 0 ? " " + std::to_string(progress->done * 100 / progress->total) + "%" : "";
+        return;
+    }
+    m_progress.clear();
     if (std::holds_alternative<PassStarted>(event)) {
         m_doing = "checking";
     } else if (const auto* found = std::get_if<FileFound>(&event)) {
@@ -68,7 +75,7 @@ void ManagerStatus::NoteFailure(const ProgressEvent& event, const StatusLine& li
 std::string ManagerStatus::ClockTime(std::time_t when) const { return FormatLocalTime(when, "%H:%M:%S"); }
 
 void ManagerStatus::SendWhenChanged() {
-    std::string text = m_stopping ? "stopping" : m_paused ? "paused" : m_doing;
+    std::string text = m_stopping ? "stopping" : m_paused ? "paused" : m_doing + m_progress;
     if (!m_lastFailure.empty()) text += "; last failure " + m_lastFailure;
     if (text == m_sent) return;
     m_sent = text;

@@ -1,7 +1,8 @@
 #pragma once
 // What the service manager shows as the service's status line
 // (`systemctl status`): what the service does now ("checking", "relaying
-// news.mp3 to ftp://host/drop/news.mp3", "idle, next pass 12:05:30",
+// news.mp3 to ftp://host/drop/news.mp3", with " 40%" while long work on it
+// reports its progress, "idle, next pass 12:05:30",
 // "paused", "stopping"), then "; last failure 12:03:11: " and the first line
 // of the last failure, once there was one.  A new STATUS= goes out whenever
 // that text changes.
@@ -40,6 +41,7 @@ private:
     std::mutex m_mutex;  // the monitor reports while the front end polls its flags
     std::string m_doing = "starting";
     std::string m_fileName;
+    std::string m_progress;  // " 40%" while long work reports how far it got
     std::string m_lastFailure;
     bool m_paused = false;
     bool m_stopping = false;

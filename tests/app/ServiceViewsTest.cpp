@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/ConsolePrinter.h"
+#include "app/ManagerStatus.h"
 #include "app/PressvaneDlg.h"
 #include "notify/TimeStamp.h"
 #include "platform/FileSystem.h"
@@ -106,6 +107,28 @@ TEST(ServiceViews, TheMinimiseToTrayChoiceIsWrittenBack) {
     EXPECT_FALSE(service.MinimizeToSystemTray());
     service.WriteMinimizeToSystemTray(true);
     EXPECT_EQ(test::ReadWholeFile(settings), "[Pressvane]\r\nMinimize To System Tray=Yes\r\nDelay=7\r\n");
+}
+
+// The manager's status line follows a file to its output and shows how far
+// long work on it got, then moves on.
+TEST(ServiceViews, TheManagersStatusShowsHowFarLongWorkGot) {
+    test::FakeClock clock;
+    std::vector<std::string> sent;
+    ManagerStatus status(clock, [] { return 60; }, [&](const std::string& state) { sent.push_back(state); });
+    const ProgressEvent events[] = {
+        PassStarted{},
+        FileFound{"in/", "in/news.mp3", "news.mp3", 1000, 0},
+        OutputStarted{"ftp://host/drop/news.mp3", 1000},
+        WorkProgress{"Uploading news.mp3", 400, 1000, 5000},
+        WorkProgress{"Uploading news.mp3", 400, -1, 10000},
+        OutputDelivered{"ftp://host/drop/news.mp3", 1000},
+    };
+    for (const ProgressEvent& event : events) status.OnProgress(event, StatusLine{});
+    const std::vector<std::string> expected{"STATUS=checking", "STATUS=relaying news.mp3",
+                                            "STATUS=relaying news.mp3 to ftp://host/drop/news.mp3",
+                                            "STATUS=relaying news.mp3 to ftp://host/drop/news.mp3 40%",
+                                            "STATUS=relaying news.mp3 to ftp://host/drop/news.mp3", "STATUS=checking"};
+    EXPECT_EQ(sent, expected);
 }
 
 }  // namespace
