@@ -2,6 +2,9 @@
 // large local copy, an upload, a download and a conversion.  The period between lines is
 // set to nothing for the run (PRESSVANE_PROGRESS_PERIOD_MS), so that work of
 // a fraction of a second shows its lines.
+// GCC 12 sees std::regex's matcher as maybe uninitialized in sanitizer
+// builds (a known false warning inside <regex>).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <filesystem>
