@@ -79,7 +79,10 @@ private:
     enum class OwnerRead { unopened, tooShort, read };
     // How one try at a free folder ended.
     enum class Attempt { taken, lost, renameFailed, failed };
-    static constexpr int kMaxUnexplainedRenames = 3;
+    // A rename can lose to a writer that lets go before we look again, and
+    // with short locks that can happen a few times running; only a rename
+    // that keeps failing in a free folder is a failure of its own.
+    static constexpr int kMaxUnexplainedRenames = 10;
     struct HeldLock {
         std::string folder;  // as shown
         std::string key;     // of its in-flight record entry
