@@ -1,8 +1,11 @@
 # Two set-up commands (see README.md):
-#   make demo  - install what is needed, build, run the service once on the example newsroom
-#   make test  - install what is needed, build with AddressSanitizer and
-#                UndefinedBehaviorSanitizer (build-asan), run every test;
-#                SANITIZE=0 builds and tests the plain build (build) instead
+#   make demo  - install what the service needs, build the service, its codec
+#                module and the master database (build), run the service once
+#                on the example newsroom
+#   make test  - install what the tests need as well, build everything with
+#                AddressSanitizer and UndefinedBehaviorSanitizer (build-asan),
+#                run every test; SANITIZE=0 builds and tests the plain build
+#                (build) instead
 #   make fuzz  - build the fuzz targets with clang (build-fuzz), run each FUZZ_SECONDS
 ifneq ($(filter test,$(MAKECMDGOALS)),)
 SANITIZE ?= 1
@@ -14,20 +17,30 @@ endif
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+SANITIZE_OPTION = -DPRESSVANE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF)
 
-.PHONY: demo test deps build clean fuzz
+.PHONY: demo test deps service-deps build service clean fuzz
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps all
 
+service-deps:
+	@bash scripts/install-deps service
+
+# Everything: the service, the window, the tests and the benchmarks.
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DPRESSVANE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF)
+	cmake -S . -B $(BUILD) -G Ninja $(SANITIZE_OPTION) -DPRESSVANE_TESTS=ON -DPRESSVANE_GUI=ON
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only what running the service needs.
+service: service-deps
+	cmake -S . -B $(BUILD) -G Ninja $(SANITIZE_OPTION) -DPRESSVANE_TESTS=OFF -DPRESSVANE_GUI=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target pressvane pressvane_codecs master_database
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+demo: service
 	@bash scripts/run-demo $(BUILD)
 
 fuzz: deps

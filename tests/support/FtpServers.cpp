@@ -256,6 +256,9 @@ PyFtpServer::PyFtpServer(const Options& options)
 
 namespace {
 
+// scripts/install-deps unpacks the package there: installed, it would be a
+// system service listening on port 21.
+const char* const kVsftpdProgram = "/opt/pressvane-test/vsftpd/usr/sbin/vsftpd";
 const char* const kVsftpdUser = "pvftp";
 const char* const kVsftpdPassword = "pv-Ftp-7x";
 const char* const kPamService = "pressvane-vsftpd";
@@ -308,7 +311,8 @@ void PrepareVsftpdAccount(const fs::path& scratch) {
     static bool prepared = false;  // once per test program
     if (prepared) return;
     if (::geteuid() != 0) throw std::runtime_error("VsftpdServer needs root to set up the pvftp account");
-    if (!fs::exists("/usr/sbin/vsftpd")) throw std::runtime_error("vsftpd is not installed (scripts/install-deps)");
+    if (!fs::exists(kVsftpdProgram))
+        throw std::runtime_error(std::string("vsftpd is not unpacked as ") + kVsftpdProgram + " (scripts/install-deps)");
 
     AccountSetupLock lock;
     const std::string log = (scratch / "setup.log").string();
@@ -396,7 +400,7 @@ VsftpdServer::VsftpdServer() {
                        "xferlog_std_format=NO\n"
                        "log_ftp_protocol=YES\n"
                        "vsftpd_log_file=" + (m_dir / "vsftpd.log") + "\n");
-        m_process.Start({"/usr/sbin/vsftpd", config}, m_dir / "server.log");
+        m_process.Start({kVsftpdProgram, config}, m_dir / "server.log");
         const std::string greeting = AwaitGreeting(m_process, m_port);
         if (greeting.starts_with("220 " + banner)) return;
         lastFailure = "port " + std::to_string(m_port) + ", greeting '" + greeting + "':\n" + m_process.LogTail();
@@ -428,7 +432,7 @@ VsftpdServer::VsftpdServer() {
 
 namespace {
 
-// scripts/install-deps unpacks the package there: it cannot be installed beside vsftpd.
+// scripts/install-deps unpacks the package there, as vsftpd's.
 const char* const kPureFtpdDir = "/opt/pressvane-test/pure-ftpd";
 const char* const kPureAccount = "pvpure";
 const char* const kPureUser = "editor";
