@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(list);
     pv::fuzz::WriteWholeFile(scratch / (rotationFile ? "L.rot" : "L.rpl"), bytes);
 
-    pv::CAudioFileHeaderCache headers;
+    pv::CAudioFileHeaderCache headers{pv::platform::DefaultClock()};
     pv::NullReporter quiet;
     pv::CPlayRotationEngine engine(headers, scratch.Folder(), quiet);
     const std::string playName = rotationFile ? "L.rot" : "L";

@@ -37,9 +37,9 @@ void Settle(const std::string& path) {
 
 // One start-up's reads; the number of routes found.
 size_t ReadEverything(const std::string& folder, const std::string& file) {
-    pv::ProfileBatch batch(file);
-    pv::SettingsReader reads(file);
     pv::CIni ini;
+    pv::ProfileBatch batch(ini.Files(), file);
+    pv::SettingsReader reads(ini.Files(), file);
     pv::NullReporter reporter;
     pv::RouteList routes;
     pv::ReadWindowSettings(reads);
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The last line of the input as a value (a value holds no line break).
     std::string value(text.substr(text.find_last_of('\n') == std::string_view::npos ? 0 : text.find_last_of('\n') + 1));
     std::erase(value, '\r');
-    pv::ProfileFile profile(file);
+    pv::ProfileFiles files;
+    pv::ProfileFile profile(files, file);
     std::string error;
     PV_FUZZ_CHECK(profile.WriteString("MoveFiles", "Comment0", value, &error));
     PV_FUZZ_CHECK(profile.GetString("MoveFiles", "Comment0", "<missing>") == value);

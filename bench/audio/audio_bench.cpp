@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     pv::CAudioFileHeader header;
     const bool tagged = header.ReadHeader(argv[1]);
     pv::audio::CodecModule codecs;
-    pv::AudioCompressor compressor(codecs);
+    pv::AudioCompressor compressor(codecs, pv::platform::DefaultClock());
     compressor.SetShare(std::atoi(argv[5]));
     const auto start = std::chrono::steady_clock::now();
     const bool ok = compressor.Compress(argv[1], destination, std::atoi(argv[3]), std::atoi(argv[4]), 0, argv[6],

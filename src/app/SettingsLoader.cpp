@@ -105,25 +105,26 @@ void SettingsLoader::ReadStartupKeys(ServiceOptions& options) {
     // A new installation has no settings folder yet; without it no key could
     // be written back and the file would never list the keys.
     platform::MakeDirs(JoinPath(m_startup.workingFolder, "Pressvane"));
-    ProfileBatch batch(m_file);
-    SettingsReader reads(m_file);
+    ProfileBatch batch(m_ini.Files(), m_file);
+    SettingsReader reads(m_ini.Files(), m_file);
     options.hostPaths = ReadHostPathSettings(reads, m_reporter);
     TakeWindowSettings(ReadWindowSettings(reads), options);
     options.audio.workingFolder = m_startup.workingFolder;
     options.audio.settingsFile = m_file;
+    options.audio.settingsFiles = &m_ini.Files();
     options.lock.deleteOneInUse = m_startup.deleteOneInUse;
 }
 
 void SettingsLoader::ReadMainKeys(ServiceOptions& options, RouteList& routes) {
-    ProfileBatch batch(m_file);
-    SettingsReader reads(m_file);
+    ProfileBatch batch(m_ini.Files(), m_file);
+    SettingsReader reads(m_ini.Files(), m_file);
     TakeReaderSettings(
         ReadReaderSettings(reads, m_ini, m_reporter, m_startup.workingFolder, m_startup.execute, routes), options);
 }
 
 void SettingsLoader::ReadLaterKeys(ServiceOptions& options) {
-    ProfileBatch batch(m_file);
-    SettingsReader reads(m_file);
+    ProfileBatch batch(m_ini.Files(), m_file);
+    SettingsReader reads(m_ini.Files(), m_file);
     TakeLaterSettings(pv::ReadLaterSettings(reads, m_startup.workingFolder), options);
 }
 

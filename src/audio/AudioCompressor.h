@@ -26,7 +26,7 @@ public:
     static constexpr int64_t kBlockBytes = 163840;
 
     // codecs: the service's codec module, loaded when a conversion needs it.
-    explicit AudioCompressor(audio::CodecModule& codecs, platform::Clock& clock = platform::DefaultClock())
+    AudioCompressor(audio::CodecModule& codecs, platform::Clock& clock)
         : m_codecs(codecs), m_throttle(clock) {}
 
     // destinationPath gets the extension of the format (".wav" for 0 and 1,

@@ -98,7 +98,7 @@ bool AudioConverter::RunProgram(const ConversionTarget& to, const std::string& s
                                 const std::string& outputName, std::string& error, bool& failedHere) {
     const int n = to.format;
     const AudioFormatProgram format =
-        ReadAudioFormatProgram(m_settings.settingsFile, n, m_settings.compressionBatchFolder);
+        ReadAudioFormatProgram(m_settings.settingsFiles, m_settings.settingsFile, n, m_settings.compressionBatchFolder);
     const std::string& program = format.program;
     std::string hostProgram, hostSource, hostTarget;
     platform::ToHostPath(program, hostProgram);

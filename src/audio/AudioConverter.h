@@ -10,6 +10,7 @@
 #include "audio/AudioFileHeader.h"
 #include "audio/CodecEngine.h"
 #include "config/DirOptions.h"
+#include "config/ProfileFile.h"
 #include "platform/Clock.h"
 #include "transport/FileAccess.h"
 
@@ -23,6 +24,9 @@ struct AudioConverterSettings {
     // Longest an external program (compressor, tagging tool) may run before
     // it is stopped, so that a hung one cannot stall the service.
     std::chrono::milliseconds programTimeLimit{std::chrono::minutes(10)};
+    // The service's settings files, through which settingsFile is read and
+    // written back; none: a cache of the reader's own.
+    ProfileFiles* settingsFiles = nullptr;
 };
 
 // What to convert to.

@@ -14,7 +14,7 @@ namespace pv {
 
 class CAudioFileHeaderCache {
 public:
-    explicit CAudioFileHeaderCache(platform::Clock& clock = platform::DefaultClock(), Reporter* reporter = nullptr);
+    explicit CAudioFileHeaderCache(platform::Clock& clock, Reporter* reporter = nullptr);
 
     // The header of the file, read afresh when it is older than maxAgeMs;
     // null when the file cannot be read (a stale header that fails to read

@@ -10,9 +10,10 @@ constexpr const char* kSection = "Audio Formats";
 
 }  // namespace
 
-AudioFormatProgram ReadAudioFormatProgram(const std::string& settingsFile, int number,
+AudioFormatProgram ReadAudioFormatProgram(ProfileFiles* files, const std::string& settingsFile, int number,
                                           const std::string& compressionBatchFolder) {
-    SettingsReader reads(settingsFile);
+    ProfileFiles own;
+    SettingsReader reads(files ? *files : own, settingsFile);
     AudioFormatProgram format;
     format.program = reads.String(kSection, std::to_string(number) + " Exe", "echo");
     format.suffix = reads.String(kSection, std::to_string(number) + " Ext", "mp3");

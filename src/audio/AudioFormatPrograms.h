@@ -7,6 +7,8 @@
 // Every conversion reads them here, so they have one default each.
 #include <string>
 
+#include "config/ProfileFile.h"
+
 namespace pv {
 
 struct AudioFormatProgram {
@@ -14,7 +16,8 @@ struct AudioFormatProgram {
     std::string suffix;   // "%d Ext" as written
 };
 
-AudioFormatProgram ReadAudioFormatProgram(const std::string& settingsFile, int number,
+// files: the service's settings files; none: a cache of this read's own.
+AudioFormatProgram ReadAudioFormatProgram(ProfileFiles* files, const std::string& settingsFile, int number,
                                           const std::string& compressionBatchFolder);
 
 // The extension a name gets when the suffix is appended to it: the suffix

@@ -27,7 +27,7 @@ std::string CIni::ReadStringLocked(std::string_view section, std::string_view ke
         const auto cached = m_cache.find(CacheKey(file, section, key));
         if (cached != m_cache.end()) return cached->second;
     }
-    MarkedValue read = ReadMarked(ProfileFile(file), section, key, defaultValue);
+    MarkedValue read = ReadMarked(ProfileFile(m_files, file), section, key, defaultValue);
     // The write stores the value in the cache when it succeeds.
     if (read.NeedsWriteBack(forceWriteBack)) WriteStringLocked(section, key, read.value, file);
     return std::move(read.value);
@@ -57,7 +57,7 @@ bool CIni::WriteStringLocked(std::string_view section, std::string_view key, std
         const auto cached = m_cache.find(cacheKey);
         if (cached != m_cache.end() && cached->second == value) return true;
     }
-    ProfileFile profile(file);
+    ProfileFile profile(m_files, file);
     if (!profile.WriteString(section, key, value)) return false;
     if (m_cacheEnabled) m_cache[cacheKey] = std::string(value);
     return true;

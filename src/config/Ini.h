@@ -7,6 +7,8 @@
 // it looks at the file; a write whose value the cache already holds (case
 // matters) is skipped.  The cache only holds values whose write succeeded.
 // Values are returned whole, however long.  Safe to call from several threads.
+// It holds the service's ProfileFiles: every other reader and writer of the
+// settings files (SettingsReader, ProfileBatch) goes through Files().
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +60,8 @@ public:
 
     bool CacheEnabled() const { return m_cacheEnabled; }
 
+    ProfileFiles& Files() { return m_files; }
+
 private:
     static std::string CacheKey(const std::string& file, std::string_view section, std::string_view key);
     std::string ReadStringLocked(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -65,6 +69,7 @@ private:
     bool WriteStringLocked(std::string_view section, std::string_view key, std::string_view value,
                            const std::string& file);
 
+    ProfileFiles m_files;
     std::mutex m_mutex;
     const bool m_cacheEnabled = true;
     std::map<std::string, std::string> m_cache;

@@ -191,8 +191,8 @@ std::string ProfileImage::Bytes() const {
 }
 
 // ---------------------------------------------------------------------------
-// The process-wide images, one per path, and the lock that serialises all
-// access to profile files.
+// The images, one per path, and the lock that serialises all access to the
+// profile files of one ProfileFiles.
 
 struct Entry {
     enum class State { absent, readable, unreadable };
@@ -208,15 +208,17 @@ struct Entry {
     bool Settled() const { return stamp.modified + kSettleTime < takenAt; }
 };
 
-struct Store {
+}  // namespace
+
+struct ProfileFiles::Store {
     std::mutex mutex;
     std::map<std::string, Entry> entries;
+    std::mt19937_64 tempNames{std::random_device{}()};  // suffixes of temporary files
 };
 
-Store& TheStore() {
-    static Store store;
-    return store;
-}
+namespace {
+
+using Store = ProfileFiles::Store;
 
 Entry Unreadable(std::string problem) {
     Entry entry;
@@ -273,8 +275,7 @@ Entry& Refresh(Store& store, const std::string& path) {
 }
 
 
-std::string TempPathFor(const std::string& path) {
-    static std::mt19937_64 generator{std::random_device{}()};
+std::string TempPathFor(const std::string& path, std::mt19937_64& generator) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string suffix;
     uint64_t bits = generator();
@@ -303,9 +304,9 @@ bool WriteTemp(platform::File& temp, const std::string& bytes, unsigned permissi
 }
 
 // Writes bytes to a temporary file beside path and renames it over path.
-bool ReplaceAtomically(const std::string& path, const std::string& bytes, unsigned permissions,
+bool ReplaceAtomically(Store& store, const std::string& path, const std::string& bytes, unsigned permissions,
                        platform::FileStamp& stamp, std::string& problem) {
-    const std::string tempPath = TempPathFor(path);
+    const std::string tempPath = TempPathFor(path, store.tempNames);
     platform::File temp;
     if (!temp.Open(tempPath, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
                    &problem))
@@ -361,13 +362,16 @@ int LeadingInt(std::string_view text) {
     return static_cast<int>(number);
 }
 
-ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {}
+ProfileFiles::ProfileFiles() : m_store(std::make_unique<Store>()) {}
+ProfileFiles::~ProfileFiles() = default;
+
+ProfileFile::ProfileFile(ProfileFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
 std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
     if (section.empty() || key.empty()) return std::nullopt;
-    Store& store = TheStore();
+    Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     return Refresh(store, m_path).image.Find(section, key);
 }
@@ -389,7 +393,7 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     key = TrimBlanks(key);
     std::string problem;
     if (!CheckWrite(section, key, value, problem)) return Fail(error, problem + " (" + m_path + ")");
-    Store& store = TheStore();
+    Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     Entry& entry = Refresh(store, m_path);
     if (entry.state == Entry::State::unreadable) return Fail(error, entry.problem + "; not replaced");
@@ -408,7 +412,7 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     written.state = Entry::State::readable;
     const unsigned permissions = entry.state == Entry::State::absent ? kNewFilePermissions : entry.stamp.permissions;
     written.takenAt = std::chrono::system_clock::now();
-    if (!ReplaceAtomically(m_path, written.image.Bytes(), permissions, written.stamp, problem))
+    if (!ReplaceAtomically(store, m_path, written.image.Bytes(), permissions, written.stamp, problem))
         return Fail(error, problem);
     entry = std::move(written);
     return true;
@@ -418,8 +422,8 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
 
 namespace pv {
 
-ProfileBatch::ProfileBatch(std::string path) : m_path(std::move(path)) {
-    Store& store = TheStore();
+ProfileBatch::ProfileBatch(ProfileFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {
+    Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     ++Refresh(store, m_path).batchDepth;
 }
@@ -429,7 +433,7 @@ ProfileBatch::~ProfileBatch() { Commit(); }
 bool ProfileBatch::Commit(std::string* error) {
     if (m_committed) return true;
     m_committed = true;
-    Store& store = TheStore();
+    Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     Entry& entry = store.entries[m_path];
     if (entry.batchDepth > 0) --entry.batchDepth;
@@ -438,7 +442,7 @@ bool ProfileBatch::Commit(std::string* error) {
     std::string problem;
     platform::FileStamp stamp;
     entry.dirty = false;
-    if (!ReplaceAtomically(m_path, entry.image.Bytes(), permissions, stamp, problem)) {
+    if (!ReplaceAtomically(store, m_path, entry.image.Bytes(), permissions, stamp, problem)) {
         entry = Entry{};  // re-read what is really on disk next time
         return Fail(error, problem);
     }

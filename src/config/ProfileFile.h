@@ -32,9 +32,12 @@
 //   0600; a replaced file keeps the permissions it had.
 // - A file that exists but cannot be read (or whose existence cannot be
 //   established) is never replaced: the write fails.
-// - Reads and writes of all profile files in the process are serialised, so
-//   writes from two threads never lose each other's keys.  A parsed image of
-//   each file is kept and re-used as long as the file on disk is unchanged.
+// - Reads and writes through one ProfileFiles are serialised, so writes from
+//   two threads never lose each other's keys; a parsed image of each file is
+//   kept there and re-used as long as the file on disk is unchanged.  The
+//   service owns one ProfileFiles and every read and write of its settings
+//   goes through it.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,10 +51,27 @@ std::string_view TrimBlanks(std::string_view text);      // spaces, tabs and CRs
 // sign); 0 when there are none.  Out-of-range numbers are clamped to int.
 int LeadingInt(std::string_view text);
 
+// The profile files one owner reads and writes: the parsed image of each and
+// the lock that serialises access to them.
+class ProfileFiles {
+public:
+    ProfileFiles();
+    ~ProfileFiles();
+    ProfileFiles(const ProfileFiles&) = delete;
+    ProfileFiles& operator=(const ProfileFiles&) = delete;
+
+    struct Store;
+
+private:
+    friend class ProfileFile;
+    friend class ProfileBatch;
+    std::unique_ptr<Store> m_store;
+};
+
 class ProfileFile {
 public:
     // The path as the operator wrote it; it is mapped to a host path on use.
-    explicit ProfileFile(std::string path);
+    ProfileFile(ProfileFiles& files, std::string path);
 
     const std::string& Path() const { return m_path; }
 
@@ -68,6 +88,7 @@ public:
 private:
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
+    ProfileFiles& m_files;
     std::string m_path;
 };
 
@@ -77,7 +98,7 @@ private:
 // back two hundred keys then costs one file write instead of two hundred.
 class ProfileBatch {
 public:
-    explicit ProfileBatch(std::string path);
+    ProfileBatch(ProfileFiles& files, std::string path);
     ~ProfileBatch();
     ProfileBatch(const ProfileBatch&) = delete;
     ProfileBatch& operator=(const ProfileBatch&) = delete;
@@ -86,6 +107,7 @@ public:
     bool Commit(std::string* error = nullptr);
 
 private:
+    ProfileFiles& m_files;
     std::string m_path;
     bool m_committed = false;
 };

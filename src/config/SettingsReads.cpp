@@ -14,7 +14,7 @@ bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> word
 
 }  // namespace
 
-SettingsReader::SettingsReader(std::string file) : m_file(std::move(file)) {}
+SettingsReader::SettingsReader(ProfileFiles& files, std::string file) : m_file(files, std::move(file)) {}
 
 std::string SettingsReader::Peek(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {

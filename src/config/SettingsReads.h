@@ -23,8 +23,9 @@ namespace pv {
 
 class SettingsReader {
 public:
-    // The settings file path as the operator wrote it.
-    explicit SettingsReader(std::string file);
+    // The settings file path as the operator wrote it, read and written
+    // through files.
+    SettingsReader(ProfileFiles& files, std::string file);
 
     const std::string& File() const { return m_file.Path(); }
 

@@ -48,7 +48,7 @@ std::string ExpectedExtension(const AttachmentAudioPlan& plan, const AudioConver
     }
     if (target.Kind() != AudioConversion::externalProgram) return {};
     return SuffixExtension(
-        ReadAudioFormatProgram(settings.settingsFile, target.format, settings.compressionBatchFolder).suffix);
+        ReadAudioFormatProgram(settings.settingsFiles, settings.settingsFile, target.format, settings.compressionBatchFolder).suffix);
 }
 
 bool NeedsConversion(const ConversionTarget& target, const CAudioFileHeader& header) {

@@ -16,17 +16,17 @@ protected:
     GlobalKeys() { std::filesystem::create_directories(dir / "Pressvane"); }
 
     std::string File() const { return dir / "Pressvane/Pressvane.ini"; }
-    std::string Value(const char* section, const char* key) const {
-        return ProfileFile(File()).GetString(section, key, "<missing>");
+    std::string Value(const char* section, const char* key) {
+        return ProfileFile(ini.Files(), File()).GetString(section, key, "<missing>");
     }
     ReaderSettings ReadWith(const std::string& settings) {
         test::WriteWholeFile(File(), settings);
-        SettingsReader reads(File());
+        SettingsReader reads(ini.Files(), File());
         return ReadReaderSettings(reads, ini, reporter, dir.Folder(), false, routes);
     }
     LaterSettings ReadLaterWith(const std::string& settings) {
         test::WriteWholeFile(File(), settings);
-        SettingsReader reads(File());
+        SettingsReader reads(ini.Files(), File());
         return ReadLaterSettings(reads, dir.Folder());
     }
     int StatusCount(const std::string& line) const {
@@ -69,7 +69,7 @@ TEST_F(GlobalKeys, DelayAfterLogonIsCorrectedWithAStatusLine) {
         CIni freshIni;
         test::RecordingReporter freshReporter;
         test::WriteWholeFile(File(), std::string("[Debug]\r\nDelay After Logon In Seconds=") + c.written + "\r\n");
-        SettingsReader reads(File());
+        SettingsReader reads(freshIni.Files(), File());
         const ReaderSettings s = ReadReaderSettings(reads, freshIni, freshReporter, dir.Folder(), false, routes);
         EXPECT_EQ(s.delayAfterLogonSeconds, c.used) << c.written;
         EXPECT_EQ(Value("Debug", "Delay After Logon In Seconds"), std::to_string(c.used));

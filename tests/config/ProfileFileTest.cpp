@@ -28,7 +28,8 @@ std::string ReadFromCopy(const TempDir& dir, const std::string& bytes, std::stri
     static int copies = 0;
     const std::string copy = dir / ("copy" + std::to_string(++copies) + ".ini");
     WriteWholeFile(copy, bytes);
-    return ProfileFile(copy).GetString(section, key, kDefault);
+    ProfileFiles files;
+    return ProfileFile(files, copy).GetString(section, key, kDefault);
 }
 
 platform::FileStamp StampOf(const std::string& path) {
@@ -79,9 +80,10 @@ TEST(ProfileFileRead, FindsValuesByTheProfileRules) {
 }
 
 TEST(ProfileFileRead, MissingFileOrFolderGivesTheDefault) {
+    ProfileFiles files;
     TempDir dir;
-    EXPECT_EQ(ProfileFile(dir / "none.ini").GetString("S", "k", "d"), "d");
-    EXPECT_EQ(ProfileFile(dir / "no/such/folder.ini").GetInt("S", "k", 42), 42);
+    EXPECT_EQ(ProfileFile(files, dir / "none.ini").GetString("S", "k", "d"), "d");
+    EXPECT_EQ(ProfileFile(files, dir / "no/such/folder.ini").GetInt("S", "k", 42), 42);
     EXPECT_FALSE(fs::exists(dir / "none.ini"));
 }
 
@@ -92,6 +94,7 @@ TEST(ProfileFileRead, ReturnsLongValuesWhole) {
 }
 
 TEST(ProfileFileRead, IntegersUseTheLeadingDigits) {
+    ProfileFiles files;
     const std::vector<std::pair<std::string, int>> cases = {
         {"12", 12},
         {"-5", -5},
@@ -111,7 +114,7 @@ TEST(ProfileFileRead, IntegersUseTheLeadingDigits) {
     };
     TempDir dir;
     const std::string path = dir / "int.ini";
-    ProfileFile file(path);
+    ProfileFile file(files, path);
     for (const auto& [text, expected] : cases) {
         WriteWholeFile(path, "[S]\r\nk=" + text + "\r\n");
         EXPECT_EQ(file.GetInt("S", "k", 99), expected) << "value \"" << text << "\"";
@@ -132,6 +135,7 @@ struct WriteCase {
 };
 
 TEST(ProfileFileWrite, ChangesOnlyWhatItMust) {
+    ProfileFiles files;
     const std::vector<WriteCase> cases = {
         {"empty file", "", "S", "k", "v", "[S]\r\nk=v\r\n"},
         {"replace", "[S]\r\nk=old\r\n", "S", "k", "new", "[S]\r\nk=new\r\n"},
@@ -158,12 +162,13 @@ TEST(ProfileFileWrite, ChangesOnlyWhatItMust) {
         const std::string path = dir / "w.ini";
         WriteWholeFile(path, c.before);
         std::string error;
-        EXPECT_TRUE(ProfileFile(path).WriteString(c.section, c.key, c.value, &error)) << c.name << ": " << error;
+        EXPECT_TRUE(ProfileFile(files, path).WriteString(c.section, c.key, c.value, &error)) << c.name << ": " << error;
         EXPECT_EQ(ReadWholeFile(path), c.after) << c.name;
     }
 }
 
 TEST(ProfileFileWrite, EveryValueReadsBackAsWritten) {
+    ProfileFiles files;
     const std::vector<std::string> values = {
         "", "plain", " lead", "trail ", "\tboth\t", "\"q\"", "'q'", "\"", "a\"", "'a", "x=y", ";not a comment",
         "[not a section]", std::string("n\0ul", 4), "\xE9t\xE9", std::string(3000, 'z'),
@@ -171,12 +176,13 @@ TEST(ProfileFileWrite, EveryValueReadsBackAsWritten) {
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     for (const std::string& value : values) {
-        ASSERT_TRUE(ProfileFile(path).WriteString("S", "k", value));
+        ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", value));
         EXPECT_EQ(ReadFromCopy(dir, ReadWholeFile(path), "S", "k"), value) << "value \"" << value << "\"";
     }
 }
 
 TEST(ProfileFileWrite, RefusesNamesAndValuesThatWouldBreakTheFile) {
+    ProfileFiles files;
     const std::vector<std::vector<std::string>> cases = {
         {"", "k", "v"}, {"S", "", "v"}, {" ", "k", "v"},   {"a]b", "k", "v"},   {"S", "a=b", "v"},
         {"S", "[k", "v"}, {"S", ";k", "v"}, {"S\r\n[T]", "k", "v"}, {"S", "a\nb", "v"}, {"S", "k", "a\r\nb=1"},
@@ -186,13 +192,14 @@ TEST(ProfileFileWrite, RefusesNamesAndValuesThatWouldBreakTheFile) {
     WriteWholeFile(path, "[S]\r\nk=1\r\n");
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(ProfileFile(path).WriteString(c[0], c[1], c[2], &error)) << c[0] << "|" << c[1] << "|" << c[2];
+        EXPECT_FALSE(ProfileFile(files, path).WriteString(c[0], c[1], c[2], &error)) << c[0] << "|" << c[1] << "|" << c[2];
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=1\r\n");
 }
 
 TEST(ProfileFileWrite, KeepsEveryOtherByteOfAGarbledFile) {
+    ProfileFiles files;
     std::string garbage = "\xEF\xBB\xBFjunk without anything\r\n";
     garbage += std::string("bin\0ary\x01\x7F\xFF=\0\r\n", 15);
     garbage += std::string(200000, 'L') + "\r\n";  // an overlong line
@@ -200,7 +207,7 @@ TEST(ProfileFileWrite, KeepsEveryOtherByteOfAGarbledFile) {
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, garbage);
-    ProfileFile file(path);
+    ProfileFile file(files, path);
     EXPECT_EQ(file.GetString("S", "k", ""), "old");
     EXPECT_EQ(file.GetString("Other", "last", ""), "line without end");
     ASSERT_TRUE(file.WriteString("S", "k", "new"));
@@ -213,56 +220,62 @@ TEST(ProfileFileWrite, KeepsEveryOtherByteOfAGarbledFile) {
 }
 
 TEST(ProfileFileWrite, CreatesTheFileForItsOwnerOnly) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
-    ASSERT_TRUE(ProfileFile(path).WriteString("Postiex", "Password", "secret"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "secret"));
     EXPECT_EQ(StampOf(path).permissions, 0600u);
-    ASSERT_TRUE(ProfileFile(path).WriteString("Postiex", "Password", "other"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "other"));
     EXPECT_EQ(StampOf(path).permissions, 0600u);
 }
 
 TEST(ProfileFileWrite, AReplacedFileKeepsItsPermissions) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\n");
     fs::permissions(path, fs::perms(0640), fs::perm_options::replace);
-    ASSERT_TRUE(ProfileFile(path).WriteString("S", "k", "v"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "v"));
     EXPECT_EQ(StampOf(path).permissions, 0640u);
 }
 
 TEST(ProfileFileWrite, ReplacesTheFileByRenameAndLeavesNoTemporaryFile) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=1\r\n");
     const uint64_t inodeBefore = StampOf(path).inode;
-    ASSERT_TRUE(ProfileFile(path).WriteString("S", "k", "2"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "2"));
     EXPECT_NE(StampOf(path).inode, inodeBefore);
-    for (int i = 3; i < 6; ++i) ASSERT_TRUE(ProfileFile(path).WriteString("S", "k", std::to_string(i)));
+    for (int i = 3; i < 6; ++i) ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", std::to_string(i)));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Pressvane.ini"});
 }
 
 TEST(ProfileFileWrite, TheValueAlreadyThereLeavesTheFileAlone) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=\"v\"\r\n");
     const platform::FileStamp before = StampOf(path);
-    EXPECT_TRUE(ProfileFile(path).WriteString("s", "K", "v"));
+    EXPECT_TRUE(ProfileFile(files, path).WriteString("s", "K", "v"));
     EXPECT_EQ(StampOf(path), before);
     EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=\"v\"\r\n");
 }
 
 TEST(ProfileFileWrite, FailsCleanlyWhenTheFolderIsMissing) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane/Pressvane.ini";
     std::string error;
-    EXPECT_FALSE(ProfileFile(path).WriteString("S", "k", "v", &error));
+    EXPECT_FALSE(ProfileFile(files, path).WriteString("S", "k", "v", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(dir / "Pressvane"));
 }
 
 TEST(ProfileFileWrite, NeverReplacesAFileItCannotRead) {
+    ProfileFiles files;
     // Tests may run as root, who reads any plain file; a link to a folder is a
     // settings file that exists and cannot be read, and that a rename would
     // silently replace.
@@ -270,7 +283,7 @@ TEST(ProfileFileWrite, NeverReplacesAFileItCannotRead) {
     fs::create_directory(dir / "folder");
     const std::string link = dir / "Pressvane.ini";
     fs::create_directory_symlink(dir / "folder", link);
-    ProfileFile file(link);
+    ProfileFile file(files, link);
     EXPECT_EQ(file.GetString("S", "k", "d"), "d");
     std::string error;
     EXPECT_FALSE(file.WriteString("S", "k", "v", &error));
@@ -278,17 +291,18 @@ TEST(ProfileFileWrite, NeverReplacesAFileItCannotRead) {
     EXPECT_TRUE(fs::is_symlink(link));
 
     const std::string folder = dir / "folder";
-    EXPECT_FALSE(ProfileFile(folder).WriteString("S", "k", "v"));
+    EXPECT_FALSE(ProfileFile(files, folder).WriteString("S", "k", "v"));
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST(ProfileFileWrite, WritesFromTwoThreadsAllLand) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     constexpr int kKeys = 20;
-    auto writer = [&path](const std::string& prefix) {
+    auto writer = [&files, &path](const std::string& prefix) {
         for (int i = 0; i < kKeys; ++i)
-            EXPECT_TRUE(ProfileFile(path).WriteString("S", prefix + std::to_string(i), std::to_string(i)));
+            EXPECT_TRUE(ProfileFile(files, path).WriteString("S", prefix + std::to_string(i), std::to_string(i)));
     };
     std::thread first(writer, "a");
     std::thread second(writer, "b");
@@ -306,12 +320,13 @@ TEST(ProfileFileWrite, WritesFromTwoThreadsAllLand) {
 // --- the remembered image -----------------------------------------------------
 
 TEST(ProfileFileImage, AnUnchangedFileIsNotReadAgain) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=1\r\n");
     const auto old = fs::last_write_time(path) - std::chrono::hours(1);
     fs::last_write_time(path, old);
-    ProfileFile file(path);
+    ProfileFile file(files, path);
     ASSERT_EQ(file.GetString("S", "k", ""), "1");
 
     // Same file, size and time: the remembered image answers.
@@ -325,9 +340,10 @@ TEST(ProfileFileImage, AnUnchangedFileIsNotReadAgain) {
 }
 
 TEST(ProfileFileImage, SeesChangesMadeRightAfterARead) {
+    ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
-    ProfileFile file(path);
+    ProfileFile file(files, path);
     for (int i = 0; i < 20; ++i) {
         WriteWholeFile(path, "[S]\r\nk=" + std::to_string(i % 10) + "\r\n");  // same size every time
         ASSERT_EQ(file.GetString("S", "k", ""), std::to_string(i % 10));

@@ -13,15 +13,15 @@ protected:
     std::string File() const { return dir / "Pressvane.ini"; }
     std::string Settings() const { return test::ReadWholeFile(File()); }
     RouteList Read(bool execute = false) {
-        SettingsReader reads(File());
+        SettingsReader reads(ini.Files(), File());
         RouteReader reader(reads, ini, dir.Folder(), execute);
         return reader.ReadRoutes();
     }
     // "Key=value" as the file now holds it (blanks around the value aside).
-    bool Has(const std::string& assignment, const char* section = "MoveFiles") const {
+    bool Has(const std::string& assignment, const char* section = "MoveFiles") {
         const size_t equals = assignment.find('=');
         const std::string key = assignment.substr(0, equals);
-        return ProfileFile(File()).GetString(section, key, "<missing>") == assignment.substr(equals + 1);
+        return ProfileFile(ini.Files(), File()).GetString(section, key, "<missing>") == assignment.substr(equals + 1);
     }
 
     test::TempDir dir;
@@ -119,7 +119,7 @@ TEST_F(Routes, OldSingleFolderConfigurationBecomesARoute) {
         "[Pressvane]\r\nNew Files Path=C:\\Old\\In\r\nAliasesIn=news;sport\r\nSummaryLengthIn=99\r\n"
         "[MoveFiles]\r\nIn0=/a\r\n");
     {
-        SettingsReader reads(File());
+        SettingsReader reads(ini.Files(), File());
         RouteReader(reads, ini, dir.Folder(), false).ConvertOldConfiguration();
     }
     EXPECT_TRUE(Has("In1=C:\\Old\\In"));
@@ -133,7 +133,7 @@ TEST_F(Routes, OldSingleFolderConfigurationBecomesARoute) {
 
     // Converted once: a second conversion leaves the routes alone.
     const std::string before = Settings();
-    SettingsReader reads(File());
+    SettingsReader reads(ini.Files(), File());
     RouteReader(reads, ini, dir.Folder(), false).ConvertOldConfiguration();
     EXPECT_EQ(Settings(), before);
 }

@@ -32,7 +32,8 @@ protected:
 
     TempDir m_dir;
     std::string m_path = m_dir / "Pressvane.ini";
-    SettingsReader m_reader{m_path};
+    ProfileFiles m_files;
+    SettingsReader m_reader{m_files, m_path};
 };
 
 TEST_F(SettingsReadsTest, StringIsWrittenBackUnchanged) {
@@ -142,7 +143,7 @@ TEST_F(SettingsReadsTest, PeekReadsWithoutWritingAndWriteWrites) {
 }
 
 TEST_F(SettingsReadsTest, AFailedWriteBackStillGivesTheValue) {
-    SettingsReader reader(m_dir / "Pressvane/Pressvane.ini");
+    SettingsReader reader(m_files, m_dir / "Pressvane/Pressvane.ini");
     EXPECT_TRUE(reader.LastWriteError().empty());
     EXPECT_FALSE(reader.PositiveBool("Pressvane", "Log", "Off"));
     EXPECT_EQ(reader.Integer("Pressvane", "Delay", 5, 1), 5);

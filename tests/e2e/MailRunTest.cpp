@@ -81,7 +81,8 @@ public:
     }
     std::string Output() const { return test::ReadWholeFile(scratch / "out.txt"); }
     std::string Setting(const char* section, const char* key) const {
-        return ProfileFile(work / "Pressvane/Pressvane.ini").GetString(section, key, "<missing>");
+        ProfileFiles files;
+        return ProfileFile(files, work / "Pressvane/Pressvane.ini").GetString(section, key, "<missing>");
     }
 
     test::TempDir work, scratch;

@@ -119,7 +119,7 @@ public:
     Receipts receipts{files, messages, mail, clock, workingFolder};
     audio::CodecModule codecs;
     // The play rotation reads headers afresh, so it keeps real time.
-    CAudioFileHeaderCache headers;
+    CAudioFileHeaderCache headers{platform::DefaultClock()};
     CPlayRotationEngine rotation{headers, "W:\\Play", reporter};
     AudioConverter converter{files, codecs, clock, {workingFolder, workingFolder + "Pressvane/Pressvane.ini", {}, 100}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};

@@ -66,7 +66,7 @@ protected:
     platform::HostEnvironment m_environment;
     platform::ScopedHostEnvironment m_installed;
     test::RecordingReporter m_reporter;
-    CAudioFileHeaderCache m_headers;
+    CAudioFileHeaderCache m_headers{platform::DefaultClock()};
     CPlayRotationEngine m_engine{m_headers, "W:\\Audio", m_reporter};
 };
 

@@ -56,7 +56,7 @@ TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            CAudioFileHeaderCache headers;
+            CAudioFileHeaderCache headers{platform::DefaultClock()};
             NullReporter quiet;
             CPlayRotationEngine engine(headers, folder.Folder(), quiet);
             for (;;) {
@@ -88,7 +88,7 @@ TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
     RecordProperty("rounds_killed_while_writing", caughtWriting);
 
     // A later advance takes over what a killed one left.
-    CAudioFileHeaderCache headers;
+    CAudioFileHeaderCache headers{platform::DefaultClock()};
     NullReporter quiet;
     CPlayRotationEngine engine(headers, folder.Folder(), quiet);
     PlayChoice choice;
