@@ -27,13 +27,13 @@ CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const
         const FtpLogonParameters& logon = client.Logon();
         const bool same = client.IsLoggedOn() && logon.host == server && logon.port == port && logon.user == user &&
                           logon.password == password;
-        if (!same || client.m_bInUse) {
+        if (!same || client.InUse()) {
             ++i;
             continue;
         }
         Trace("CFTPFile::GetpFtpClient - Found logged on ");
         if (client.SendCommand("NOOP", 2)) {
-            client.m_bInUse = true;
+            client.SetInUse(true);
             return &client;
         }
         Trace("CFTPFile::LogOnToFtpServer - This server is no longer connected to us. Free this Client.");
@@ -41,13 +41,14 @@ CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const
         m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(i));
         CountConnections();
     }
-    auto client = std::make_unique<CFtpClient>(m_reporter, m_settings.client, m_listings);
-    if (!client->LogOnToServer(server, port, user, password, "", "", "", "", 0, 0)) {
-        m_lastLogonFailure = client->m_logonFailure;
+    auto client = std::make_unique<CFtpClient>(m_reporter, m_settings.client, m_listings, m_nextClientId++);
+    const Status logon = client->LogOn({server, port, user, password, "", "", "", "", 0, 0});
+    if (!logon.ok()) {
+        m_lastLogonFailure = logon;
         return nullptr;
     }
     MarkCommandTime();
-    client->m_bInUse = true;
+    client->SetInUse(true);
     m_pool.push_back(std::move(client));
     CountConnections();
     if (m_settings.delayAfterLogonSeconds > 0)
@@ -57,7 +58,7 @@ CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const
 
 // A client that lost its connection while in use counts no more.
 void FileAccess::ReleaseClient(CFtpClient* client) {
-    if (client) client->m_bInUse = false;
+    if (client) client->SetInUse(false);
     CountConnections();
 }
 

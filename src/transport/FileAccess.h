@@ -122,6 +122,7 @@ private:
     std::vector<std::unique_ptr<CFtpClient>> m_pool;
     std::atomic<int> m_openConnections{0};  // LoggedOnClientCount for other threads
     Status m_lastLogonFailure;
+    unsigned m_nextClientId = 1;  // the number of the next client logged on, as the trace shows it
     std::time_t m_lastCommandTime = 0;
     platform::PrivateTempFolder m_tempFolder;
     platform::InFlightRecord* m_inFlight;

@@ -159,13 +159,13 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     SplitFolderAndName(get ? object : local, nullptr, &name);
     TransferProgress progress(m_access.GetReporter(), m_access.Clock(), (get ? "Downloading " : "Uploading ") + name,
                               sourceSize);
-    const bool moved = client->MoveFile(object, local, get, true, m_bRefuseLinkedSources, progress.Callback());
+    const Status moved = client->MoveFile(object, local, get, m_bRefuseLinkedSources, progress.Callback());
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
-    const std::string clientError = client->m_strErrorText, retMsg = client->m_strRetMsg;
+    const std::string retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
-    if (!moved) {
+    if (!moved.ok()) {
         m_strErrorText = get ? Format("Failed to get file %s. Failed to move file.", shown) + "\nError:" +
-                                   clientError + " RetMsg:" + retMsg
+                                   moved.message() + " RetMsg:" + retMsg
                              : Format("Failed to Put file %s. Failed to Put the file.", shown) + ServerReply(retMsg);
         return false;
     }

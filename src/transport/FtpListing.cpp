@@ -84,18 +84,26 @@ int CFtpClient::FindFirst(const std::string& name) {
         m_strErrorText = "Too many listings open at once.";
         return -1;
     }
-    FtpListingSlot& listing = *table.At(slot);
+    const bool listed = ListInto(name, *table.At(slot));
+    ReturnToIdle();
+    if (!listed) table.Release(slot);
+    return listed ? slot : -1;
+}
+
+// The listing for FindFirst, in its slot; false when it failed (a missing
+// file is no failure: its listing is empty).
+bool CFtpClient::ListInto(const std::string& name, FtpListingSlot& listing) {
     std::string target;
     SplitPattern(name, target, listing.pattern);
-    const bool fetched = FetchListing(target, listing.listing);
-    if (!fetched && m_eLastListResult != FtpListResult::noSuchFile) {
-        table.Release(slot);
-        return -1;
+    const Status fetched = FetchListing(target, listing.listing);
+    if (!fetched.ok()) {
+        m_strErrorText = fetched.message();
+        if (m_eLastListResult != FtpListResult::noSuchFile) return false;
+        listing.listing.clear();
     }
-    if (!fetched) listing.listing.clear();
     if (listing.pattern.empty() && ServerMayMisreadName(target) && !NamesEntry(listing.listing, LastPart(target)))
         ListFolderForName(target, listing);
-    return slot;
+    return true;
 }
 
 // Whether the listing has an entry called name, shown alone or after the
@@ -123,7 +131,8 @@ void CFtpClient::ListFolderForName(const std::string& path, FtpListingSlot& list
     Trace("CFtpClient::FindFirst - no entry for " + path + "; looking for it in its folder's listing");
     std::string folderListing;
     const FtpListResult before = m_eLastListResult;
-    if (!FetchListing(folder, folderListing)) {
+    if (const Status fetched = FetchListing(folder, folderListing); !fetched.ok()) {
+        m_strErrorText = fetched.message();
         m_eLastListResult = before;
         return;
     }
@@ -135,34 +144,31 @@ void CFtpClient::ListFolderForName(const std::string& path, FtpListingSlot& list
 // LIST over a passive data connection.  A failed command or a transfer that
 // did not end normally is an error, never an empty folder; 450/550 to the
 // LIST itself means there is no such file.
-bool CFtpClient::FetchListing(const std::string& target, std::string& out) {
+Status CFtpClient::FetchListing(const std::string& target, std::string& out) {
     uint32_t address = 0;
     uint16_t port = 0;
-    if (!EnterPassiveMode(address, port)) return false;
-    if (!WriteCommandString(target.empty() ? "LIST" : "LIST " + target)) {
-        m_strErrorText = "Failure trying to Send command string.";
-        return false;
-    }
+    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
+    if (!WriteCommandString(target.empty() ? "LIST" : "LIST " + target))
+        return Status::IoError("Failure trying to Send command string.");
+    SetState(FtpState::listing);
     platform::TcpSocket data;
     std::string error;
     if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
     if (!ReadResponeString() || m_nReplyClass != 1) {
         Trace("CFtpClient::FindFirst Error Response string1: " + m_strRetMsg);
         if (IsNoSuchFileReply(m_strRetMsg)) m_eLastListResult = FtpListResult::noSuchFile;
-        m_strErrorText = "Listing refused: " + m_strRetMsg;
-        return false;
+        return Status::IoError("Listing refused: " + m_strRetMsg);
     }
     const bool received = data.IsOpen() && ReceiveListing(data, out);
     data.Close();
     if (!ReadResponeString() || m_nReplyClass != 2 || !received) {
         Trace("CFtpClient::FindFirst Error Response string2: " + m_strRetMsg);
         if (IsNoSuchFileReply(m_strRetMsg)) m_eLastListResult = FtpListResult::noSuchFile;
-        m_strErrorText = "Listing failed: " + m_strRetMsg;
-        return false;
+        return Status::IoError("Listing failed: " + m_strRetMsg);
     }
     Trace("CFtpClient::FindFirst Raw directory dump:\n " + out + "\n");
     m_eLastListResult = FtpListResult::listed;
-    return true;
+    return Status::OK();
 }
 
 bool CFtpClient::ReceiveListing(platform::TcpSocket& data, std::string& out) {

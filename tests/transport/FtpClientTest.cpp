@@ -78,11 +78,11 @@ TYPED_TEST(RealServer, FilesRoundTripByteIdentical) {
         const std::string name = "file-" + std::to_string(size) + ".bin";
         const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
         test::WriteWholeFile(this->local / name, bytes);
-        ASSERT_TRUE(this->client.MoveFile(this->RemoteForClient(name), this->local / name, false))
-            << this->client.m_strErrorText << " / " << this->client.m_strRetMsg;
+        const Status put = this->client.MoveFile(this->RemoteForClient(name), this->local / name, false);
+        ASSERT_TRUE(put.ok()) << put.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->Remote(name)), bytes) << size;
-        ASSERT_TRUE(this->client.MoveFile(this->RemoteForClient(name), this->local / ("back-" + name), true))
-            << this->client.m_strErrorText << " / " << this->client.m_strRetMsg;
+        const Status got = this->client.MoveFile(this->RemoteForClient(name), this->local / ("back-" + name), true);
+        ASSERT_TRUE(got.ok()) << got.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->local / ("back-" + name)), bytes) << size;
     }
 }
@@ -148,6 +148,37 @@ TEST(FtpClient, StoppedServerFailsWithinTheTimeOut) {
     EXPECT_FALSE(client.LogOnToServer("127.0.0.1", port, "editor", "s3cret"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(client.m_strRetMsg, "Logon failed");
+}
+
+// The session's state changes, in the order the trace shows them.
+std::vector<std::string> StateChanges(const test::RecordingReporter& reporter) {
+    const std::string marker = "CFtpClient::SetState - state change from ";
+    std::vector<std::string> changes;
+    for (const std::string& line : reporter.TraceLines())
+        if (const size_t at = line.find(marker); at != std::string::npos) changes.push_back(line.substr(at + marker.size()));
+    return changes;
+}
+
+TEST(FtpClient, StateChangesAreTracedByNameThroughALogonATransferAndAQuit) {
+    test::PyFtpServer server;
+    test::TempDir local;
+    test::WriteWholeFile(local / "story.txt", "twelve bytes");
+    test::RecordingReporter reporter;
+    FtpListingTable listings;
+    CFtpClient client(reporter, Quick(), listings, 7);
+    ASSERT_TRUE(client.LogOnToServer(server.Host(), server.Port(), server.User(), server.Password()));
+    EXPECT_EQ(client.State(), FtpState::loggedOn);
+    ASSERT_TRUE(client.MoveFile("/story.txt", local / "story.txt", false).ok());
+    EXPECT_TRUE(client.StoreMayHaveWritten());
+    client.Quit();
+    EXPECT_EQ(StateChanges(reporter),
+              (std::vector<std::string>{"disconnected to connecting", "connecting to loggingOn", "loggingOn to loggedOn",
+                                        "loggedOn to settingType", "settingType to enteringPassive",
+                                        "enteringPassive to storing", "storing to loggedOn", "loggedOn to disconnected"}));
+    // Under the client's number, as every trace line of the client.
+    const std::vector<std::string> lines = reporter.TraceLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "7 CFtpClient::SetState - state change from loggedOn to disconnected"),
+              lines.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -303,8 +334,9 @@ TEST_F(Scripted, PassiveRepliesOutsideTheByteRangeAreRefused) {
         ScriptedFtpServer server(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV", reply)}));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        EXPECT_FALSE(fresh.MoveFile("/x", local / "x", true)) << reply;
-        EXPECT_EQ(fresh.m_strErrorText, "Failure trying to decode IP address and Port number.");
+        EXPECT_EQ(fresh.MoveFile("/x", local / "x", true).message(),
+                  "Failure trying to decode IP address and Port number.")
+            << reply;
     }
     uint32_t address;
     uint16_t port;
@@ -332,15 +364,16 @@ TEST_F(Scripted, TransfersThatDidNotEndNormallyFailDespiteA226) {
         ScriptedFtpServer server(RetrieveSteps(c.data, c.opening));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        EXPECT_FALSE(fresh.MoveFile("/story.txt", local / "story.txt", true)) << c.what;
-        EXPECT_NE(fresh.m_strErrorText.find("Failure during data transfer."), std::string::npos) << c.what;
+        const Status moved = fresh.MoveFile("/story.txt", local / "story.txt", true);
+        EXPECT_NE(moved.message().find("Failure during data transfer."), std::string::npos) << c.what;
     }
 }
 
 TEST_F(Scripted, DataSentBeforeTheServerClosesIsKept) {
     ScriptedFtpServer server(RetrieveSteps(Step::DataSend("0123456789")));
     ASSERT_TRUE(LogOn(server));
-    ASSERT_TRUE(client.MoveFile("ftp://127.0.0.1/story.txt", local / "story.txt", true)) << client.m_strErrorText;
+    const Status moved = client.MoveFile("ftp://127.0.0.1/story.txt", local / "story.txt", true);
+    ASSERT_TRUE(moved.ok()) << moved.message();
     EXPECT_EQ(test::ReadWholeFile(local / "story.txt"), "0123456789");
     EXPECT_EQ(server.ReceivedCommands()[4], "RETR /story.txt");
 }
