@@ -36,8 +36,16 @@ struct FtpLogonParameters {
     bool operator==(const FtpLogonParameters&) const = default;
 };
 
-// What the last listing found.
+// What a listing found.
 enum class FtpListResult { listed, noSuchFile, failed };
+
+// What FindFirst opened: a listing slot, or -1 and why not.  A file that is
+// not there is no failure: its listing is open, and empty.
+struct FtpFind {
+    int slot = -1;
+    FtpListResult result = FtpListResult::failed;
+    Status status;  // ok whenever a slot is open
+};
 
 class CFtpClient {
 public:
@@ -72,14 +80,13 @@ public:
     Status MoveFile(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal = false,
                     const std::function<void(int64_t)>& progress = {});
 
-    // Listings (see FtpListing.h for the slot table): a slot handle, or -1
-    // when no slot is free or the listing failed (m_strErrorText says why).
-    int FindFirst(const std::string& name);
+    // Listings (see FtpListing.h for the slot table): no slot when none is
+    // free or the listing failed.
+    FtpFind FindFirst(const std::string& name);
     bool FindNextEntry(int slot);
     // The entry FindNextEntry found last; null for a slot that is not open.
     const FtpListEntry* FindEntry(int slot) const;
     void FindClose(int slot);
-    FtpListResult LastListResult() const { return m_eLastListResult; }
 
     // Whether the last MoveFile that uploaded may have left a file on the
     // server: its STOR was sent and not refused.
@@ -93,7 +100,6 @@ public:
     int ReplyClass() const { return m_nReplyClass; }
 
     std::string m_strRetMsg;   // last reply line, or a failure text
-    std::string m_strErrorText;  // failure of the last listing
 
 private:
     platform::Deadline NextDeadline() const { return std::chrono::steady_clock::now() + m_settings.timeout; }
@@ -119,10 +125,12 @@ private:
     Status Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
                     const std::function<void(int64_t)>& progress);
     Status FailTransfer(const std::string& text);
-    bool ListInto(const std::string& name, FtpListingSlot& listing);
+    Status ListInto(const std::string& name, FtpListingSlot& listing);
     Status FetchListing(const std::string& target, std::string& out);
+    // The last reply's failure: not found for 450/550, else an I/O error.
+    Status ListingFailure(const std::string& what) const;
     bool NamesEntry(const std::string& listing, const std::string& name);
-    void ListFolderForName(const std::string& path, FtpListingSlot& listing);
+    bool ListFolderForName(const std::string& path, FtpListingSlot& listing);
     bool ReceiveListing(platform::TcpSocket& data, std::string& out);
 
     // No reply line of any server comes near this; a longer one is junk.
@@ -137,7 +145,6 @@ private:
     std::deque<std::string> m_replyQueue;
     int m_nReplyClass = 0;
     FtpLogonParameters m_logon;
-    FtpListResult m_eLastListResult = FtpListResult::listed;
     FtpState m_state = FtpState::disconnected;
     // The furthest state the last transfer reached; a refused STOR counts
     // as never sent.

@@ -370,17 +370,17 @@ bool CFTPFile::FindFirstFtp(const std::string& pattern, FindSlot& slot, int /*ha
     FtpUrl url;
     CFtpClient* client = ClientFor(pattern, url);
     if (!client) return false;
-    const int listing = client->FindFirst(url.object);
-    const FtpListResult result = client->LastListResult();
-    if (listing < 0) m_strErrorText = client->m_strErrorText.empty() ? "Listing failed." : client->m_strErrorText;
-    if (listing >= 0) {
+    const FtpFind listing = client->FindFirst(url.object);
+    if (listing.slot < 0)
+        m_strErrorText = listing.status.message().empty() ? "Listing failed." : listing.status.message();
+    if (listing.slot >= 0) {
         slot.client = client;
-        slot.clientSlot = listing;
-        if (result == FtpListResult::noSuchFile) m_strErrorText.clear();
+        slot.clientSlot = listing.slot;
+        if (listing.result == FtpListResult::noSuchFile) m_strErrorText.clear();
     }
     m_access.MarkCommandTime();
     m_access.ReleaseClient(client);
-    return listing >= 0;
+    return listing.slot >= 0;
 }
 
 // A failed listing of a folder that exists is "unknown"; a missing folder

@@ -34,8 +34,9 @@ FtpClientSettings Quick(bool trace = true) {
 
 std::vector<std::string> ListNames(CFtpClient& client, const std::string& name) {
     std::vector<std::string> names;
-    const int slot = client.FindFirst(name);
-    if (slot < 0) return {"<failed: " + client.m_strErrorText + ">"};
+    const FtpFind found = client.FindFirst(name);
+    const int slot = found.slot;
+    if (slot < 0) return {"<failed: " + found.status.message() + ">"};
     while (client.FindNextEntry(slot)) names.push_back(client.FindEntry(slot)->name);
     client.FindClose(slot);
     std::sort(names.begin(), names.end());
@@ -97,7 +98,7 @@ TYPED_TEST(RealServer, ListsFoldersFilesAndWildcards) {
     EXPECT_EQ(ListNames(this->client, this->RemoteForClient("in/*.*")),
               (std::vector<std::string>{"a.dat", "b.dat", "story.txt"}));
 
-    const int slot = this->client.FindFirst(this->RemoteForClient("in/story.txt"));
+    const int slot = this->client.FindFirst(this->RemoteForClient("in/story.txt")).slot;
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(this->client.FindNextEntry(slot));
     // pure-ftpd, as ls does, shows a listed file by the path it was asked for.
@@ -107,12 +108,13 @@ TYPED_TEST(RealServer, ListsFoldersFilesAndWildcards) {
     EXPECT_FALSE(this->client.FindNextEntry(slot));
     this->client.FindClose(slot);
 
-    const int missing = this->client.FindFirst(this->RemoteForClient("in/missing.txt"));
+    const FtpFind found = this->client.FindFirst(this->RemoteForClient("in/missing.txt"));
+    const int missing = found.slot;
     if (missing >= 0) {
         EXPECT_FALSE(this->client.FindNextEntry(missing));
         this->client.FindClose(missing);
     } else {
-        EXPECT_EQ(this->client.LastListResult(), FtpListResult::noSuchFile) << this->client.m_strErrorText;
+        EXPECT_EQ(found.result, FtpListResult::noSuchFile) << found.status.message();
     }
 }
 
@@ -301,8 +303,9 @@ TEST_F(Scripted, ANameTheServerCannotListIsFoundInItsFoldersListing) {
         ScriptedFtpServer server(With(steps));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        const int slot = fresh.FindFirst("/out/a b.txt");
-        ASSERT_GE(slot, 0) << fresh.m_strErrorText;
+        const FtpFind found = fresh.FindFirst("/out/a b.txt");
+        const int slot = found.slot;
+        ASSERT_GE(slot, 0) << found.status.message();
         ASSERT_TRUE(fresh.FindNextEntry(slot)) << firstListing;
         EXPECT_EQ(fresh.FindEntry(slot)->name, "a b.txt");
         EXPECT_EQ(fresh.FindEntry(slot)->size, 42);
@@ -381,15 +384,18 @@ TEST_F(Scripted, DataSentBeforeTheServerClosesIsKept) {
 TEST_F(Scripted, FailedListingIsAnErrorAndNotAnEmptyFolder) {
     ScriptedFtpServer refused(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV", "425 no\r\n")}));
     ASSERT_TRUE(LogOn(refused));
-    EXPECT_EQ(client.FindFirst("/in"), -1);
-    EXPECT_EQ(client.LastListResult(), FtpListResult::failed);
+    const FtpFind refusedFind = client.FindFirst("/in");
+    EXPECT_EQ(refusedFind.slot, -1);
+    EXPECT_EQ(refusedFind.result, FtpListResult::failed);
+    EXPECT_FALSE(refusedFind.status.ok());
 
     ScriptedFtpServer missing(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV"), Step::PasvReply(),
                                     Step::Expect("LIST", "550 No such file\r\n")}));
     CFtpClient other(reporter, Quick(), listings);
     ASSERT_TRUE(other.LogOnToServer(missing.Host(), missing.Port(), "ed", "pw"));
-    const int slot = other.FindFirst("/in/x.txt");
-    EXPECT_EQ(other.LastListResult(), FtpListResult::noSuchFile);
+    const FtpFind missingFind = other.FindFirst("/in/x.txt");
+    const int slot = missingFind.slot;
+    EXPECT_EQ(missingFind.result, FtpListResult::noSuchFile);
     ASSERT_GE(slot, 0);
     EXPECT_FALSE(other.FindNextEntry(slot));
     other.FindClose(slot);
