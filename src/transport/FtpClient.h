@@ -93,9 +93,6 @@ public:
     bool StoreMayHaveWritten() const { return m_transferReached == FtpState::storing; }
     bool IsLoggedOn() const { return IsLoggedOnState(m_state); }
     FtpState State() const { return m_state; }
-    // Whether the client's owner has handed it out for work.
-    bool InUse() const { return m_bInUse; }
-    void SetInUse(bool inUse) { m_bInUse = inUse; }
     const FtpLogonParameters& Logon() const { return m_logon; }
     int ReplyClass() const { return m_nReplyClass; }
 
@@ -149,7 +146,6 @@ private:
     // The furthest state the last transfer reached; a refused STOR counts
     // as never sent.
     FtpState m_transferReached = FtpState::loggedOn;
-    bool m_bInUse = false;
     FtpListParser m_parser;
 };
 
