@@ -246,6 +246,42 @@ TEST_F(Scripted, FirewallLogonNamesTheHostWithItsPort) {
     EXPECT_EQ(server.ReceivedCommands()[2], "SITE news.example:2121");
 }
 
+TEST_F(Scripted, EachLogonTypeWalksItsSequenceByTheServersReplies) {
+    // Through a firewall at the scripted server to news.example:2121.
+    const struct {
+        int type;
+        std::vector<std::pair<std::string, std::string>> exchange;  // command sent, reply
+        bool loggedOn;
+    } cases[] = {
+        {2, {{"USER fw", "331"}, {"PASS fwpw", "230"}, {"USER ed@news.example:2121", "331"}, {"PASS pw", "230"}}, true},
+        {3, {{"OPEN news.example:2121", "220"}, {"USER ed", "331"}, {"PASS pw", "332"}, {"ACCT acct", "230"}}, true},
+        {4, {{"USER fw", "230"}, {"USER ed", "331"}, {"PASS pw", "230"}}, true},
+        {5, {{"USER ed@news.example:2121", "230"}}, true},
+        {6, {{"USER fw@news.example:2121", "331"}, {"PASS fwpw", "230"}, {"USER ed", "230"}}, true},
+        {7, {{"USER ed@news.example:2121 fw", "331"}, {"PASS pw", "230"}}, true},
+        {7, {{"USER ed@news.example:2121 fw", "230"}}, false},
+        {8, {{"USER ed@fw@news.example:2121", "331"}, {"PASS pw@fwpw", "332"}, {"ACCT acct", "230"}}, true},
+        {1, {{"USER fw", "230"}, {"SITE news.example:2121", "230"}}, false},
+        {0, {{"USER ed", "331"}, {"PASS pw", "332"}, {"ACCT acct", "332"}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<Step> steps{Step::Send("220 ready\r\n")};
+        std::vector<std::string> sent;
+        for (const auto& [command, reply] : c.exchange) {
+            steps.push_back(Step::Expect(command, reply + " ok\r\n"));
+            sent.push_back(command);
+        }
+        ScriptedFtpServer server(steps);
+        CFtpClient fresh(reporter, Quick(), listings);
+        const bool direct = c.type == 0;
+        EXPECT_EQ(fresh.LogOnToServer(direct ? "127.0.0.1" : "news.example", direct ? server.Port() : 2121, "ed", "pw",
+                                      "acct", "127.0.0.1", "fw", "fwpw", server.Port(), c.type),
+                  c.loggedOn)
+            << c.type;
+        EXPECT_EQ(server.ReceivedCommands(), sent) << c.type;
+    }
+}
+
 TEST_F(Scripted, IllegalLogonTypeFailsWithoutTraffic) {
     ScriptedFtpServer server({Step::Send("220 ready\r\n")});
     EXPECT_FALSE(client.LogOnToServer("127.0.0.1", server.Port(), "ed", "pw", "", "", "", "", 21, 9));
