@@ -193,8 +193,8 @@ void OursSession(Fixture& f, const std::vector<std::string>& names, bool get, Ti
         const std::string remote = get ? "/down/" + name : "/up/" + name;
         const std::string local = ((get ? f.localOut : f.localIn) / name).string();
         const auto start = Clock::now();
-        if (!client.MoveFile(remote, local, get))
-            throw std::runtime_error("our client failed on " + name + ": " + client.m_strErrorText);
+        if (const pv::Status moved = client.MoveFile(remote, local, get); !moved.ok())
+            throw std::runtime_error("our client failed on " + name + ": " + moved.message());
         t.transfer += std::chrono::duration<double>(Clock::now() - start).count();
     }
     client.Quit();

@@ -23,17 +23,18 @@ void FileAccess::Trace(const std::string& text) {
 CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const std::string& user,
                                       const std::string& password) {
     for (size_t i = 0; i < m_pool.size();) {
-        CFtpClient& client = *m_pool[i];
+        PooledClient& pooled = m_pool[i];
+        CFtpClient& client = *pooled.client;
         const FtpLogonParameters& logon = client.Logon();
         const bool same = client.IsLoggedOn() && logon.host == server && logon.port == port && logon.user == user &&
                           logon.password == password;
-        if (!same || client.m_bInUse) {
+        if (!same || pooled.inUse) {
             ++i;
             continue;
         }
         Trace("CFTPFile::GetpFtpClient - Found logged on ");
         if (client.SendCommand("NOOP", 2)) {
-            client.m_bInUse = true;
+            pooled.inUse = true;
             return &client;
         }
         Trace("CFTPFile::LogOnToFtpServer - This server is no longer connected to us. Free this Client.");
@@ -41,29 +42,30 @@ CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const
         m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(i));
         CountConnections();
     }
-    auto client = std::make_unique<CFtpClient>(m_reporter, m_settings.client, m_listings);
-    if (!client->LogOnToServer(server, port, user, password, "", "", "", "", 0, 0)) {
-        m_lastLogonFailure = client->m_logonFailure;
+    auto client = std::make_unique<CFtpClient>(m_reporter, m_settings.client, m_listings, m_nextClientId++);
+    const Status logon = client->LogOn({server, port, user, password, "", "", "", "", 0, 0});
+    if (!logon.ok()) {
+        m_lastLogonFailure = logon;
         return nullptr;
     }
     MarkCommandTime();
-    client->m_bInUse = true;
-    m_pool.push_back(std::move(client));
+    m_pool.push_back({std::move(client), true});
     CountConnections();
     if (m_settings.delayAfterLogonSeconds > 0)
         m_clock.SleepFor(std::chrono::seconds(m_settings.delayAfterLogonSeconds));
-    return m_pool.back().get();
+    return m_pool.back().client.get();
 }
 
 // A client that lost its connection while in use counts no more.
 void FileAccess::ReleaseClient(CFtpClient* client) {
-    if (client) client->m_bInUse = false;
+    for (PooledClient& pooled : m_pool)
+        if (pooled.client.get() == client) pooled.inUse = false;
     CountConnections();
 }
 
 void FileAccess::CloseAllFtpClients() {
     while (!m_pool.empty()) {
-        m_pool.back()->Quit();
+        m_pool.back().client->Quit();
         m_pool.pop_back();
     }
     CountConnections();
@@ -71,7 +73,7 @@ void FileAccess::CloseAllFtpClients() {
 
 int FileAccess::LoggedOnClientCount() const {
     int count = 0;
-    for (const auto& client : m_pool) count += client->IsLoggedOn() ? 1 : 0;
+    for (const PooledClient& pooled : m_pool) count += pooled.client->IsLoggedOn() ? 1 : 0;
     return count;
 }
 

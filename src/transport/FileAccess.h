@@ -119,9 +119,15 @@ private:
     FileAccessSettings m_settings;
     Mailer* m_mailer;
     FtpListingTable m_listings;  // before the clients, which keep their listings in it
-    std::vector<std::unique_ptr<CFtpClient>> m_pool;
+    // A client of the pool, and whether it is handed out for work now.
+    struct PooledClient {
+        std::unique_ptr<CFtpClient> client;
+        bool inUse = false;
+    };
+    std::vector<PooledClient> m_pool;
     std::atomic<int> m_openConnections{0};  // LoggedOnClientCount for other threads
     Status m_lastLogonFailure;
+    unsigned m_nextClientId = 1;  // the number of the next client logged on, as the trace shows it
     std::time_t m_lastCommandTime = 0;
     platform::PrivateTempFolder m_tempFolder;
     platform::InFlightRecord* m_inFlight;

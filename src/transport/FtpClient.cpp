@@ -1,28 +1,32 @@
 #include "transport/FtpClient.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace pv {
 
 namespace {
 
-std::atomic<unsigned> g_nextClientId{1};
-
 bool HoldsLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 }  // namespace
 
-CFtpClient::CFtpClient(Reporter& reporter, FtpClientSettings settings, FtpListingTable& listings,
+CFtpClient::CFtpClient(Reporter& reporter, FtpClientSettings settings, FtpListingTable& listings, unsigned id,
                        FtpListParser::NowFunction now)
-    : m_reporter(reporter),
-      m_settings(settings),
-      m_listings(listings),
-      m_id(g_nextClientId.fetch_add(1)),
-      m_parser(std::move(now)) {}
+    : m_reporter(reporter), m_settings(settings), m_listings(listings), m_id(id), m_parser(std::move(now)) {}
 
 CFtpClient::~CFtpClient() {
-    if (m_bLoggedOn) Quit();
+    if (IsLoggedOn()) Quit();
+}
+
+void CFtpClient::SetState(FtpState next) {
+    if (next == m_state) return;
+    Trace(std::string("CFtpClient::SetState - state change from ") + FtpStateName(m_state) + " to " +
+          FtpStateName(next));
+    m_state = next;
+}
+
+void CFtpClient::ReturnToIdle() {
+    if (m_state != FtpState::disconnected) SetState(FtpState::loggedOn);
 }
 
 void CFtpClient::Trace(const std::string& text) const {
@@ -43,7 +47,7 @@ std::string CFtpClient::ShownCommand(const std::string& command) const {
     return command;
 }
 
-bool CFtpClient::OpenControlChannel(const std::string& host, int port) {
+Status CFtpClient::OpenControlChannel(const std::string& host, int port) {
     m_partialLine.clear();
     m_replyQueue.clear();
     Trace("CFtpClient::LookupAddress: Address: " + host);
@@ -51,17 +55,14 @@ bool CFtpClient::OpenControlChannel(const std::string& host, int port) {
     std::string error;
     if (!platform::ResolveIpv4(host, address, &error)) {
         Trace("CFtpClient::LookupAddress: Error looking up address. Error: " + error);
-        m_logonFailure = Status::NotFound("cannot find the host " + host + ": " + error);
-        return false;
+        return Status::NotFound("cannot find the host " + host + ": " + error);
     }
     Trace("CFtpClient::EstablishConnection: IP: " + platform::DottedIpv4(address) + " Port: " + std::to_string(port));
     if (port <= 0 || port > 65535 || !m_control.Connect(address, static_cast<uint16_t>(port), NextDeadline(), &error)) {
         Trace("CFtpClient::EstablishConnection: Error creating socket. Error: " + error);
-        m_logonFailure =
-            Status::Refused(error.empty() ? "cannot connect to " + host + ":" + std::to_string(port) : error);
-        return false;
+        return Status::Refused(error.empty() ? "cannot connect to " + host + ":" + std::to_string(port) : error);
     }
-    return true;
+    return Status::OK();
 }
 
 // Takes what the control connection has for us now, until it would block or
@@ -175,7 +176,7 @@ bool CFtpClient::SendCommand(const std::string& command, int expectedClass) {
 
 void CFtpClient::EndSession() {
     m_control.Close();
-    m_bLoggedOn = false;
+    SetState(FtpState::disconnected);
     m_partialLine.clear();
     m_replyQueue.clear();
 }

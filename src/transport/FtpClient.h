@@ -13,6 +13,7 @@
 #include "platform/Socket.h"
 #include "platform/Status.h"
 #include "transport/FtpListParser.h"
+#include "transport/FtpState.h"
 
 namespace pv {
 
@@ -35,18 +36,32 @@ struct FtpLogonParameters {
     bool operator==(const FtpLogonParameters&) const = default;
 };
 
-// What the last listing found.
+// What a listing found.
 enum class FtpListResult { listed, noSuchFile, failed };
+
+// What FindFirst opened: a listing slot, or -1 and why not.  A file that is
+// not there is no failure: its listing is open, and empty.
+struct FtpFind {
+    int slot = -1;
+    FtpListResult result = FtpListResult::failed;
+    Status status;  // ok whenever a slot is open
+};
 
 class CFtpClient {
 public:
-    // listings: where the client's open listings are kept (see FtpListing.h).
-    CFtpClient(Reporter& reporter, FtpClientSettings settings, FtpListingTable& listings,
+    // listings: where the client's open listings are kept (see FtpListing.h);
+    // id: the client's number in the trace, handed out by its owner.
+    CFtpClient(Reporter& reporter, FtpClientSettings settings, FtpListingTable& listings, unsigned id = 1,
                FtpListParser::NowFunction now = {});
     ~CFtpClient();
     CFtpClient(const CFtpClient&) = delete;
     CFtpClient& operator=(const CFtpClient&) = delete;
 
+    // Logs on, or keeps the session when it is logged on with the same
+    // parameters.  A failure says why in words for the operator ("Connection
+    // refused", the server's 530 reply, ...).
+    Status LogOn(const FtpLogonParameters& logon);
+    // LogOn, true when it succeeded.
     bool LogOnToServer(const std::string& host, int port, const std::string& user, const std::string& password,
                        const std::string& account = "", const std::string& firewallHost = "",
                        const std::string& firewallUser = "", const std::string& firewallPassword = "",
@@ -62,32 +77,26 @@ public:
     // refuseLinkedLocal: an upload's local file is refused when a symbolic
     // link stands at its name.  progress: called as the data moves, with
     // the bytes sent or received so far.
-    bool MoveFile(const std::string& remote, const std::string& local, bool get, bool passive = true,
-                  bool refuseLinkedLocal = false, const std::function<void(int64_t)>& progress = {});
+    Status MoveFile(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal = false,
+                    const std::function<void(int64_t)>& progress = {});
 
-    // Listings (see FtpListing.h for the slot table): a slot handle, or -1
-    // when no slot is free or the listing failed (m_strErrorText says why).
-    int FindFirst(const std::string& name);
+    // Listings (see FtpListing.h for the slot table): no slot when none is
+    // free or the listing failed.
+    FtpFind FindFirst(const std::string& name);
     bool FindNextEntry(int slot);
     // The entry FindNextEntry found last; null for a slot that is not open.
     const FtpListEntry* FindEntry(int slot) const;
     void FindClose(int slot);
-    FtpListResult LastListResult() const { return m_eLastListResult; }
 
     // Whether the last MoveFile that uploaded may have left a file on the
     // server: its STOR was sent and not refused.
-    bool StoreMayHaveWritten() const { return m_bStoreMayHaveWritten; }
-    bool IsLoggedOn() const { return m_bLoggedOn; }
+    bool StoreMayHaveWritten() const { return m_transferReached == FtpState::storing; }
+    bool IsLoggedOn() const { return IsLoggedOnState(m_state); }
+    FtpState State() const { return m_state; }
     const FtpLogonParameters& Logon() const { return m_logon; }
     int ReplyClass() const { return m_nReplyClass; }
 
     std::string m_strRetMsg;   // last reply line, or a failure text
-    std::string m_strErrorText;  // failure of the last transfer or listing
-    // Why the last logon failed, in words for the operator ("Connection
-    // refused", the server's 530 reply, ...); ok after a good logon.
-    Status m_logonFailure;
-    bool m_bLoggedOn = false;
-    bool m_bInUse = false;
 
 private:
     platform::Deadline NextDeadline() const { return std::chrono::steady_clock::now() + m_settings.timeout; }
@@ -95,20 +104,30 @@ private:
     void TraceLogon(const std::string& text) const;
     std::string ShownCommand(const std::string& command) const;
 
-    bool OpenControlChannel(const std::string& host, int port);
+    Status OpenControlChannel(const std::string& host, int port);
     bool DrainControl(platform::Deadline deadline);
     bool ReadReplyLine(platform::Deadline deadline);
     void SetRetMsg(std::string line);
     void EndSession();
+    // The one place the session's state changes; the change is traced.
+    void SetState(FtpState next);
+    // Back to idle after a transfer or listing, unless the session ended.
+    void ReturnToIdle();
 
-    bool RunLogonSequence(const FtpLogonParameters& p, const std::string& commandHost);
-    std::string LogonCommand(int code, const FtpLogonParameters& p, const std::string& commandHost) const;
+    Status OpenSession(const FtpLogonParameters& p);
+    Status OpenControlChannelFor(const FtpLogonParameters& p);
+    Status RunLogonSequence(const FtpLogonParameters& p, const std::string& commandHost);
 
-    bool EnterPassiveMode(uint32_t& address, uint16_t& port);
-    bool FailTransfer(const std::string& text);
-    bool FetchListing(const std::string& target, std::string& out);
+    Status EnterPassiveMode(uint32_t& address, uint16_t& port);
+    Status Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
+                    const std::function<void(int64_t)>& progress);
+    Status FailTransfer(const std::string& text);
+    Status ListInto(const std::string& name, FtpListingSlot& listing);
+    Status FetchListing(const std::string& target, std::string& out);
+    // The last reply's failure: not found for 450/550, else an I/O error.
+    Status ListingFailure(const std::string& what) const;
     bool NamesEntry(const std::string& listing, const std::string& name);
-    void ListFolderForName(const std::string& path, FtpListingSlot& listing);
+    bool ListFolderForName(const std::string& path, FtpListingSlot& listing);
     bool ReceiveListing(platform::TcpSocket& data, std::string& out);
 
     // No reply line of any server comes near this; a longer one is junk.
@@ -123,8 +142,10 @@ private:
     std::deque<std::string> m_replyQueue;
     int m_nReplyClass = 0;
     FtpLogonParameters m_logon;
-    FtpListResult m_eLastListResult = FtpListResult::listed;
-    bool m_bStoreMayHaveWritten = false;
+    FtpState m_state = FtpState::disconnected;
+    // The furthest state the last transfer reached; a refused STOR counts
+    // as never sent.
+    FtpState m_transferReached = FtpState::loggedOn;
     FtpListParser m_parser;
 };
 

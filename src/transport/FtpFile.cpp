@@ -159,13 +159,13 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     SplitFolderAndName(get ? object : local, nullptr, &name);
     TransferProgress progress(m_access.GetReporter(), m_access.Clock(), (get ? "Downloading " : "Uploading ") + name,
                               sourceSize);
-    const bool moved = client->MoveFile(object, local, get, true, m_bRefuseLinkedSources, progress.Callback());
+    const Status moved = client->MoveFile(object, local, get, m_bRefuseLinkedSources, progress.Callback());
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
-    const std::string clientError = client->m_strErrorText, retMsg = client->m_strRetMsg;
+    const std::string retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
-    if (!moved) {
+    if (!moved.ok()) {
         m_strErrorText = get ? Format("Failed to get file %s. Failed to move file.", shown) + "\nError:" +
-                                   clientError + " RetMsg:" + retMsg
+                                   moved.message() + " RetMsg:" + retMsg
                              : Format("Failed to Put file %s. Failed to Put the file.", shown) + ServerReply(retMsg);
         return false;
     }
@@ -370,17 +370,17 @@ bool CFTPFile::FindFirstFtp(const std::string& pattern, FindSlot& slot, int /*ha
     FtpUrl url;
     CFtpClient* client = ClientFor(pattern, url);
     if (!client) return false;
-    const int listing = client->FindFirst(url.object);
-    const FtpListResult result = client->LastListResult();
-    if (listing < 0) m_strErrorText = client->m_strErrorText.empty() ? "Listing failed." : client->m_strErrorText;
-    if (listing >= 0) {
+    const FtpFind listing = client->FindFirst(url.object);
+    if (listing.slot < 0)
+        m_strErrorText = listing.status.message().empty() ? "Listing failed." : listing.status.message();
+    if (listing.slot >= 0) {
         slot.client = client;
-        slot.clientSlot = listing;
-        if (result == FtpListResult::noSuchFile) m_strErrorText.clear();
+        slot.clientSlot = listing.slot;
+        if (listing.result == FtpListResult::noSuchFile) m_strErrorText.clear();
     }
     m_access.MarkCommandTime();
     m_access.ReleaseClient(client);
-    return listing >= 0;
+    return listing.slot >= 0;
 }
 
 // A failed listing of a folder that exists is "unknown"; a missing folder

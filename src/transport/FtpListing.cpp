@@ -73,29 +73,35 @@ int FtpListingTable::OpenCount() {
     return m_count;
 }
 
-int CFtpClient::FindFirst(const std::string& name) {
+FtpFind CFtpClient::FindFirst(const std::string& name) {
     Trace("CFtpClient::FindFirst Starting strRemoteFilename: " + name);
-    m_strErrorText.clear();
-    m_eLastListResult = FtpListResult::failed;
-    FtpListingTable& table = m_listings;
-    const int slot = table.Take();
+    const int slot = m_listings.Take();
     if (slot < 0) {
         Trace("CFtpClient::FindFirst Error. Too many client file find sructs. strRemoteFilename: " + name);
-        m_strErrorText = "Too many listings open at once.";
-        return -1;
+        return {-1, FtpListResult::failed, Status::Busy("Too many listings open at once.")};
     }
-    FtpListingSlot& listing = *table.At(slot);
+    const Status listed = ListInto(name, *m_listings.At(slot));
+    ReturnToIdle();
+    if (listed.ok()) return {slot, FtpListResult::listed, listed};
+    if (listed.code() == Status::Code::notFound) return {slot, FtpListResult::noSuchFile, Status::OK()};
+    m_listings.Release(slot);
+    return {-1, FtpListResult::failed, listed};
+}
+
+// The listing for FindFirst, in its slot.  A missing file (not found) leaves
+// the listing empty.
+Status CFtpClient::ListInto(const std::string& name, FtpListingSlot& listing) {
     std::string target;
     SplitPattern(name, target, listing.pattern);
-    const bool fetched = FetchListing(target, listing.listing);
-    if (!fetched && m_eLastListResult != FtpListResult::noSuchFile) {
-        table.Release(slot);
-        return -1;
+    const Status fetched = FetchListing(target, listing.listing);
+    if (!fetched.ok()) {
+        if (fetched.code() != Status::Code::notFound) return fetched;
+        listing.listing.clear();
     }
-    if (!fetched) listing.listing.clear();
-    if (listing.pattern.empty() && ServerMayMisreadName(target) && !NamesEntry(listing.listing, LastPart(target)))
-        ListFolderForName(target, listing);
-    return slot;
+    if (listing.pattern.empty() && ServerMayMisreadName(target) && !NamesEntry(listing.listing, LastPart(target)) &&
+        ListFolderForName(target, listing))
+        return Status::OK();
+    return fetched;
 }
 
 // Whether the listing has an entry called name, shown alone or after the
@@ -115,54 +121,51 @@ bool CFtpClient::NamesEntry(const std::string& listing, const std::string& name)
 }
 
 // The folder's listing, of which only the entry with exactly that name is
-// handed out.  A failure leaves the empty answer as it was.
-void CFtpClient::ListFolderForName(const std::string& path, FtpListingSlot& listing) {
+// handed out: true when it took the place of the listing asked for.  A
+// failure leaves the listing as it was.
+bool CFtpClient::ListFolderForName(const std::string& path, FtpListingSlot& listing) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     Trace("CFtpClient::FindFirst - no entry for " + path + "; looking for it in its folder's listing");
     std::string folderListing;
-    const FtpListResult before = m_eLastListResult;
-    if (!FetchListing(folder, folderListing)) {
-        m_eLastListResult = before;
-        return;
-    }
+    if (!FetchListing(folder, folderListing).ok()) return false;
     listing.listing = std::move(folderListing);
     listing.parsePosition = 0;
     listing.exactName = name;
+    return true;
 }
 
 // LIST over a passive data connection.  A failed command or a transfer that
 // did not end normally is an error, never an empty folder; 450/550 to the
-// LIST itself means there is no such file.
-bool CFtpClient::FetchListing(const std::string& target, std::string& out) {
+// LIST itself means there is no such file (not found).
+Status CFtpClient::FetchListing(const std::string& target, std::string& out) {
     uint32_t address = 0;
     uint16_t port = 0;
-    if (!EnterPassiveMode(address, port)) return false;
-    if (!WriteCommandString(target.empty() ? "LIST" : "LIST " + target)) {
-        m_strErrorText = "Failure trying to Send command string.";
-        return false;
-    }
+    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
+    if (!WriteCommandString(target.empty() ? "LIST" : "LIST " + target))
+        return Status::IoError("Failure trying to Send command string.");
+    SetState(FtpState::listing);
     platform::TcpSocket data;
     std::string error;
     if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
     if (!ReadResponeString() || m_nReplyClass != 1) {
         Trace("CFtpClient::FindFirst Error Response string1: " + m_strRetMsg);
-        if (IsNoSuchFileReply(m_strRetMsg)) m_eLastListResult = FtpListResult::noSuchFile;
-        m_strErrorText = "Listing refused: " + m_strRetMsg;
-        return false;
+        return ListingFailure("Listing refused: ");
     }
     const bool received = data.IsOpen() && ReceiveListing(data, out);
     data.Close();
     if (!ReadResponeString() || m_nReplyClass != 2 || !received) {
         Trace("CFtpClient::FindFirst Error Response string2: " + m_strRetMsg);
-        if (IsNoSuchFileReply(m_strRetMsg)) m_eLastListResult = FtpListResult::noSuchFile;
-        m_strErrorText = "Listing failed: " + m_strRetMsg;
-        return false;
+        return ListingFailure("Listing failed: ");
     }
     Trace("CFtpClient::FindFirst Raw directory dump:\n " + out + "\n");
-    m_eLastListResult = FtpListResult::listed;
-    return true;
+    return Status::OK();
+}
+
+Status CFtpClient::ListingFailure(const std::string& what) const {
+    std::string text = what + m_strRetMsg;
+    return IsNoSuchFileReply(m_strRetMsg) ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
 }
 
 bool CFtpClient::ReceiveListing(platform::TcpSocket& data, std::string& out) {

@@ -8,108 +8,175 @@ namespace pv {
 
 namespace {
 
-constexpr int LO = -2;  // logged on
-constexpr int ER = -1;  // refused
-constexpr int kLogonTypes = 9;
-
-// Triples of (command code, next position after a 2xx, next after a 3xx).
-const std::vector<int> kSequences[kLogonTypes] = {
-    {0, LO, 3, 1, LO, 6, 2, LO, ER},
-    {3, 6, 3, 4, 6, ER, 5, ER, 9, 0, LO, 12, 1, LO, 15, 2, LO, ER},
-    {3, 6, 3, 4, 6, ER, 6, LO, 9, 1, LO, 12, 2, LO, ER},
-    {7, 3, 3, 0, LO, 6, 1, LO, 9, 2, LO, ER},
-    {3, 6, 3, 4, 6, ER, 0, LO, 9, 1, LO, 12, 2, LO, ER},
-    {6, LO, 3, 1, LO, 6, 2, LO, ER},
-    {8, 6, 3, 4, 6, ER, 0, LO, 9, 1, LO, 12, 2, LO, ER},
-    {9, ER, 3, 1, LO, 6, 2, LO, ER},
-    {10, LO, 3, 11, LO, 6, 2, LO, ER},
+// A command of a logon sequence, or where a sequence ends.
+enum class LogonStep {
+    user,                        // USER user
+    password,                    // PASS password
+    account,                     // ACCT account
+    firewallUser,                // USER firewall-user
+    firewallPassword,            // PASS firewall-password
+    siteHost,                    // SITE host
+    userAtHost,                  // USER user@host
+    openHost,                    // OPEN host
+    firewallUserAtHost,          // USER firewall-user@host
+    userAtHostFirewallUser,      // USER user@host firewall-user
+    userAtFirewallUserAtHost,    // USER user@firewall-user@host
+    passwordAtFirewallPassword,  // PASS password@firewall-password
+    loggedOn,                    // the sequence ends logged on
+    refused,                     // the sequence ends refused
 };
+
+// One step: what it sends, and the step after a 2xx and after a 3xx reply.
+struct LogonMove {
+    LogonStep send;
+    LogonStep afterCompletion;
+    LogonStep afterMore;
+};
+
+using Sequence = std::vector<LogonMove>;
+using enum LogonStep;
+
+constexpr LogonMove kPassword{password, loggedOn, account};
+constexpr LogonMove kAccount{account, loggedOn, refused};
+
+// One sequence for each logon type; each starts with its first step.
+const Sequence kSequences[] = {
+    {{user, loggedOn, password}, kPassword, kAccount},
+    {{firewallUser, siteHost, firewallPassword},
+     {firewallPassword, siteHost, refused},
+     {siteHost, refused, user},
+     {user, loggedOn, password},
+     kPassword,
+     kAccount},
+    {{firewallUser, userAtHost, firewallPassword},
+     {firewallPassword, userAtHost, refused},
+     {userAtHost, loggedOn, password},
+     kPassword,
+     kAccount},
+    {{openHost, user, user}, {user, loggedOn, password}, kPassword, kAccount},
+    {{firewallUser, user, firewallPassword},
+     {firewallPassword, user, refused},
+     {user, loggedOn, password},
+     kPassword,
+     kAccount},
+    {{userAtHost, loggedOn, password}, kPassword, kAccount},
+    {{firewallUserAtHost, user, firewallPassword},
+     {firewallPassword, user, refused},
+     {user, loggedOn, password},
+     kPassword,
+     kAccount},
+    {{userAtHostFirewallUser, refused, password}, kPassword, kAccount},
+    {{userAtFirewallUserAtHost, loggedOn, passwordAtFirewallPassword},
+     {passwordAtFirewallPassword, loggedOn, account},
+     kAccount},
+};
+constexpr int kLogonTypes = static_cast<int>(std::size(kSequences));
+
+const LogonMove* FindMove(const Sequence& sequence, LogonStep step) {
+    for (const LogonMove& move : sequence)
+        if (move.send == step) return &move;
+    return nullptr;
+}
+
+std::string LogonCommand(LogonStep step, const FtpLogonParameters& p, const std::string& commandHost) {
+    switch (step) {
+    case user: return "USER " + p.user;
+    case password: return "PASS " + p.password;
+    case account: return "ACCT " + p.account;
+    case firewallUser: return "USER " + p.firewallUser;
+    case firewallPassword: return "PASS " + p.firewallPassword;
+    case siteHost: return "SITE " + commandHost;
+    case userAtHost: return "USER " + p.user + "@" + commandHost;
+    case openHost: return "OPEN " + commandHost;
+    case firewallUserAtHost: return "USER " + p.firewallUser + "@" + commandHost;
+    case userAtHostFirewallUser: return "USER " + p.user + "@" + commandHost + " " + p.firewallUser;
+    case userAtFirewallUserAtHost: return "USER " + p.user + "@" + p.firewallUser + "@" + commandHost;
+    case passwordAtFirewallPassword: return "PASS " + p.password + "@" + p.firewallPassword;
+    case loggedOn:
+    case refused: return {};
+    }
+    return {};
+}
+
+Status LogonFailed() { return Status::Refused("the logon failed"); }
 
 }  // namespace
 
-std::string CFtpClient::LogonCommand(int code, const FtpLogonParameters& p, const std::string& commandHost) const {
-    switch (code) {
-    case 0: return "USER " + p.user;
-    case 1: return "PASS " + p.password;
-    case 2: return "ACCT " + p.account;
-    case 3: return "USER " + p.firewallUser;
-    case 4: return "PASS " + p.firewallPassword;
-    case 5: return "SITE " + commandHost;
-    case 6: return "USER " + p.user + "@" + commandHost;
-    case 7: return "OPEN " + commandHost;
-    case 8: return "USER " + p.firewallUser + "@" + commandHost;
-    case 9: return "USER " + p.user + "@" + commandHost + " " + p.firewallUser;
-    case 10: return "USER " + p.user + "@" + p.firewallUser + "@" + commandHost;
-    case 11: return "PASS " + p.password + "@" + p.firewallPassword;
-    default: return {};
-    }
-}
-
-bool CFtpClient::RunLogonSequence(const FtpLogonParameters& p, const std::string& commandHost) {
-    const std::vector<int>& sequence = kSequences[p.logonType];
-    for (int position = 0;;) {
-        if (position < 0 || position + 2 >= static_cast<int>(sequence.size())) return false;
-        if (!WriteCommandString(LogonCommand(sequence[position], p, commandHost))) {
+Status CFtpClient::RunLogonSequence(const FtpLogonParameters& p, const std::string& commandHost) {
+    const Sequence& sequence = kSequences[p.logonType];
+    const LogonMove* move = &sequence.front();
+    // No sequence sends a command twice.
+    for (size_t sent = 0; move && sent < sequence.size(); ++sent) {
+        if (!WriteCommandString(LogonCommand(move->send, p, commandHost))) {
             Trace("CFtpClient::LogOnToServer: WriteCommandString failed");
-            return false;
+            return LogonFailed();
         }
         if (!ReadResponeString() || (m_nReplyClass != 2 && m_nReplyClass != 3)) {
             Trace("CFtpClient::LogOnToServer: ReadResponeString failed");
-            m_logonFailure = m_strRetMsg.empty() ? Status::IoError("the server did not answer the logon in time")
-                                                 : Status::Refused("the server refused the logon: " + m_strRetMsg);
-            return false;
+            return m_strRetMsg.empty() ? Status::IoError("the server did not answer the logon in time")
+                                       : Status::Refused("the server refused the logon: " + m_strRetMsg);
         }
-        const int next = sequence[position + m_nReplyClass - 1];
-        if (next == LO) return true;
-        if (next == ER) return false;
-        position = next;
+        const LogonStep next = m_nReplyClass == 2 ? move->afterCompletion : move->afterMore;
+        if (next == loggedOn) return Status::OK();
+        move = FindMove(sequence, next);
     }
+    return LogonFailed();
+}
+
+// The control connection, to the server or to the firewall in front of it.
+Status CFtpClient::OpenControlChannelFor(const FtpLogonParameters& p) {
+    const bool direct = p.logonType == 0;
+    return OpenControlChannel(direct ? p.host : p.firewallHost, direct ? p.port : p.firewallPort);
+}
+
+// Connects, reads the greeting and walks the logon type's sequence.
+Status CFtpClient::OpenSession(const FtpLogonParameters& p) {
+    if (p.logonType < 0 || p.logonType >= kLogonTypes) {
+        Trace("CFtpClient::LogOnToServer: Logon Connect code is illegal. nLogonType: " + std::to_string(p.logonType));
+        return LogonFailed();
+    }
+    SetState(FtpState::connecting);
+    const Status connected = OpenControlChannelFor(p);
+    if (!SendCommand("", 2)) {
+        Trace("CFtpClient::LogOnToServer: Get initial connect msg failed.");
+        if (!connected.ok()) return connected;
+        return m_strRetMsg.empty() ? Status::IoError("the server sent no greeting in time")
+                                   : Status::Refused("the server refused the connection: " + m_strRetMsg);
+    }
+    SetState(FtpState::loggingOn);
+    return RunLogonSequence(p, p.port == 21 ? p.host : p.host + ":" + std::to_string(p.port));
+}
+
+Status CFtpClient::LogOn(const FtpLogonParameters& p) {
+    TraceLogon("CFtpClient::LogOnToServer: Checking Logon. m_bLoggedOn: " + std::to_string(IsLoggedOn() ? 1 : 0));
+    if (IsLoggedOn()) {
+        if (p == m_logon) {
+            Trace("CFtpClient::LogOnToServer: Leaving Server Logged On");
+            return Status::OK();
+        }
+        TraceLogon("CFtpClient::LogOnToServer: Logging Off Server.");
+        Quit();
+    }
+    TraceLogon("CFtpClient::LogOnToServer: Starting to Login.");
+    const Status status = OpenSession(p);
+    if (status.ok()) {
+        m_logon = p;
+        SetState(FtpState::loggedOn);
+        return status;
+    }
+    Trace("CFtpClient::LogOnToServer: Logon failed");
+    EndSession();
+    SetRetMsg("Logon failed");
+    return status;
 }
 
 bool CFtpClient::LogOnToServer(const std::string& host, int port, const std::string& user,
                                const std::string& password, const std::string& account,
                                const std::string& firewallHost, const std::string& firewallUser,
                                const std::string& firewallPassword, int firewallPort, int logonType) {
-    const FtpLogonParameters p{host,         port,         user,         password,         account,
-                               firewallHost, firewallUser, firewallPassword, firewallPort, logonType};
-    TraceLogon("CFtpClient::LogOnToServer: Checking Logon. m_bLoggedOn: " + std::to_string(m_bLoggedOn ? 1 : 0));
-    if (m_bLoggedOn) {
-        if (p == m_logon) {
-            Trace("CFtpClient::LogOnToServer: Leaving Server Logged On");
-            return true;
-        }
-        TraceLogon("CFtpClient::LogOnToServer: Logging Off Server.");
-        Quit();
-    }
-    TraceLogon("CFtpClient::LogOnToServer: Starting to Login.");
-    m_logonFailure = Status::OK();
-    bool ok = false;
-    if (logonType < 0 || logonType >= kLogonTypes) {
-        Trace("CFtpClient::LogOnToServer: Logon Connect code is illegal. nLogonType: " + std::to_string(logonType));
-    } else {
-        const bool direct = logonType == 0;
-        const std::string commandHost = port == 21 ? host : host + ":" + std::to_string(port);
-        const bool connected = OpenControlChannel(direct ? host : firewallHost, direct ? port : firewallPort);
-        if (!SendCommand("", 2)) {
-            Trace("CFtpClient::LogOnToServer: Get initial connect msg failed.");
-            if (connected)
-                m_logonFailure = m_strRetMsg.empty()
-                                     ? Status::IoError("the server sent no greeting in time")
-                                     : Status::Refused("the server refused the connection: " + m_strRetMsg);
-        } else {
-            ok = RunLogonSequence(p, commandHost);
-        }
-    }
-    if (ok) {
-        m_logon = p;
-        m_bLoggedOn = true;
-        return true;
-    }
-    Trace("CFtpClient::LogOnToServer: Logon failed");
-    if (m_logonFailure.ok()) m_logonFailure = Status::Refused("the logon failed");
-    EndSession();
-    SetRetMsg("Logon failed");
-    return false;
+    return LogOn({host, port, user, password, account, firewallHost, firewallUser, firewallPassword, firewallPort,
+                  logonType})
+        .ok();
 }
 
 }  // namespace pv

@@ -102,30 +102,35 @@ bool DecodePassiveReply(const std::string& reply, uint32_t& address, uint16_t& p
     return true;
 }
 
-bool CFtpClient::EnterPassiveMode(uint32_t& address, uint16_t& port) {
+Status CFtpClient::EnterPassiveMode(uint32_t& address, uint16_t& port) {
+    SetState(FtpState::settingType);
     if (!SendCommand("TYPE I", 2)) return FailTransfer("Failure trying to set Binary mode.");
     Trace("CFtpClient::MoveFile: Set BINARY mode completed Successfully. m_strRetMsg: " + m_strRetMsg);
+    SetState(FtpState::enteringPassive);
     if (!SendCommand("PASV", 2)) return FailTransfer("Failure trying to set PASV mode.");
-    if (!DecodePassiveReply(m_strRetMsg, address, port)) {
-        m_strErrorText = "Failure trying to decode IP address and Port number.";
-        return false;
-    }
+    if (!DecodePassiveReply(m_strRetMsg, address, port))
+        return Status::IoError("Failure trying to decode IP address and Port number.");
     Trace("CFtpClient::EstablishDataConnection: IP: " + platform::DottedIpv4(address) + " Port: " +
           std::to_string(port));
-    return true;
+    return Status::OK();
 }
 
-bool CFtpClient::FailTransfer(const std::string& text) {
-    m_strErrorText = text;
+Status CFtpClient::FailTransfer(const std::string& text) {
     Trace("CFtpClient::MoveFile - " + text);
-    return false;
+    return Status::IoError(text);
 }
 
-bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool /*passive*/,
-                          bool refuseLinkedLocal, const ByteProgress& progress) {
+Status CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
+                            const ByteProgress& progress) {
     Trace("CFtpClient::MoveFile - Starting");
-    m_strErrorText.clear();
-    m_bStoreMayHaveWritten = false;
+    m_transferReached = FtpState::loggedOn;
+    const Status status = Transfer(remote, local, get, refuseLinkedLocal, progress);
+    ReturnToIdle();
+    return status;
+}
+
+Status CFtpClient::Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
+                            const ByteProgress& progress) {
     platform::File file;
     const unsigned mode = get ? platform::File::modeWrite | platform::File::modeCreate
                               : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
@@ -133,20 +138,19 @@ bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, b
 
     uint32_t address = 0;
     uint16_t port = 0;
-    if (!EnterPassiveMode(address, port)) return false;
+    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
     if (!WriteCommandString((get ? "RETR " : "STOR ") + ServerPath(remote)))
         return FailTransfer("Failure trying to Send command string.");
-    // From here the server may have created (or cut) the remote file, unless
-    // it refuses the STOR outright.
-    m_bStoreMayHaveWritten = !get;
+    const FtpState sent = get ? FtpState::retrieving : FtpState::storing;
+    SetState(sent);
     platform::TcpSocket data;
     std::string error;
-    if (!data.Connect(address, port, NextDeadline(), &error)) {
-        Trace("CFtpClient::EstablishDataConnection: " + error);
-        m_strErrorText = "Failure trying to Establish Data Connection.";
-    }
-    if (!ReadResponeString() || m_nReplyClass != 1) {
-        if (m_nReplyClass == 4 || m_nReplyClass == 5) m_bStoreMayHaveWritten = false;
+    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
+    const bool opened = ReadResponeString() && m_nReplyClass == 1;
+    // From here the server may have created (or cut) the remote file, unless
+    // it refused the command outright.
+    if (m_nReplyClass != 4 && m_nReplyClass != 5) m_transferReached = sent;
+    if (!opened) {
         data.Close();
         return FailTransfer("Failure from trying to Send command string.");
     }
@@ -165,7 +169,7 @@ bool CFtpClient::MoveFile(const std::string& remote, const std::string& local, b
     const bool confirmed = ReadResponeString() && m_nReplyClass == 2;
     if (confirmed && dataError == kDataOk) {
         Trace("CFtpClient::MoveFile - Success.");
-        return true;
+        return Status::OK();
     }
     char code[16];
     std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(dataError));

@@ -258,8 +258,9 @@ TEST(PureFtpdServers, TwoAtOnceServeEachTheirOwnRoot) {
         ASSERT_TRUE(client.LogOnToServer(server->Host(), server->Port(), server->User(), server->Password()))
             << client.m_strRetMsg << server->Log();
         std::vector<std::string> names;
-        const int slot = client.FindFirst("/");
-        ASSERT_GE(slot, 0) << client.m_strErrorText;
+        const FtpFind found = client.FindFirst("/");
+        const int slot = found.slot;
+        ASSERT_GE(slot, 0) << found.status.message();
         while (client.FindNextEntry(slot)) names.push_back(client.FindEntry(slot)->name);
         client.FindClose(slot);
         EXPECT_EQ(names, std::vector<std::string>{name});

@@ -152,10 +152,11 @@ TYPED_TEST(FtpRelayRun, LocalToFtpAndBack) {
     // Replaced through the rename of the upload, whatever RNTO does with a name that exists.
     test::WriteWholeFile((server.Root() / "drop/to server.txt").string(), "an earlier version");
     if constexpr (!std::is_same_v<TypeParam, test::PyFtpServer>) server.HandRootToUser();
-    const std::string in = this->Folder("in"), back = this->Folder("back");
+    const std::string in = this->Folder("in"), back = this->Folder("back"), traces = this->Folder("trace");
     const std::string up = this->Ftp(server.Port(), "/drop", server.User(), server.Password());
     const std::string down = this->Ftp(server.Port(), "/outgoing", server.User(), server.Password());
-    this->Settings("[MoveFiles]\r\nIn0=" + in + "\r\nOut0=" + up + "\r\nProcessDatFiles0=No\r\nScanTwice0=No\r\n" +
+    this->Settings("[Pressvane]\r\nTraceLogFilename=" + traces + "run.log\r\nTraceLogFtpClient=Yes\r\n" +
+                   "[MoveFiles]\r\nIn0=" + in + "\r\nOut0=" + up + "\r\nProcessDatFiles0=No\r\nScanTwice0=No\r\n" +
                    "In1=" + down + "\r\nOut1=" + back + "\r\nScanTwice1=No\r\n");
     this->Input(in, "to server.txt", bytes.substr(0, 12345));
     ASSERT_EQ(this->Run(), 0) << this->Output();
@@ -171,6 +172,19 @@ TYPED_TEST(FtpRelayRun, LocalToFtpAndBack) {
     // The sizes the service reports are the ones that arrived.
     EXPECT_NE(log.find("Success: Output FileSize: 12345."), std::string::npos) << log;
     EXPECT_NE(log.find("Success: Output FileSize: 300000."), std::string::npos) << log;
+
+    // The FTP sessions' state changes are traced by name, under the number
+    // of their client, which the pool hands out from 1.
+    std::string trace;
+    for (const auto& entry : fs::directory_iterator(traces)) trace += test::ReadWholeFile(entry.path().string());
+    EXPECT_NE(trace.find(": 1 CFtpClient::SetState - state change from disconnected to connecting"), std::string::npos)
+        << trace;
+    for (const char* change : {"connecting to loggingOn", "loggingOn to loggedOn", "enteringPassive to storing",
+                               "storing to loggedOn", "enteringPassive to listing", "enteringPassive to retrieving",
+                               "retrieving to loggedOn", "loggedOn to disconnected"})
+        EXPECT_NE(trace.find(std::string(" CFtpClient::SetState - state change from ") + change), std::string::npos)
+            << change << "\n" << trace;
+    EXPECT_EQ(trace.find(server.Password()), std::string::npos);
 }
 
 TEST_F(RelayRun, ServerStoppedMidPassLosesNothing) {

@@ -34,8 +34,9 @@ FtpClientSettings Quick(bool trace = true) {
 
 std::vector<std::string> ListNames(CFtpClient& client, const std::string& name) {
     std::vector<std::string> names;
-    const int slot = client.FindFirst(name);
-    if (slot < 0) return {"<failed: " + client.m_strErrorText + ">"};
+    const FtpFind found = client.FindFirst(name);
+    const int slot = found.slot;
+    if (slot < 0) return {"<failed: " + found.status.message() + ">"};
     while (client.FindNextEntry(slot)) names.push_back(client.FindEntry(slot)->name);
     client.FindClose(slot);
     std::sort(names.begin(), names.end());
@@ -78,11 +79,11 @@ TYPED_TEST(RealServer, FilesRoundTripByteIdentical) {
         const std::string name = "file-" + std::to_string(size) + ".bin";
         const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
         test::WriteWholeFile(this->local / name, bytes);
-        ASSERT_TRUE(this->client.MoveFile(this->RemoteForClient(name), this->local / name, false))
-            << this->client.m_strErrorText << " / " << this->client.m_strRetMsg;
+        const Status put = this->client.MoveFile(this->RemoteForClient(name), this->local / name, false);
+        ASSERT_TRUE(put.ok()) << put.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->Remote(name)), bytes) << size;
-        ASSERT_TRUE(this->client.MoveFile(this->RemoteForClient(name), this->local / ("back-" + name), true))
-            << this->client.m_strErrorText << " / " << this->client.m_strRetMsg;
+        const Status got = this->client.MoveFile(this->RemoteForClient(name), this->local / ("back-" + name), true);
+        ASSERT_TRUE(got.ok()) << got.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->local / ("back-" + name)), bytes) << size;
     }
 }
@@ -97,7 +98,7 @@ TYPED_TEST(RealServer, ListsFoldersFilesAndWildcards) {
     EXPECT_EQ(ListNames(this->client, this->RemoteForClient("in/*.*")),
               (std::vector<std::string>{"a.dat", "b.dat", "story.txt"}));
 
-    const int slot = this->client.FindFirst(this->RemoteForClient("in/story.txt"));
+    const int slot = this->client.FindFirst(this->RemoteForClient("in/story.txt")).slot;
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(this->client.FindNextEntry(slot));
     // pure-ftpd, as ls does, shows a listed file by the path it was asked for.
@@ -107,12 +108,13 @@ TYPED_TEST(RealServer, ListsFoldersFilesAndWildcards) {
     EXPECT_FALSE(this->client.FindNextEntry(slot));
     this->client.FindClose(slot);
 
-    const int missing = this->client.FindFirst(this->RemoteForClient("in/missing.txt"));
+    const FtpFind found = this->client.FindFirst(this->RemoteForClient("in/missing.txt"));
+    const int missing = found.slot;
     if (missing >= 0) {
         EXPECT_FALSE(this->client.FindNextEntry(missing));
         this->client.FindClose(missing);
     } else {
-        EXPECT_EQ(this->client.LastListResult(), FtpListResult::noSuchFile) << this->client.m_strErrorText;
+        EXPECT_EQ(found.result, FtpListResult::noSuchFile) << found.status.message();
     }
 }
 
@@ -148,6 +150,37 @@ TEST(FtpClient, StoppedServerFailsWithinTheTimeOut) {
     EXPECT_FALSE(client.LogOnToServer("127.0.0.1", port, "editor", "s3cret"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(client.m_strRetMsg, "Logon failed");
+}
+
+// The session's state changes, in the order the trace shows them.
+std::vector<std::string> StateChanges(const test::RecordingReporter& reporter) {
+    const std::string marker = "CFtpClient::SetState - state change from ";
+    std::vector<std::string> changes;
+    for (const std::string& line : reporter.TraceLines())
+        if (const size_t at = line.find(marker); at != std::string::npos) changes.push_back(line.substr(at + marker.size()));
+    return changes;
+}
+
+TEST(FtpClient, StateChangesAreTracedByNameThroughALogonATransferAndAQuit) {
+    test::PyFtpServer server;
+    test::TempDir local;
+    test::WriteWholeFile(local / "story.txt", "twelve bytes");
+    test::RecordingReporter reporter;
+    FtpListingTable listings;
+    CFtpClient client(reporter, Quick(), listings, 7);
+    ASSERT_TRUE(client.LogOnToServer(server.Host(), server.Port(), server.User(), server.Password()));
+    EXPECT_EQ(client.State(), FtpState::loggedOn);
+    ASSERT_TRUE(client.MoveFile("/story.txt", local / "story.txt", false).ok());
+    EXPECT_TRUE(client.StoreMayHaveWritten());
+    client.Quit();
+    EXPECT_EQ(StateChanges(reporter),
+              (std::vector<std::string>{"disconnected to connecting", "connecting to loggingOn", "loggingOn to loggedOn",
+                                        "loggedOn to settingType", "settingType to enteringPassive",
+                                        "enteringPassive to storing", "storing to loggedOn", "loggedOn to disconnected"}));
+    // Under the client's number, as every trace line of the client.
+    const std::vector<std::string> lines = reporter.TraceLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "7 CFtpClient::SetState - state change from loggedOn to disconnected"),
+              lines.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +246,42 @@ TEST_F(Scripted, FirewallLogonNamesTheHostWithItsPort) {
     EXPECT_EQ(server.ReceivedCommands()[2], "SITE news.example:2121");
 }
 
+TEST_F(Scripted, EachLogonTypeWalksItsSequenceByTheServersReplies) {
+    // Through a firewall at the scripted server to news.example:2121.
+    const struct {
+        int type;
+        std::vector<std::pair<std::string, std::string>> exchange;  // command sent, reply
+        bool loggedOn;
+    } cases[] = {
+        {2, {{"USER fw", "331"}, {"PASS fwpw", "230"}, {"USER ed@news.example:2121", "331"}, {"PASS pw", "230"}}, true},
+        {3, {{"OPEN news.example:2121", "220"}, {"USER ed", "331"}, {"PASS pw", "332"}, {"ACCT acct", "230"}}, true},
+        {4, {{"USER fw", "230"}, {"USER ed", "331"}, {"PASS pw", "230"}}, true},
+        {5, {{"USER ed@news.example:2121", "230"}}, true},
+        {6, {{"USER fw@news.example:2121", "331"}, {"PASS fwpw", "230"}, {"USER ed", "230"}}, true},
+        {7, {{"USER ed@news.example:2121 fw", "331"}, {"PASS pw", "230"}}, true},
+        {7, {{"USER ed@news.example:2121 fw", "230"}}, false},
+        {8, {{"USER ed@fw@news.example:2121", "331"}, {"PASS pw@fwpw", "332"}, {"ACCT acct", "230"}}, true},
+        {1, {{"USER fw", "230"}, {"SITE news.example:2121", "230"}}, false},
+        {0, {{"USER ed", "331"}, {"PASS pw", "332"}, {"ACCT acct", "332"}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<Step> steps{Step::Send("220 ready\r\n")};
+        std::vector<std::string> sent;
+        for (const auto& [command, reply] : c.exchange) {
+            steps.push_back(Step::Expect(command, reply + " ok\r\n"));
+            sent.push_back(command);
+        }
+        ScriptedFtpServer server(steps);
+        CFtpClient fresh(reporter, Quick(), listings);
+        const bool direct = c.type == 0;
+        EXPECT_EQ(fresh.LogOnToServer(direct ? "127.0.0.1" : "news.example", direct ? server.Port() : 2121, "ed", "pw",
+                                      "acct", "127.0.0.1", "fw", "fwpw", server.Port(), c.type),
+                  c.loggedOn)
+            << c.type;
+        EXPECT_EQ(server.ReceivedCommands(), sent) << c.type;
+    }
+}
+
 TEST_F(Scripted, IllegalLogonTypeFailsWithoutTraffic) {
     ScriptedFtpServer server({Step::Send("220 ready\r\n")});
     EXPECT_FALSE(client.LogOnToServer("127.0.0.1", server.Port(), "ed", "pw", "", "", "", "", 21, 9));
@@ -270,8 +339,9 @@ TEST_F(Scripted, ANameTheServerCannotListIsFoundInItsFoldersListing) {
         ScriptedFtpServer server(With(steps));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        const int slot = fresh.FindFirst("/out/a b.txt");
-        ASSERT_GE(slot, 0) << fresh.m_strErrorText;
+        const FtpFind found = fresh.FindFirst("/out/a b.txt");
+        const int slot = found.slot;
+        ASSERT_GE(slot, 0) << found.status.message();
         ASSERT_TRUE(fresh.FindNextEntry(slot)) << firstListing;
         EXPECT_EQ(fresh.FindEntry(slot)->name, "a b.txt");
         EXPECT_EQ(fresh.FindEntry(slot)->size, 42);
@@ -303,8 +373,9 @@ TEST_F(Scripted, PassiveRepliesOutsideTheByteRangeAreRefused) {
         ScriptedFtpServer server(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV", reply)}));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        EXPECT_FALSE(fresh.MoveFile("/x", local / "x", true)) << reply;
-        EXPECT_EQ(fresh.m_strErrorText, "Failure trying to decode IP address and Port number.");
+        EXPECT_EQ(fresh.MoveFile("/x", local / "x", true).message(),
+                  "Failure trying to decode IP address and Port number.")
+            << reply;
     }
     uint32_t address;
     uint16_t port;
@@ -332,15 +403,16 @@ TEST_F(Scripted, TransfersThatDidNotEndNormallyFailDespiteA226) {
         ScriptedFtpServer server(RetrieveSteps(c.data, c.opening));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        EXPECT_FALSE(fresh.MoveFile("/story.txt", local / "story.txt", true)) << c.what;
-        EXPECT_NE(fresh.m_strErrorText.find("Failure during data transfer."), std::string::npos) << c.what;
+        const Status moved = fresh.MoveFile("/story.txt", local / "story.txt", true);
+        EXPECT_NE(moved.message().find("Failure during data transfer."), std::string::npos) << c.what;
     }
 }
 
 TEST_F(Scripted, DataSentBeforeTheServerClosesIsKept) {
     ScriptedFtpServer server(RetrieveSteps(Step::DataSend("0123456789")));
     ASSERT_TRUE(LogOn(server));
-    ASSERT_TRUE(client.MoveFile("ftp://127.0.0.1/story.txt", local / "story.txt", true)) << client.m_strErrorText;
+    const Status moved = client.MoveFile("ftp://127.0.0.1/story.txt", local / "story.txt", true);
+    ASSERT_TRUE(moved.ok()) << moved.message();
     EXPECT_EQ(test::ReadWholeFile(local / "story.txt"), "0123456789");
     EXPECT_EQ(server.ReceivedCommands()[4], "RETR /story.txt");
 }
@@ -348,15 +420,18 @@ TEST_F(Scripted, DataSentBeforeTheServerClosesIsKept) {
 TEST_F(Scripted, FailedListingIsAnErrorAndNotAnEmptyFolder) {
     ScriptedFtpServer refused(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV", "425 no\r\n")}));
     ASSERT_TRUE(LogOn(refused));
-    EXPECT_EQ(client.FindFirst("/in"), -1);
-    EXPECT_EQ(client.LastListResult(), FtpListResult::failed);
+    const FtpFind refusedFind = client.FindFirst("/in");
+    EXPECT_EQ(refusedFind.slot, -1);
+    EXPECT_EQ(refusedFind.result, FtpListResult::failed);
+    EXPECT_FALSE(refusedFind.status.ok());
 
     ScriptedFtpServer missing(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV"), Step::PasvReply(),
                                     Step::Expect("LIST", "550 No such file\r\n")}));
     CFtpClient other(reporter, Quick(), listings);
     ASSERT_TRUE(other.LogOnToServer(missing.Host(), missing.Port(), "ed", "pw"));
-    const int slot = other.FindFirst("/in/x.txt");
-    EXPECT_EQ(other.LastListResult(), FtpListResult::noSuchFile);
+    const FtpFind missingFind = other.FindFirst("/in/x.txt");
+    const int slot = missingFind.slot;
+    EXPECT_EQ(missingFind.result, FtpListResult::noSuchFile);
     ASSERT_GE(slot, 0);
     EXPECT_FALSE(other.FindNextEntry(slot));
     other.FindClose(slot);
