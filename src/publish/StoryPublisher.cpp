@@ -86,9 +86,7 @@ void StoryPublisher::AfterPublication(const CDirOptions& route) { StateOf(route)
 bool StoryPublisher::PublishStory(StorySubmission& submission) {
     const std::time_t started = m_context.clock.NowSeconds();
     CFileData& story = submission.story;
-    m_context.reporter.Status("Transferring " + submission.storyText.Name() + " to " + story.work.alias +
-                                  " containing slug " + story.work.slug + ".",
-                              true);
+    m_context.reporter.Report(StoryStarted{submission.storyText.Name(), story.work.alias, story.work.slug});
     StoryReports reports(m_context.fatalErrors, m_context.reporter, submission.route, story.work.slug);
     CFTPFile output(m_context.files);
     MacroValues values;
