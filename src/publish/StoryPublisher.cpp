@@ -301,7 +301,8 @@ Status StoryPublisher::LockFolders(Publication& publication, std::vector<Locatio
 // and the page as it was is backed up.
 Status StoryPublisher::KeepPageSafe(Publication& publication) {
     if (!RewritesPage(publication)) return Status::OK();
-    if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok()) return restored;
+    if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok())
+        return Failed(publication, restored);
     const bool existed = publication.output.ExistState(publication.paths.output,
                                                        publication.Story().fileOptions.minFileSize) ==
                          platform::Existence::present;
@@ -368,7 +369,8 @@ Status StoryPublisher::WritePage(Publication& publication) {
                                        .WithDetail(why));
     }
     writing.reset();
-    if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
+    if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok())
+        return Failed(publication, replaced);
     m_components.links.PageInPlace(publication, m_components.purges.Take());
     const Status after = AfterPageInPlace(publication);
     // The page is live: its rows are committed (once its index pages link
