@@ -77,7 +77,8 @@ public:
 class StoryLinks {
 public:
     virtual ~StoryLinks() = default;
-    // Rewrites the story text with its linked-file lines first.
+    // Rewrites the story text with its linked-file lines first; a failure
+    // comes back in the words of its fatal report, for the driver to write.
     virtual Status MoveLinksToTop(Publication& publication) = 0;
     // Publishes the files the story links to.
     virtual Status TransferLinkedFiles(Publication& publication) = 0;

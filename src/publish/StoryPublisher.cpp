@@ -137,7 +137,8 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     if (story.work.command == kCmdDelete && (publication.uniqueNaming || story.options.replaceFile))
         return DeleteStory(publication);
     if (story.options.moveFirstLinksToTop) {
-        if (Status moved = m_components.links.MoveLinksToTop(publication); !moved.ok()) return moved;
+        if (Status moved = m_components.links.MoveLinksToTop(publication); !moved.ok())
+            return Failed(publication, moved);
     }
     if (HandlesLinkedFiles(publication) && story.work.command != kCmdDelete) {
         if (Status linked = m_components.links.TransferLinkedFiles(publication); !linked.ok()) return linked;
