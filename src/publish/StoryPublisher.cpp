@@ -333,6 +333,7 @@ Status StoryPublisher::WritePage(Publication& publication) {
                                        .WithDetail("Attempting to rename the dat file extension \n"
                                                    "to *.daz to avoid future errors."));
     Status filled = FillWorkFile(publication, work);
+    if (!filled.ok()) Failed(publication, filled);
     // The work file is still open (and, on a server, not yet uploaded): what
     // was written is where its position stands.
     if (m_context.debug.On() && filled.ok())

@@ -50,10 +50,7 @@ public:
     Status FillTemplate(TemplateFill& fill, const std::string&, const std::string&) override {
         fill.output.WriteLine("<p>first half</p>");
         namesWhileWriting = Names(m_storage);
-        if (stop) {
-            fill.reports.Fatal("The template stopped.");
-            return Status::IoError("The template stopped.");
-        }
+        if (stop) return Status::IoError("The template stopped.");
         fill.output.WriteLine("<p>second half</p>");
         return Status::OK();
     }
