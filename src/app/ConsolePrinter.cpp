@@ -7,7 +7,8 @@
 namespace pv {
 
 LinePriority PriorityOf(const ProgressEvent& event) {
-    if (std::holds_alternative<FatalError>(event)) return LinePriority::error;
+    if (std::holds_alternative<FatalError>(event) || std::holds_alternative<AliasFailed>(event))
+        return LinePriority::error;
     if (std::holds_alternative<OutputFailed>(event)) return LinePriority::warning;
     if (const auto* note = std::get_if<StatusNote>(&event); note && note->warning) return LinePriority::warning;
     return LinePriority::info;

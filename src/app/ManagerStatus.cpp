@@ -69,7 +69,9 @@ void ManagerStatus::Follow(const ProgressEvent& event) {
 // A fatal error is named by its own text, not by its banner.
 void ManagerStatus::NoteFailure(const ProgressEvent& event, const StatusLine& line) {
     const auto* fatal = std::get_if<FatalError>(&event);
-    m_lastFailure = ClockTime(m_clock.NowSeconds()) + ": " + FirstLine(fatal ? fatal->text : line.text);
+    const auto* alias = std::get_if<AliasFailed>(&event);
+    const std::string text = fatal ? fatal->text : alias ? alias->message + "\n" + alias->detail : line.text;
+    m_lastFailure = ClockTime(m_clock.NowSeconds()) + ": " + FirstLine(text);
 }
 
 std::string ManagerStatus::ClockTime(std::time_t when) const { return FormatLocalTime(when, "%H:%M:%S"); }

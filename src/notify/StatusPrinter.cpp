@@ -23,6 +23,9 @@ std::string CopyFailure(const char* what, const OutputFailed& failed) {
            "\nDestination File: " + failed.output + ". " + failed.cause;
 }
 
+// A failure that stops a route or a story, under its banner.
+std::string FatalText(const std::string& text) { return "\nFATAL ERROR!!!\n" + text + "\n"; }
+
 }  // namespace
 
 StatusLine StatusPrinter::Print(const ProgressEvent& event, std::time_t when) const {
@@ -66,11 +69,39 @@ StatusLine StatusPrinter::Words(const OutputFailed& failed) {
 
 StatusLine StatusPrinter::Words(const PassEnded&) { return {std::string("Waiting. ") + kVersionText, false, {}}; }
 
-StatusLine StatusPrinter::Words(const FatalError& error) { return Logged("\nFATAL ERROR!!!\n" + error.text + "\n"); }
+StatusLine StatusPrinter::Words(const FatalError& error) { return Logged(FatalText(error.text)); }
 
 StatusLine StatusPrinter::Words(const WorkProgress& progress) {
     return Logged(TransferProgress::Line(progress.what, progress.done, progress.total,
                                          std::chrono::milliseconds(progress.elapsedMs)));
+}
+
+StatusLine StatusPrinter::Words(const StoryStarted& started) {
+    return Logged("Transferring " + started.storyText + " to " + started.alias + " containing slug " + started.slug +
+                  ".");
+}
+
+StatusLine StatusPrinter::Words(const AliasPublished& published) {
+    return Logged("Transferring " + published.fileName + " to " + published.alias + " containing slug " +
+                  published.slug + ".\nTime needed to process alias is: " + ElapsedText(published.seconds));
+}
+
+StatusLine StatusPrinter::Words(const AliasSkipped& skipped) {
+    return Logged(skipped.fileName + " was published to " + skipped.alias + " before (" + skipped.note +
+                  "): it is not published there again.");
+}
+
+// The failure's message, then its detail on the next line.
+StatusLine StatusPrinter::Words(const AliasFailed& failed) {
+    return Logged(FatalText(failed.detail.empty() ? failed.message : failed.message + "\n" + failed.detail));
+}
+
+StatusLine StatusPrinter::Words(const StoryHeld& held) {
+    return Logged(held.storyText + ": story text missing. Its descriptor " + held.descriptor + " goes on hold.");
+}
+
+StatusLine StatusPrinter::Words(const StoryLeft& left) {
+    return Logged("The story " + left.storyText + " is tried again in the next pass.");
 }
 
 }  // namespace pv

@@ -30,6 +30,12 @@ private:
     static StatusLine Words(const PassEnded& ended);
     static StatusLine Words(const FatalError& error);
     static StatusLine Words(const WorkProgress& progress);
+    static StatusLine Words(const StoryStarted& started);
+    static StatusLine Words(const AliasPublished& published);
+    static StatusLine Words(const AliasSkipped& skipped);
+    static StatusLine Words(const AliasFailed& failed);
+    static StatusLine Words(const StoryHeld& held);
+    static StatusLine Words(const StoryLeft& left);
 };
 
 }  // namespace pv

@@ -54,7 +54,12 @@ bool WireMessages::WriteMessage(const std::string& header, const std::string& te
 }
 
 void WireMessages::PostFatalError(const CDirOptions* route, const std::string& slug, const std::string& text) {
-    m_reporter.Report(FatalError{text});
+    PostFatal(route, slug, FatalError{text}, text);
+}
+
+void WireMessages::PostFatal(const CDirOptions* route, const std::string& slug, const ProgressEvent& event,
+                             const std::string& text) {
+    m_reporter.Report(event);
     if (m_fatalFlag) *m_fatalFlag = true;
     if (!route || !route->m_bPostFatalErrorsToPinwell) return;
     WriteMessage(slug + " z z", text);

@@ -91,7 +91,57 @@ struct WorkProgress {
     bool operator==(const WorkProgress&) const = default;
 };
 
+// A story is handed to the publish driver for one folder alias (at every
+// attempt).
+struct StoryStarted {
+    std::string storyText;  // the story text's file name
+    std::string alias;
+    std::string slug;
+    bool operator==(const StoryStarted&) const = default;
+};
+
+// One folder alias has the story.
+struct AliasPublished {
+    std::string fileName;  // the story's file as listed
+    std::string alias;
+    std::string slug;
+    int64_t seconds = 0;  // the alias took, retries included
+    bool operator==(const AliasPublished&) const = default;
+};
+
+// A folder alias that published the story in an earlier attempt is left out.
+struct AliasSkipped {
+    std::string fileName;  // the story's file as listed
+    std::string alias;
+    std::string note;      // the file name of the note that says so
+    bool operator==(const AliasSkipped&) const = default;
+};
+
+// One attempt to publish the story under a folder alias failed: why, and
+// the cause or what followed on the next line (may be empty).
+struct AliasFailed {
+    std::string alias;
+    std::string slug;
+    std::string message;
+    std::string detail;
+    bool operator==(const AliasFailed&) const = default;
+};
+
+// A descriptor whose story text is gone goes on hold.
+struct StoryHeld {
+    std::string storyText;   // the missing story text, shown
+    std::string descriptor;  // the descriptor's file name
+    bool operator==(const StoryHeld&) const = default;
+};
+
+// A story that cannot be read yet is left in its input for the next pass.
+struct StoryLeft {
+    std::string storyText;  // shown
+    bool operator==(const StoryLeft&) const = default;
+};
+
 using ProgressEvent = std::variant<StatusNote, PassStarted, FileFound, OutputStarted, OutputDelivered, OutputFailed,
-                                   PassEnded, FatalError, WorkProgress>;
+                                   PassEnded, FatalError, WorkProgress, StoryStarted, AliasPublished, AliasSkipped,
+                                   AliasFailed, StoryHeld, StoryLeft>;
 
 }  // namespace pv

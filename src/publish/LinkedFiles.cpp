@@ -14,15 +14,9 @@ LinkedFiles::LinkedFiles(FileAccess& files, const StoryOptions& options)
 Status LinkedFiles::MoveLinksToTop(Publication& publication) {
     publication.storyCopy.reset();
     auto copy = std::make_unique<StoryTextCopy>(m_files);
-    if (!copy->Create()) {
-        publication.reports.Fatal("Cannot create " + copy->Path() + ".\n");
-        return Status::IoError("Cannot create " + copy->Path() + ".");
-    }
+    if (!copy->Create()) return Status::IoError("Cannot create " + copy->Path() + ".\n");
     const bool written = WriteLinksOnTop(publication.Route(), m_linesToIgnore, publication.StoryText(), copy->File());
-    if (!written || !copy->Reopen()) {
-        publication.reports.Fatal("Cannot Open " + copy->Path() + ".\n");
-        return Status::IoError("Cannot write " + copy->Path() + ".");
-    }
+    if (!written || !copy->Reopen()) return Status::IoError("Cannot Open " + copy->Path() + ".\n");
     publication.storyCopy = std::move(copy);
     return Status::OK();
 }

@@ -328,8 +328,8 @@ Status ListRun::CheckControlLine(const std::string& line, std::string_view marke
         found = true;
         return Status::OK();
     }
-    return m_fill.reports.Fatal(Status::InvalidArgument("Ordered List control macro not on it's own line: " + line +
-                                                        " in text template file " + m_template.GetFilePath() + "."));
+    return Status::InvalidArgument("Ordered List control macro not on it's own line: " + line +
+                                   " in text template file " + m_template.GetFilePath() + ".");
 }
 
 bool ListRun::NewEntryGoesBefore(const Chunk& chunk) const {

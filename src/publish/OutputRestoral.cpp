@@ -116,8 +116,8 @@ Status OutputRestoral::Look(Publication& publication, const Location& file, int6
     const Existence state = publication.output.ExistState(file, minimum);
     there = state == Existence::present;
     if (state != Existence::unknown) return Status::OK();
-    return publication.reports.Fatal(Status::IoError("Cannot tell whether " + file.Display() + " exists.")
-                                         .WithDetail(publication.output.ErrorText()));
+    return Status::IoError("Cannot tell whether " + file.Display() + " exists.")
+        .WithDetail(publication.output.ErrorText());
 }
 
 Status OutputRestoral::RestoreBeforeWrite(Publication& publication) {
@@ -159,14 +159,12 @@ Status OutputRestoral::RestoreReplacedPage(Publication& publication, const Backu
     const std::string output = paths.output.Display();
     std::string error;
     if (!CopyIntoPlace(publication, paths.output, replaced, error))
-        return publication.reports.Fatal(Status::IoError("The page " + output + " has lost its ordered lists, and "
-                                                         "the text in its place cannot be kept as " +
-                                                         replaced.Display() + ": it is left as it is.")
-                                             .WithDetail(publication.output.ErrorText()));
+        return Status::IoError("The page " + output + " has lost its ordered lists, and the text in its place "
+                               "cannot be kept as " + replaced.Display() + ": it is left as it is.")
+            .WithDetail(publication.output.ErrorText());
     if (!source || !CopyIntoPlace(publication, *source, paths.output, error))
-        return publication.reports.Fatal(
-            Status::IoError("The page " + output + " has lost its ordered lists and cannot be restored.")
-                .WithDetail(publication.output.ErrorText()));
+        return Status::IoError("The page " + output + " has lost its ordered lists and cannot be restored.")
+            .WithDetail(publication.output.ErrorText());
     const std::string text = "The page " + output + " had lost the ordered lists of its default page " +
                              defaultPage.Display() + " (other text had replaced it): it is restored from " +
                              source->Display() + "; the text that was in its place is kept as " +
@@ -203,10 +201,9 @@ Status OutputRestoral::RestoreFromWork(Publication& publication, Occasion occasi
                                     {error, work, output, fileError}));
     MailFailure(subjects.workFailure, FillIn("Alias: %s\nSlug: %s\nOutput File: %s\nTemp Filename: %s\nError: %s\n",
                                              {alias, slug, output, work, fileError}));
-    publication.reports.Fatal(FillIn("%s\n Cannot rename the temp file %s\n to the destination %s\n Therefore we "
-                                     "will fail so we don't delete the temp file.\nError: %s\n",
-                                     {error, work, output, fileError}));
-    return Status::IoError("Cannot restore " + output + " from " + work + ".").WithDetail(fileError);
+    return Status::IoError(FillIn("%s\n Cannot rename the temp file %s\n to the destination %s\n Therefore we will "
+                                  "fail so we don't delete the temp file.\nError: %s\n",
+                                  {error, work, output, fileError}));
 }
 
 // Before the fill, no backup at all is a page published for the first
@@ -242,11 +239,9 @@ Status OutputRestoral::RestoreFromBackup(Publication& publication, const BackupP
                                     "Therefore we will fail so we don't delete the temp file.\n",
                                     {backup, output}));
     MailFailure(subjects.backupFailure, message);
-    publication.reports.Fatal(FillIn("FATAL ERROR: The destination file %s does not exist,\nand there is no temp or "
-                                     "backup file either.\nTherefore we can't do anything but fail.\n",
-                                     {output}));
-    return Status::IoError("Cannot restore " + output + " from " + backup + ".")
-        .WithDetail(publication.output.ErrorText());
+    return Status::IoError(FillIn("FATAL ERROR: The destination file %s does not exist,\nand there is no temp or "
+                                  "backup file either.\nTherefore we can't do anything but fail.\n",
+                                  {output}));
 }
 
 // Without backups, the alias's default page starts the page anew.
@@ -275,10 +270,9 @@ Status OutputRestoral::NoPageToRestore(Publication& publication) {
     MailFailure(kNoPageSubject, FillIn("Alias: %s\nSlug: %s\nOutput File: %s\nThere is no temp file and no backup "
                                        "file. Therefore ee must abort the publish.\n",
                                        {alias, slug, output}));
-    publication.reports.Fatal(FillIn("The destination file %s does not exist, and there is no temp or backup file "
-                                     "either.\n Therefore we can't do anything but fail.\n",
-                                     {output}));
-    return Status::NotFound("The destination file " + output + " does not exist, and there is no temp or backup file.");
+    return Status::NotFound(FillIn("The destination file %s does not exist, and there is no temp or backup file "
+                                   "either.\n Therefore we can't do anything but fail.\n",
+                                   {output}));
 }
 
 // The page as it was before this publication: the backup file always holds
@@ -315,16 +309,18 @@ void OutputRestoral::CheckAfterPublish(Publication& publication) {
         return;
     }
     const Existence work = file.ExistState(publication.paths.work);
+    Status restored = Status::OK();
     if (work == Existence::present) {
-        RestoreFromWork(publication, Occasion::afterPublish);
+        restored = RestoreFromWork(publication, Occasion::afterPublish);
     } else if (work == Existence::unknown) {
         publication.reports.Note("Cannot tell whether " + publication.paths.work.Display() + " exists. " +
                                  file.ErrorText());
     } else if (m_options.backupOutputFiles) {
-        RestoreFromBackup(publication, backups, Occasion::afterPublish);
+        restored = RestoreFromBackup(publication, backups, Occasion::afterPublish);
     } else {
-        NoPageToRestore(publication);
+        restored = NoPageToRestore(publication);
     }
+    if (!restored.ok()) publication.reports.Fatal(restored);
 }
 
 bool OutputRestoral::CopyIntoPlace(Publication& publication, const Location& source, const Location& target,

@@ -33,12 +33,12 @@ Status OutputSwap::Replace(Publication& publication) {
     // leaves the input.
     if (PutInPlace(file, paths.work, paths.output)) {
         if (file.SyncFolderOf(paths.output)) return Status::OK();
-        return Fail(publication, "Flush failure",
+        return Fail("Flush failure",
                     "Can't flush the output folder.\nOutput file: " + paths.output.Display() + "\n" + file.ErrorText() +
                         "\n",
                     "Cannot flush the output folder of " + paths.output.Display() + ".\n");
     }
-    return Fail(publication, "Delayed delete failure",
+    return Fail("Delayed delete failure",
                 "Can't rename temp file to original file.\nOutput file: " + paths.output.Display() +
                     "\nTemp file: " + paths.work.Display() + "\n",
                 "Cannot rename temp file to original file,\nLeaving temp file behind.\n");
@@ -49,18 +49,18 @@ Status OutputSwap::ReplaceOnServer(Publication& publication, CFTPFile& file) {
     const std::string shown = "Output file: " + paths.output.Display() + "\n";
     if (file.Remove(paths.output) != 0 && file.ExistState(paths.output) == platform::Existence::present) {
         file.Remove(paths.work);
-        return Fail(publication, "Can't delete file", "Can't delete the original file.\n" + shown,
+        return Fail("Can't delete file", "Can't delete the original file.\n" + shown,
                     "Cannot delete the original file.\n");
     }
     if (!WaitUntilGone(file, paths.output)) {
         file.Remove(paths.work);
-        return Fail(publication, "Delayed delete failure",
+        return Fail("Delayed delete failure",
                     "Can't delete the original file. Delayed delete failure.\n" + shown,
                     "Delayed delete. Cannot delete the original file. Giving up.\n");
     }
     DebugIfWorkSmall(publication, file);
     if (file.Rename(paths.work, paths.output) == 0) return Status::OK();
-    return Fail(publication, "Delayed delete failure",
+    return Fail("Delayed delete failure",
                 "Can't rename temp file to original file.\n" + shown + "Temp file: " + paths.work.Display() + "\n",
                 "Cannot rename temp file to original file,\nLeaving temp file behind.\n");
 }
@@ -80,10 +80,9 @@ void OutputSwap::DebugIfWorkSmall(const Publication& publication, CFTPFile& file
         m_debug.Send("File too small", "Temp file is too small when complete.\nTemp file: " + work.Display() + "\n");
 }
 
-Status OutputSwap::Fail(Publication& publication, const std::string& subject, const std::string& debugText,
+Status OutputSwap::Fail(const std::string& subject, const std::string& debugText,
                         const std::string& fatalText) {
     m_debug.Send(subject, debugText);
-    publication.reports.Fatal(fatalText);
     return Status::IoError(fatalText);
 }
 

@@ -18,17 +18,17 @@ class OutputSwap {
 public:
     OutputSwap(FileAccess& files, Reporter& reporter, platform::Clock& clock, DebugReports& debug);
 
-    // paths.work becomes paths.output.  A failure has been reported; the old
-    // page is still there, or (FTP, rename failed) the work file is kept for
-    // the next publication to restore from.
+    // paths.work becomes paths.output.  A failure comes back in the words of
+    // its fatal report (its debug report has gone out); the old page is still
+    // there, or (FTP, rename failed) the work file is kept for the next
+    // publication to restore from.
     Status Replace(Publication& publication);
 
 private:
     Status ReplaceOnServer(Publication& publication, CFTPFile& file);
     bool WaitUntilGone(CFTPFile& file, const Location& output);
     void DebugIfWorkSmall(const Publication& publication, CFTPFile& file);
-    Status Fail(Publication& publication, const std::string& subject, const std::string& debugText,
-                const std::string& fatalText);
+    Status Fail(const std::string& subject, const std::string& debugText, const std::string& fatalText);
 
     FileAccess& m_files;
     Reporter& m_reporter;

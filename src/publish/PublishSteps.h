@@ -55,12 +55,12 @@ public:
 class PageKeeper {
 public:
     virtual ~PageKeeper() = default;
-    // Before the fill of a page that is rewritten; a failure (reported)
-    // fails the story.
+    // Before the fill of a page that is rewritten; a failure (in the words
+    // of its fatal report, which the driver writes) fails the story.
     virtual Status RestoreBeforeWrite(Publication& publication) = 0;
     virtual void BackupOutput(Publication& publication) = 0;
     // After a successful fill: paths.work becomes paths.output.  On failure
-    // (reported) the old page is still in place.
+    // (in the words of its fatal report) the old page is still in place.
     virtual Status ReplaceOutput(Publication& publication) = 0;
     // After the receipt, for a rewritten page; reports only.
     virtual void CheckAfterPublish(Publication& publication) = 0;
@@ -77,7 +77,8 @@ public:
 class StoryLinks {
 public:
     virtual ~StoryLinks() = default;
-    // Rewrites the story text with its linked-file lines first.
+    // Rewrites the story text with its linked-file lines first; a failure
+    // comes back in the words of its fatal report, for the driver to write.
     virtual Status MoveLinksToTop(Publication& publication) = 0;
     // Publishes the files the story links to.
     virtual Status TransferLinkedFiles(Publication& publication) = 0;

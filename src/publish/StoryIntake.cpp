@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "notify/TimeStamp.h"
 #include "platform/Wildcard.h"
 #include "relay/CrashLeftovers.h"
 #include "transport/FileNames.h"
@@ -60,7 +59,7 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
     const Status read = header.Read(story);
     if (!read.ok()) {
         ShowFailure(m_context.reporter, read);
-        m_context.reporter.Status("The story " + paths.storyText.Display() + " is tried again in the next pass.", true);
+        m_context.reporter.Report(StoryLeft{paths.storyText.Display()});
         story.Close();
         return leave();
     }
@@ -123,9 +122,7 @@ bool StoryIntake::SetAsideLoneDescriptor(const CDirOptions& route, const Paths& 
     CFTPFile probe(m_context.files);
     if (probe.ExistState(paths.storyText) != platform::Existence::absent) return false;
     if (m_context.clock.NowSeconds() - file.time < kLoneDescriptorWaitSeconds) return true;
-    m_context.reporter.Status(paths.storyText.Display() + ": story text missing. Its descriptor " +
-                                  paths.descriptor.Name() + " goes on hold.",
-                              true);
+    m_context.reporter.Report(StoryHeld{paths.storyText.Display(), paths.descriptor.Name()});
     PutOnHold(route, paths, false);
     return true;
 }
@@ -199,10 +196,8 @@ StoryIntake::Attempt StoryIntake::PublishAll(StorySubmission& submission, const 
             continue;
         }
         m_driver.AfterPublication(submission.route);
-        m_context.reporter.Status("Transferring " + fileName + " to " + alias + " containing slug " +
-                                      m_story.work.slug + ".\nTime needed to process alias is: " +
-                                      ElapsedText(m_context.clock.NowSeconds() - start),
-                                  true);
+        m_context.reporter.Report(
+            AliasPublished{fileName, alias, m_story.work.slug, m_context.clock.NowSeconds() - start});
         // The last alias of a story that leaves now needs no note.
         if (laterAliasFailed || index + 1 < aliases.size())
             NotePublished(note, alias, {aliases.begin() + static_cast<std::ptrdiff_t>(listedBefore), aliases.end()});
@@ -213,9 +208,7 @@ StoryIntake::Attempt StoryIntake::PublishAll(StorySubmission& submission, const 
 void StoryIntake::SkipPublished(const std::string& fileName, const std::string& alias,
                                 const PublishedAliasNote& note) {
     for (const std::string& added : note.AddedBy(alias)) AddStoryAlias(m_story.work, added);
-    m_context.reporter.Status(fileName + " was published to " + alias + " before (" + note.Where().Name() +
-                                  "): it is not published there again.",
-                              true);
+    m_context.reporter.Report(AliasSkipped{fileName, alias, note.Where().Name()});
 }
 
 // A note that cannot be written costs a second page for that alias if the

@@ -86,9 +86,7 @@ void StoryPublisher::AfterPublication(const CDirOptions& route) { StateOf(route)
 bool StoryPublisher::PublishStory(StorySubmission& submission) {
     const std::time_t started = m_context.clock.NowSeconds();
     CFileData& story = submission.story;
-    m_context.reporter.Status("Transferring " + submission.storyText.Name() + " to " + story.work.alias +
-                                  " containing slug " + story.work.slug + ".",
-                              true);
+    m_context.reporter.Report(StoryStarted{submission.storyText.Name(), story.work.alias, story.work.slug});
     StoryReports reports(m_context.fatalErrors, m_context.reporter, submission.route, story.work.slug);
     CFTPFile output(m_context.files);
     MacroValues values;
@@ -118,7 +116,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     CFileData& story = publication.Story();
     story.ResetOptions();
     if (Status prepared = m_components.archive.PrepareArchive(publication); !prepared.ok()) return prepared;
-    if (Status storage = PrepareStorage(publication); !storage.ok()) return storage;
+    if (Status storage = PrepareStorage(publication); !storage.ok()) return Failed(publication, storage);
 
     if (story.options.replaceFile || story.options.modifyFile) publication.routeState.uniqueFile = false;
     publication.uniqueNaming = publication.routeState.uniqueFile;
@@ -127,7 +125,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication))
         return m_components.withdrawal->Withdraw(publication);
     std::string name;
-    if (Status named = NameOutput(publication, name); !named.ok()) return named;
+    if (Status named = NameOutput(publication, name); !named.ok()) return Failed(publication, named);
     publication.values.outputFilename = name;
     if (publication.uniqueNaming) {
         publication.values.uniqueFilePath = publication.paths.storage.Display();
@@ -135,11 +133,12 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     }
 
     if (Status locked = LockFolders(publication, FoldersItRewrites(publication, name), progress); !locked.ok())
-        return locked;
+        return Failed(publication, locked);
     if (story.work.command == kCmdDelete && (publication.uniqueNaming || story.options.replaceFile))
         return DeleteStory(publication);
     if (story.options.moveFirstLinksToTop) {
-        if (Status moved = m_components.links.MoveLinksToTop(publication); !moved.ok()) return moved;
+        if (Status moved = m_components.links.MoveLinksToTop(publication); !moved.ok())
+            return Failed(publication, moved);
     }
     if (HandlesLinkedFiles(publication) && story.work.command != kCmdDelete) {
         if (Status linked = m_components.links.TransferLinkedFiles(publication); !linked.ok()) return linked;
@@ -147,8 +146,8 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     publication.paths.output = publication.paths.storage.Join(name);
     publication.paths.work = publication.paths.storage.Join(name + std::string(kWorkSuffix));
     if (!publication.paths.output.Problem().ok())
-        return publication.reports.Fatal(Status::InvalidArgument("The output file name " + name + " cannot be used.")
-                                             .WithDetail(publication.paths.output.Problem().message()));
+        return Failed(publication, Status::InvalidArgument("The output file name " + name + " cannot be used.")
+                                       .WithDetail(publication.paths.output.Problem().message()));
     progress.pathsBuilt = true;
     if (Status kept = KeepPageSafe(publication); !kept.ok()) {
         progress.restoralFailed = true;
@@ -164,9 +163,8 @@ Status StoryPublisher::PrepareStorage(Publication& publication) {
     const CDirOptions& route = publication.Route();
     const Location storage = StorageFolderOf(story);
     if (storage.Empty() || !storage.Problem().ok())
-        return publication.reports.Fatal(
-            Status::InvalidArgument("The storage folder of alias " + story.work.alias + " cannot be used.")
-                .WithDetail(storage.Problem().message()));
+        return Status::InvalidArgument("The storage folder of alias " + story.work.alias + " cannot be used.")
+            .WithDetail(storage.Problem().message());
     publication.paths.storage = storage;
 
     MacroValues& values = publication.values;
@@ -219,10 +217,9 @@ Status StoryPublisher::DrawNumberedName(Publication& publication, const std::str
     for (int attempt = 0; attempt <= kLastPageNumber; ++attempt) {
         const int number = publication.output.GetNextNumber(publication.paths.storage);
         if (number < 0)
-            return publication.reports.Fatal(
-                Status::IoError("Cannot take the next number from ID.dat in " + publication.paths.storage.Display() +
-                                ".")
-                    .WithDetail(publication.output.ErrorText()));
+            return Status::IoError("Cannot take the next number from ID.dat in " +
+                                   publication.paths.storage.Display() + ".")
+                .WithDetail(publication.output.ErrorText());
         name = SafeFileName(WithoutExtension(prepend ? NumberText(number) + "_" + source : source), extension);
         if (!prepend) return Status::OK();
         const platform::Existence state = publication.output.ExistState(publication.paths.storage.Join(name));
@@ -231,12 +228,11 @@ Status StoryPublisher::DrawNumberedName(Publication& publication, const std::str
             return Status::OK();
         }
         if (state == platform::Existence::unknown)
-            return publication.reports.Fatal(
-                Status::IoError("Cannot tell whether " + publication.paths.storage.Join(name).Display() + " exists.")
-                    .WithDetail(publication.output.ErrorText()));
+            return Status::IoError("Cannot tell whether " + publication.paths.storage.Join(name).Display() +
+                                   " exists.")
+                .WithDetail(publication.output.ErrorText());
     }
-    return publication.reports.Fatal(
-        Status::IoError("Every number of ID.dat in " + publication.paths.storage.Display() + " is taken."));
+    return Status::IoError("Every number of ID.dat in " + publication.paths.storage.Display() + " is taken.");
 }
 
 // The Delete command under an alias whose pages are the stories' own: the
@@ -296,8 +292,7 @@ Status StoryPublisher::LockFolders(Publication& publication, std::vector<Locatio
                               [](const Location& a, const Location& b) { return a.Path() == b.Path(); }),
                   folders.end());
     for (const Location& folder : folders) {
-        if (Status locked = m_context.lock.LockDir(publication.output, folder); !locked.ok())
-            return publication.reports.Fatal(locked);
+        if (Status locked = m_context.lock.LockDir(publication.output, folder); !locked.ok()) return locked;
         progress.locked.push_back(folder);
     }
     return Status::OK();
@@ -307,7 +302,8 @@ Status StoryPublisher::LockFolders(Publication& publication, std::vector<Locatio
 // and the page as it was is backed up.
 Status StoryPublisher::KeepPageSafe(Publication& publication) {
     if (!RewritesPage(publication)) return Status::OK();
-    if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok()) return restored;
+    if (Status restored = m_components.pages.RestoreBeforeWrite(publication); !restored.ok())
+        return Failed(publication, restored);
     const bool existed = publication.output.ExistState(publication.paths.output,
                                                        publication.Story().fileOptions.minFileSize) ==
                          platform::Existence::present;
@@ -332,12 +328,12 @@ Status StoryPublisher::WritePage(Publication& publication) {
     work.mkdir(partial.Folder());
     const unsigned mode = platform::File::modeCreate | platform::File::modeWrite | platform::File::typeText |
                           platform::File::shareExclusive;
-    if (!work.Open(partial, mode) && !work.Open(partial, mode)) {
-        publication.reports.Fatal("Cannot create " + paths.output.Display() + ".\n" +
-                                  "Attempting to rename the dat file extension \n" + "to *.daz to avoid future errors.");
-        return Status::IoError("Cannot create " + paths.output.Display() + ".");
-    }
+    if (!work.Open(partial, mode) && !work.Open(partial, mode))
+        return Failed(publication, Status::IoError("Cannot create " + paths.output.Display() + ".")
+                                       .WithDetail("Attempting to rename the dat file extension \n"
+                                                   "to *.daz to avoid future errors."));
     Status filled = FillWorkFile(publication, work);
+    if (!filled.ok()) Failed(publication, filled);
     // The work file is still open (and, on a server, not yet uploaded): what
     // was written is where its position stands.
     if (m_context.debug.On() && filled.ok())
@@ -349,10 +345,10 @@ Status StoryPublisher::WritePage(Publication& publication) {
     // leaves either page, never an empty one.
     if (!filled.ok()) work.Abandon();
     else if (const bool flushed = work.SyncData(); !work.Close() || !flushed) {
-        publication.reports.Fatal("Cannot close the text files.\n Error: " + work.ErrorText());
+        filled = Failed(publication, Status::IoError("Cannot close the text files.").WithDetail(" Error: " +
+                                                                                             work.ErrorText()));
         m_context.debug.Send("Close file failed", "The output file could not be closed.\nOutput file: " +
                                                       paths.output.Display() + "\n");
-        filled = Status::IoError("Cannot close " + partial.Display() + ".");
     }
     if (!filled.ok()) {
         m_context.debug.Send("Error Abort", "The output file failed. Aborting operation. Removing temp file.\nOutput file: " +
@@ -370,11 +366,13 @@ Status StoryPublisher::WritePage(Publication& publication) {
     if (!PutInPlace(work, partial, paths.work)) {
         const std::string why = work.ErrorText();
         work.Remove(partial);
-        return publication.reports.Fatal(
-            Status::IoError("Cannot rename " + partial.Display() + " to " + paths.work.Display() + ".").WithDetail(why));
+        return Failed(publication, Status::IoError("Cannot rename " + partial.Display() + " to " +
+                                                   paths.work.Display() + ".")
+                                       .WithDetail(why));
     }
     writing.reset();
-    if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok()) return replaced;
+    if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok())
+        return Failed(publication, replaced);
     m_components.links.PageInPlace(publication, m_components.purges.Take());
     const Status after = AfterPageInPlace(publication);
     // The page is live: its rows are committed (once its index pages link
@@ -433,7 +431,9 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
     if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
         if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
     }
-    if (options.copyDatFile && story.work.command != kCmdDelete) return CopyDescriptor(publication);
+    if (options.copyDatFile && story.work.command != kCmdDelete) {
+        if (Status copied = CopyDescriptor(publication); !copied.ok()) return Failed(publication, copied);
+    }
     return Status::OK();
 }
 
@@ -459,9 +459,14 @@ Status StoryPublisher::CopyDescriptor(Publication& publication) {
     const size_t dot = name.rfind('.');
     const Location copy = publication.paths.storage.Join((dot == std::string::npos ? name : name.substr(0, dot)) + ".dat");
     if (publication.output.CopyFile(publication.submission.descriptorFile, copy)) return Status::OK();
-    return publication.reports.Fatal(
-        Status::IoError("Cannot copy " + publication.submission.descriptorFile.Display() + " to " + copy.Display() + ".")
-            .WithDetail(publication.output.ErrorText()));
+    return Status::IoError("Cannot copy " + publication.submission.descriptorFile.Display() + " to " +
+                           copy.Display() + ".")
+        .WithDetail(publication.output.ErrorText());
+}
+
+// The one report of a failure that ends this attempt at the alias.
+Status StoryPublisher::Failed(Publication& publication, const Status& failure) {
+    return publication.reports.Failed(publication.Story().work.alias, failure);
 }
 
 void StoryPublisher::Finish(Publication& publication, const Progress& progress, bool published) {

@@ -108,6 +108,7 @@ private:
     Status AfterPageInPlace(Publication& publication);
     Status StageArchiveRows(Publication& publication);
     Status CopyDescriptor(Publication& publication);
+    static Status Failed(Publication& publication, const Status& failure);
     void Finish(Publication& publication, const Progress& progress, bool published);
     void SetTextStrings(Publication& publication);
     bool RewritesPage(const Publication& publication) const;

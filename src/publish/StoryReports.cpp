@@ -12,6 +12,13 @@ Status StoryReports::Fatal(const Status& failure) {
     return failure;
 }
 
+Status StoryReports::Failed(const std::string& alias, const Status& failure) {
+    const std::string text =
+        failure.detail().empty() ? failure.message() : failure.message() + "\n" + failure.detail();
+    m_fatalErrors.PostFatal(&m_route, m_slug, AliasFailed{alias, m_slug, failure.message(), failure.detail()}, text);
+    return failure;
+}
+
 void StoryReports::Note(const std::string& text) { m_reporter.Status(text, false); }
 void StoryReports::Log(const std::string& text) { m_reporter.Status(text, true); }
 

@@ -20,6 +20,10 @@ public:
     // The fatal report of a failure (its message, then its detail on the
     // next line); returns the failure for the caller to pass on.
     Status Fatal(const Status& failure);
+    // The report of a failed attempt to publish the story under the alias:
+    // the fatal report of the failure, as the alias's own event.  Returns
+    // the failure.
+    Status Failed(const std::string& alias, const Status& failure);
     void Note(const std::string& text);
     // A status line that also goes to the status log.
     void Log(const std::string& text);

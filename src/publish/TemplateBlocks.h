@@ -36,7 +36,8 @@ public:
     virtual ~TemplateFiller() = default;
     // Fills the text template (with its link template for the story's
     // references) into fill.output; the names follow the template folder
-    // rule.  A failure has been reported.
+    // rule.  A failure that stops the fill comes back in the words of its
+    // fatal report, for the publish driver to write.
     virtual Status FillTemplate(TemplateFill& fill, const std::string& textTemplate,
                                 const std::string& linkTemplate) = 0;
 };

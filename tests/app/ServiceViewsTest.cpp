@@ -67,6 +67,8 @@ TEST(ServiceViews, TheConsoleGivesTheJournalEachLinesPriority) {
         std::string printed;
     } cases[] = {
         {FatalError{"Improperly formatted path."}, "<3>" + stamp + "FATAL ERROR!!! | Improperly formatted path.\n"},
+        {AliasFailed{"News", "vote", "Cannot rename a to b.", "denied"},
+         "<3>" + stamp + "FATAL ERROR!!! | Cannot rename a to b. | denied\n"},
         {OutputFailed{OutputStep::makeFolder, "out/", "denied", "a.txt", ""},
          "<4>" + stamp + "Unable to make the output folder out/. denied\n"},
         {FileFound{"in/", "in/a.txt", "a.txt", 5, 0}, "<6>" + stamp + "Copying in/a.txt FileSize: 5.\n"},

@@ -54,6 +54,20 @@ TEST(StatusPrinter, EveryEventKeepsItsStatusLineAndLogFlag) {
         {PassEnded{true}, "Waiting. Version 12.021", false},
         {FatalError{"Improperly formatted path: ftp://h/x Should be PATH|ID|PASSWORD|."},
          "\nFATAL ERROR!!!\nImproperly formatted path: ftp://h/x Should be PATH|ID|PASSWORD|.\n", true},
+        // A story's milestones.
+        {StoryStarted{"vote.txt", "News", "Council vote"}, "Transferring vote.txt to News containing slug Council vote.",
+         true},
+        {AliasPublished{"vote.dat", "News", "Council vote", 3725},
+         "Transferring vote.dat to News containing slug Council vote.\nTime needed to process alias is: 01:02:05", true},
+        {AliasSkipped{"vote.txt", "Sport", "vote.txt.published"},
+         "vote.txt was published to Sport before (vote.txt.published): it is not published there again.", true},
+        {AliasFailed{"News", "Council vote", "Cannot rename a to b.", "Permission denied"},
+         "\nFATAL ERROR!!!\nCannot rename a to b.\nPermission denied\n", true},
+        {AliasFailed{"News", "Council vote", "Every number of ID.dat in out/ is taken.", ""},
+         "\nFATAL ERROR!!!\nEvery number of ID.dat in out/ is taken.\n", true},
+        {StoryHeld{"in/vote.txt", "vote.dat"}, "in/vote.txt: story text missing. Its descriptor vote.dat goes on hold.",
+         true},
+        {StoryLeft{"in/vote.txt"}, "The story in/vote.txt is tried again in the next pass.", true},
     };
     const StatusPrinter printer;
     for (const auto& c : cases) {

@@ -58,6 +58,7 @@ protected:
         TemplateFill fill{route, story, macros, storyText, output, reports, copies};
         ResetState();
         status = listEngine.FillTemplate(fill, "Page.htm", "TextLinkTemplate.htm");
+        if (!status.ok()) reports.Failed(story.work.alias, status);  // as the publish driver does
         if (status.ok()) WriteTemplate("Page.htm", output.Text());
         return output.Text();
     }

@@ -30,6 +30,12 @@
 namespace pv {
 namespace {
 
+// What the publish driver does with the failure of a step: it reports it
+// once, as the alias's failure.
+Status Reported(Publication& publication, const Status& status) {
+    return status.ok() ? status : publication.reports.Failed(publication.Story().work.alias, status);
+}
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -148,6 +154,8 @@ protected:
         std::vector<std::string> texts;
         for (const ProgressEvent& event : reporter.Events())
             if (const auto* fatal = std::get_if<FatalError>(&event)) texts.push_back(fatal->text);
+            else if (const auto* failed = std::get_if<AliasFailed>(&event))
+                texts.push_back(failed->detail.empty() ? failed->message : failed->message + "\n" + failed->detail);
         return texts;
     }
     std::vector<std::string> StatusLinesWith(const std::string& part) const {
@@ -323,7 +331,7 @@ protected:
             options.backupOutputFiles = row.backups;
             auto keeper = Keeper();
             auto page = Page(folderOf(row.refused));
-            const Status restored = keeper->RestoreBeforeWrite(page->publication);
+            const Status restored = Reported(page->publication, keeper->RestoreBeforeWrite(page->publication));
 
             EXPECT_EQ(restored.ok(), row.ok) << restored.message();
             if (row.pageAfter) {
@@ -384,10 +392,10 @@ TEST_F(Restoral, RestoralMailsSayWhatWasTriedForWhichStory) {
     auto keeper = Keeper();
     auto page = LocalPage();
     Put(dir / "Pages/News.htm.tmp", kWork);
-    ASSERT_TRUE(keeper->RestoreBeforeWrite(page->publication).ok());
+    ASSERT_TRUE(Reported(page->publication, keeper->RestoreBeforeWrite(page->publication)).ok());
     fs::remove(dir / "Pages/News.htm");
     fs::remove(dir / "Pages/News.htm.tmp");
-    EXPECT_FALSE(keeper->RestoreBeforeWrite(page->publication).ok());
+    EXPECT_FALSE(Reported(page->publication, keeper->RestoreBeforeWrite(page->publication)).ok());
 
     ASSERT_TRUE(smtp->WaitForMessages(2, 10s));
     const auto mails = smtp->Messages();
@@ -414,12 +422,12 @@ TEST_F(Restoral, RestoralMailsFollowTheirSettings) {
     auto keeper = Keeper();
     auto page = LocalPage();
     Put(dir / "Pages/News.htm.tmp", kWork);
-    ASSERT_TRUE(keeper->RestoreBeforeWrite(page->publication).ok());
+    ASSERT_TRUE(Reported(page->publication, keeper->RestoreBeforeWrite(page->publication)).ok());
     fs::remove(dir / "Pages/News.htm");
     fs::remove(dir / "Pages/News.htm.tmp");
     options.sendRestoralAttempts = true;
     options.sendRestoralFailures = false;
-    EXPECT_FALSE(Keeper()->RestoreBeforeWrite(page->publication).ok());
+    EXPECT_FALSE(Reported(page->publication, Keeper()->RestoreBeforeWrite(page->publication)).ok());
     EXPECT_FALSE(smtp->WaitForMessages(1, 300ms));
     // The trace lines and the fatal report do not depend on them.
     EXPECT_EQ(RestoralTraces().size(), 2u);
@@ -560,7 +568,7 @@ TEST_F(Restoral, OnThisHostTheWorkFileIsRenamedOverThePage) {
     auto page = LocalPage();
     Put(dir / "Pages/News.htm", kPage);
     Put(dir / "Pages/News.htm.tmp", kNewPage);
-    ASSERT_TRUE(keeper->ReplaceOutput(page->publication).ok());
+    ASSERT_TRUE(Reported(page->publication, keeper->ReplaceOutput(page->publication)).ok());
     EXPECT_EQ(test::ReadWholeFile(dir / "Pages/News.htm"), kNewPage);
     EXPECT_EQ(Names(dir / "Pages"), std::set<std::string>{"News.htm"});
     EXPECT_EQ(clock.Sleeps(), 0);
@@ -600,7 +608,7 @@ protected:
 
 TEST_F(DelayedDelete, APageThatGoesAfterTheSecondWaitIsReplaced) {
     GoneAfterWaits(2);
-    ASSERT_TRUE(Keeper()->ReplaceOutput(page->publication).ok());
+    ASSERT_TRUE(Reported(page->publication, Keeper()->ReplaceOutput(page->publication)).ok());
     EXPECT_EQ(StatusLinesWith("Delayed delete. Waiting"),
               (std::vector<std::string>{"Delayed delete. Waiting 1 second.", "Delayed delete. Waiting 5 seconds."}));
     EXPECT_EQ(Waited(), 6s);
@@ -610,7 +618,7 @@ TEST_F(DelayedDelete, APageThatGoesAfterTheSecondWaitIsReplaced) {
 }
 
 TEST_F(DelayedDelete, APageThatNeverGoesIsGivenUpAndTheWorkFileDeleted) {
-    const Status replaced = Keeper()->ReplaceOutput(page->publication);
+    const Status replaced = Reported(page->publication, Keeper()->ReplaceOutput(page->publication));
     EXPECT_FALSE(replaced.ok());
     EXPECT_EQ(StatusLinesWith("Delayed delete. Waiting"),
               (std::vector<std::string>{"Delayed delete. Waiting 1 second.", "Delayed delete. Waiting 5 seconds.",
@@ -634,7 +642,7 @@ TEST_F(Restoral, APageTheServerWillNotDeleteIsKept) {
     Put(server.Root() / "Locked/News.htm.tmp", kNewPage);
     auto page = Page(Location::Parse("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/Locked/|" +
                                      server.User() + "|" + server.Password() + "|"));
-    EXPECT_FALSE(Keeper()->ReplaceOutput(page->publication).ok());
+    EXPECT_FALSE(Reported(page->publication, Keeper()->ReplaceOutput(page->publication)).ok());
     EXPECT_EQ(FatalTexts(), std::vector<std::string>{"Cannot delete the original file.\n"});
     EXPECT_EQ(debugMailer.sent, std::vector<std::string>{"Can't delete file: Can't delete the original file.\nOutput file: " +
                                                          page->publication.paths.output.Display() + "\n"});
@@ -654,7 +662,7 @@ TEST_F(Restoral, AWorkFileThatCannotBeRenamedStaysAndIsReportedAfterThePublicati
     auto page = Page(Location::Parse("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/NoRename/|" +
                                      server.User() + "|" + server.Password() + "|"));
     auto keeper = Keeper();
-    EXPECT_FALSE(keeper->ReplaceOutput(page->publication).ok());
+    EXPECT_FALSE(Reported(page->publication, keeper->ReplaceOutput(page->publication)).ok());
     EXPECT_EQ(FatalTexts(),
               std::vector<std::string>{"Cannot rename temp file to original file,\nLeaving temp file behind.\n"});
     EXPECT_EQ(Names(server.Root() / "NoRename"), std::set<std::string>{"News.htm.tmp"});
@@ -796,7 +804,7 @@ TEST_F(Restoral, AKeptPageWithoutTheListsOfItsDefaultPageIsRestored) {
         auto page = LocalPage();
         page->story.options.modifyFile = row.modifyFile;
 
-        ASSERT_TRUE(Keeper()->RestoreBeforeWrite(page->publication).ok());
+        ASSERT_TRUE(Reported(page->publication, Keeper()->RestoreBeforeWrite(page->publication)).ok());
         EXPECT_EQ(test::ReadWholeFile(dir / "Pages/News.htm"), *row.pageAfter);
         const bool restored = row.pageAfter != row.page;
         const std::vector<std::string> notes = StatusLinesWith("had lost the ordered lists");

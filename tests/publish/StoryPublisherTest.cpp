@@ -50,10 +50,7 @@ public:
     Status FillTemplate(TemplateFill& fill, const std::string&, const std::string&) override {
         fill.output.WriteLine("<p>first half</p>");
         namesWhileWriting = Names(m_storage);
-        if (stop) {
-            fill.reports.Fatal("The template stopped.");
-            return Status::IoError("The template stopped.");
-        }
+        if (stop) return Status::IoError("The template stopped.");
         fill.output.WriteLine("<p>second half</p>");
         return Status::OK();
     }
@@ -73,9 +70,12 @@ public:
         story.options.outputFilename = "News.htm";
         story.options.outputExtension = ".htm";
         story.options.modifyFile = true;
-        story.work.storagePath = m_storage;
+        story.options.copyDatFile = copyDescriptor;
+        story.work.storagePath = storage.empty() ? m_storage : storage;
         return Status::OK();
     }
+    std::string storage;          // a storage folder of its own (empty: Pages/)
+    bool copyDescriptor = false;  // the descriptor is copied beside the page
     Status WriteStoryRow(Publication&) override { return Status::OK(); }
     Status WriteAudioRow(Publication&, const std::string&, const CAudioFileHeader&) override { return Status::OK(); }
     Status Commit(Publication&) override { return Status::OK(); }
@@ -168,6 +168,43 @@ TEST_F(WorkFile, ThePageBecomesTheWorkFileOnlyOnceItIsWhole) {
         EXPECT_EQ(filler.namesWhileWriting, row.whileWriting);
         EXPECT_EQ(Page(), row.pageAfter ? row.pageAfter : whole);
         EXPECT_EQ(Names(dir / "Pages"), std::set<std::string>{"News.htm"});
+    }
+}
+
+// A step of the driver that fails says nothing itself: the driver reports
+// the failure once, as the alias's failure, in the words it always had.
+TEST_F(WorkFile, AFailedStepIsReportedOnceAsTheAliasFailure) {
+    const std::string pages = dir.Folder() + "Pages/";
+    struct Row {
+        const char* name;
+        std::string storage;
+        bool copyDescriptor;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"the storage folder cannot be used", pages + "\x01/", false,
+         "The storage folder of alias Web cannot be used."},
+        {"the descriptor is missing", "", true,
+         "Cannot copy " + dir.Folder() + "in/vote.dat to " + pages + "News.dat."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::WriteWholeFile(dir / "Pages/News.htm", "<p>the page as it was</p>\r\n");
+        archive.storage = row.storage;
+        archive.copyDescriptor = row.copyDescriptor;
+        const size_t before = reporter.Events().size();
+        EXPECT_FALSE(Publish());
+        const std::vector<ProgressEvent> events = reporter.Events();
+        std::vector<AliasFailed> failures;
+        for (size_t at = before; at < events.size(); ++at) {
+            EXPECT_FALSE(std::holds_alternative<FatalError>(events[at]));
+            if (const auto* failed = std::get_if<AliasFailed>(&events[at])) failures.push_back(*failed);
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].alias, "Web");
+        EXPECT_EQ(failures[0].slug, "Vote");
+        EXPECT_EQ(failures[0].message, row.message);
+        EXPECT_FALSE(failures[0].detail.empty());
     }
 }
 

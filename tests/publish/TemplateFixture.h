@@ -73,6 +73,7 @@ protected:
         const MacroExpander macros(values, clock);
         TemplateFill fill{route, story, macros, storyText, output, reports, references};
         status = engine.FillTemplate(fill, name, link);
+        if (!status.ok()) reports.Failed(story.work.alias, status);  // as the publish driver does
         return output.Text();
     }
     std::string Fill(const std::string& text) {
@@ -89,6 +90,8 @@ protected:
         std::vector<std::string> texts;
         for (const ProgressEvent& event : reporter.Events())
             if (const auto* fatal = std::get_if<FatalError>(&event)) texts.push_back(fatal->text);
+            else if (const auto* failed = std::get_if<AliasFailed>(&event))
+                texts.push_back(failed->detail.empty() ? failed->message : failed->message + "\n" + failed->detail);
         return texts;
     }
     std::vector<std::string> Notes() const {
