@@ -45,4 +45,13 @@ std::string GuidText(std::array<uint8_t, 16> bytes) {
 
 std::string NewGuidText() { return GuidText(RandomBytes()); }
 
+std::string NewRandomHex(size_t digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::array<uint8_t, 16> bytes = RandomBytes();
+    std::string text;
+    for (size_t i = 0; i < digits && i < 2 * bytes.size(); ++i)
+        text += kDigits[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0f];
+    return text;
+}
+
 }  // namespace pv::platform

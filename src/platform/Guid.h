@@ -13,4 +13,8 @@ std::string NewGuidText();
 // The text form of sixteen bytes, with the version and variant bits set.
 std::string GuidText(std::array<uint8_t, 16> bytes);
 
+// digits (at most 32) random lower-case hexadecimal digits, for the names of
+// temporary files that must not meet another writer's.
+std::string NewRandomHex(size_t digits);
+
 }  // namespace pv::platform

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string_view>
 
 #include "config/StoryCommand.h"
+#include "platform/Guid.h"
 #include "publish/LinkedFilePurge.h"
 #include "publish/OutputSwap.h"
 #include "publish/PageOutput.h"
@@ -45,10 +45,7 @@ std::string SafeFileName(std::string base, const std::string& extension) {
 
 // "<work file name>.<12 hex digits>.part".
 std::string PartName(const Location& work) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char tag[kPartTagDigits + 1];
-    std::snprintf(tag, sizeof tag, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    return work.Name() + "." + tag + std::string(kPartSuffix);
+    return work.Name() + "." + platform::NewRandomHex(kPartTagDigits) + std::string(kPartSuffix);
 }
 
 // The folder a folder is in ("a/b/c/" gives "a/b/"), with its credentials;

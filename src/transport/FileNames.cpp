@@ -1,10 +1,9 @@
 #include "transport/FileNames.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 #include <string_view>
 
+#include "platform/Guid.h"
 #include "platform/Wildcard.h"
 
 namespace pv {
@@ -112,11 +111,7 @@ constexpr size_t kHiddenCopyDigits = 12;
 }  // namespace
 
 std::string HiddenCopyName() {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char digits[kHiddenCopyDigits + 1];
-    std::snprintf(digits, sizeof digits, "%012llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    return std::string(kHiddenCopyPrefix) + digits + std::string(kHiddenCopySuffix);
+    return std::string(kHiddenCopyPrefix) + platform::NewRandomHex(kHiddenCopyDigits) + std::string(kHiddenCopySuffix);
 }
 
 bool IsHiddenCopyName(std::string_view name) {

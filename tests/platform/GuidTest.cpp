@@ -46,5 +46,17 @@ TEST(Guid, NewGuidsAreRandomVersionFour) {
     EXPECT_EQ(seen.size(), 1000u);
 }
 
+TEST(Guid, RandomHexHasTheDigitsAskedForAndRepeatsNot) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string digits = NewRandomHex(12);
+        ASSERT_EQ(digits.size(), 12u);
+        ASSERT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << digits;
+        seen.insert(digits);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_EQ(NewRandomHex(40).size(), 32u);
+}
+
 }  // namespace
 }  // namespace pv::platform
