@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kPatterns[] = {"", "*", "*.wav", "a?c*.*", "*.", "*.*"};
     pv::NullReporter reporter;
     pv::FtpListingTable table;
-    pv::CFtpClient client(reporter, pv::FtpClientSettings{}, table, [] { return kNow; });
+    pv::CFtpClient client(reporter, pv::FtpClientSettings{}, table, 1, [] { return kNow; });
     const int slot = table.Take();
     PV_FUZZ_CHECK(slot >= 0);
     table.At(slot)->listing.assign(text);
