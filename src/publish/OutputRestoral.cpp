@@ -158,13 +158,15 @@ Status OutputRestoral::RestoreReplacedPage(Publication& publication, const Backu
     const Location replaced = backups.folder.Join(paths.output.Name() + ".replaced");
     const std::string output = paths.output.Display();
     std::string error;
-    if (!CopyIntoPlace(publication, paths.output, replaced, error))
+    if (const Status kept = CopyIntoPlace(publication, paths.output, replaced, error); !kept.ok())
         return Status::IoError("The page " + output + " has lost its ordered lists, and the text in its place "
                                "cannot be kept as " + replaced.Display() + ": it is left as it is.")
-            .WithDetail(publication.output.ErrorText());
-    if (!source || !CopyIntoPlace(publication, *source, paths.output, error))
+            .WithDetail(kept.message());
+    const Status restored = source ? CopyIntoPlace(publication, *source, paths.output, error)
+                                   : Status::IoError(publication.output.ErrorText());
+    if (!restored.ok())
         return Status::IoError("The page " + output + " has lost its ordered lists and cannot be restored.")
-            .WithDetail(publication.output.ErrorText());
+            .WithDetail(restored.message());
     const std::string text = "The page " + output + " had lost the ordered lists of its default page " +
                              defaultPage.Display() + " (other text had replaced it): it is restored from " +
                              source->Display() + "; the text that was in its place is kept as " +
@@ -188,9 +190,10 @@ Status OutputRestoral::RestoreFromWork(Publication& publication, Occasion occasi
     MailAttempt(subjects.workAttempt,
                 FillIn("Alias: %s\nSlug: %s\nOutput File: %s\nTemp Filename: %s\n", {alias, slug, output, work}));
     std::string error;
-    if (CopyIntoPlace(publication, publication.paths.work, publication.paths.output, error)) return Status::OK();
+    const Status copied = CopyIntoPlace(publication, publication.paths.work, publication.paths.output, error);
+    if (copied.ok()) return Status::OK();
 
-    const std::string fileError = publication.output.ErrorText();
+    const std::string fileError = copied.message();
     if (occasion == Occasion::beforeWrite)
         m_context.debug.Send(kDebugSubject,
                              FillIn("The output file doesn't exist, the temp file does exist, but it can't be "
@@ -227,7 +230,7 @@ Status OutputRestoral::RestoreFromBackup(Publication& publication, const BackupP
     if (Status looked = Look(publication, backups.file, minimum, backupThere); !looked.ok()) return looked;
     std::string error;
     bool restored = occasion == Occasion::beforeWrite && !backupThere;
-    if (backupThere) restored = CopyIntoPlace(publication, backups.file, publication.paths.output, error);
+    if (backupThere) restored = CopyIntoPlace(publication, backups.file, publication.paths.output, error).ok();
     if (occasion == Occasion::beforeWrite)
         m_context.debug.Send(kDebugSubject, FillIn("The output file didn't exist, the temp file didn't exist, the "
                                                    "backup file did exist.\nOutput file: %s\nBackup file: %s\n"
@@ -284,10 +287,11 @@ void OutputRestoral::BackupOutput(Publication& publication) {
     MakeBackupFolders(publication, backups);  // made before the fill already, unless removed since
     for (const Location& copy : {backups.file, backups.dailyFile}) {
         std::string error;
-        if (CopyIntoPlace(publication, publication.paths.output, copy, error)) continue;
+        const Status copied = CopyIntoPlace(publication, publication.paths.output, copy, error);
+        if (copied.ok()) continue;
         m_context.reporter.Status(FillIn("%s\n Non-fatal error. We could not backup destination file %s.\n We will "
                                          "continue without backing it up.\nError: %s\n",
-                                         {error, publication.paths.output.Display(), publication.output.ErrorText()}),
+                                         {error, publication.paths.output.Display(), copied.message()}),
                                   true);
     }
 }
@@ -323,27 +327,23 @@ void OutputRestoral::CheckAfterPublish(Publication& publication) {
     if (!restored.ok()) publication.reports.Fatal(restored);
 }
 
-bool OutputRestoral::CopyIntoPlace(Publication& publication, const Location& source, const Location& target,
-                                   std::string& systemError) {
+Status OutputRestoral::CopyIntoPlace(Publication& publication, const Location& source, const Location& target,
+                                     std::string& systemError) {
     CFTPFile& file = publication.output;
     systemError.clear();
     if (!source.IsFtp() && !target.IsFtp()) {
         // A local copy is written under a hidden name and renamed into place.
         errno = 0;
-        if (file.CopyFile(source, target)) return true;
+        if (file.CopyFile(source, target)) return Status::OK();
         systemError = SystemErrorText(errno);
-        return false;
+        return Status::IoError(file.ErrorText());
     }
     // A download or an upload writes straight into its file: it goes to a
     // hidden name beside the target first.
     const Location temporary = target.Folder().Join(HiddenCopyName());
     if (!target.IsFtp()) m_context.files.NoteInFlight(kInFlightCopy, temporary.Path());
-    bool copied = file.CopyFile(source, temporary);
-    if (copied && !(copied = PutInPlace(file, temporary, target))) {
-        const std::string why = file.ErrorText();
-        file.Remove(temporary);
-        file.m_strErrorText = why;
-    }
+    Status copied = file.CopyFile(source, temporary) ? Status::OK() : Status::IoError(file.ErrorText());
+    if (copied.ok() && !(copied = PutInPlace(file, temporary, target)).ok()) file.Remove(temporary);
     if (!target.IsFtp()) m_context.files.ClearInFlight(kInFlightCopy);
     return copied;
 }

@@ -89,10 +89,11 @@ private:
     // missing or present.
     Status Look(Publication& publication, const Location& file, int64_t minimum, bool& there);
     void MakeBackupFolders(Publication& publication, const BackupPlaces& backups);
-    // A copy that appears under target's name only whole.  false: systemError
-    // and the output object's error text say why.
-    bool CopyIntoPlace(Publication& publication, const Location& source, const Location& target,
-                       std::string& systemError);
+    // A copy that appears under target's name only whole.  A failure says
+    // why as the output object found it; systemError then holds the system's
+    // words for a failed local copy.
+    Status CopyIntoPlace(Publication& publication, const Location& source, const Location& target,
+                         std::string& systemError);
     void MailAttempt(const char* subjectFormat, const std::string& message);
     void MailFailure(const char* subjectFormat, const std::string& message);
     void Mail(const std::string& to, const char* subjectFormat, const std::string& message);

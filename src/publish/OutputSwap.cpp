@@ -31,7 +31,7 @@ Status OutputSwap::Replace(Publication& publication) {
     DebugIfWorkSmall(publication, file);
     // The page's name is on disk before its rows commit and its story
     // leaves the input.
-    if (PutInPlace(file, paths.work, paths.output)) {
+    if (PutInPlace(file, paths.work, paths.output).ok()) {
         if (file.SyncFolderOf(paths.output)) return Status::OK();
         return Fail("Flush failure",
                     "Can't flush the output folder.\nOutput file: " + paths.output.Display() + "\n" + file.ErrorText() +
@@ -86,21 +86,18 @@ Status OutputSwap::Fail(const std::string& subject, const std::string& debugText
     return Status::IoError(fatalText);
 }
 
-bool PutInPlace(CFTPFile& file, const Location& finished, const Location& target) {
+Status PutInPlace(CFTPFile& file, const Location& finished, const Location& target) {
     if (!finished.IsFtp() && !target.IsFtp()) {
         std::string error;
-        if (platform::RenameReplace(finished.Path(), target.Path(), &error)) return true;
-        file.m_strErrorText = error;
-        return false;
+        if (platform::RenameReplace(finished.Path(), target.Path(), &error)) return Status::OK();
+        return Status::IoError(error);
     }
-    if (file.Rename(finished, target) == 0) return true;
+    if (file.Rename(finished, target) == 0) return Status::OK();
     // Servers on some systems refuse to rename over a file.
     const std::string refused = file.ErrorText();
-    if (file.ExistState(target) != platform::Existence::present) {
-        file.m_strErrorText = refused;
-        return false;
-    }
-    return file.Remove(target) == 0 && file.Rename(finished, target) == 0;
+    if (file.ExistState(target) != platform::Existence::present) return Status::IoError(refused);
+    if (file.Remove(target) == 0 && file.Rename(finished, target) == 0) return Status::OK();
+    return Status::IoError(file.ErrorText());
 }
 
 }  // namespace pv

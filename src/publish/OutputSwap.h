@@ -40,8 +40,8 @@ private:
 // target's folder) takes target's name, replacing what is there: on this
 // host's folders by one rename; on a server by a rename, and where the
 // server will not rename over an existing file, by deleting that file first.
-// False (the file's error text says why) when the finished file could not be
-// put in place; it is left where it was.
-bool PutInPlace(CFTPFile& file, const Location& finished, const Location& target);
+// A failure says why the finished file could not be put in place; it is left
+// where it was.
+Status PutInPlace(CFTPFile& file, const Location& finished, const Location& target);
 
 }  // namespace pv

@@ -360,12 +360,11 @@ Status StoryPublisher::WritePage(Publication& publication) {
         work.Remove(partial);
         return staged;
     }
-    if (!PutInPlace(work, partial, paths.work)) {
-        const std::string why = work.ErrorText();
+    if (const Status placed = PutInPlace(work, partial, paths.work); !placed.ok()) {
         work.Remove(partial);
         return Failed(publication, Status::IoError("Cannot rename " + partial.Display() + " to " +
                                                    paths.work.Display() + ".")
-                                       .WithDetail(why));
+                                       .WithDetail(placed.message()));
     }
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok())

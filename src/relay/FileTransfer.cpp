@@ -49,11 +49,12 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
     // The scan passes over links; one put in place of a file since is
     // refused here, never followed out of the input folder.
     file.RefuseLinkedSources();
-    auto failed = [&](OutputStep step) {
-        m_reporter.Report(OutputFailed{.step = step, .output = outputPath.Display(), .cause = file.ErrorText(),
+    auto failedBecause = [&](OutputStep step, const std::string& cause) {
+        m_reporter.Report(OutputFailed{.step = step, .output = outputPath.Display(), .cause = cause,
                                        .fileName = name, .source = source.Display(), .converted = converted});
         return false;
     };
+    auto failed = [&](OutputStep step) { return failedBecause(step, file.ErrorText()); };
     // A unique name is never put over an existing file.
     const bool replace = !UsesUniqueNumbers(route);
     // A rename never shows a partial file, so it needs no temporary name.
@@ -65,7 +66,8 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
     // the route says about temporary names.
     if (outputPath.IsFtp()) {
         OutputStep step = OutputStep::copy;
-        return UploadIntoPlace(file, source, outputPath, replace, outcome, step) || failed(step);
+        const pv::Status uploaded = UploadIntoPlace(file, source, outputPath, replace, outcome, step);
+        return uploaded.ok() || failedBecause(step, uploaded.message());
     }
     if (!route.m_bUseTmpFilenameDuringCopy) {
         if (!file.CopyFile(source, outputPath, !replace)) return failed(OutputStep::copy);

@@ -87,11 +87,12 @@ private:
     bool CopyToOutput(const CDirOptions& route, const Location& source, const Location& outputPath,
                       const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome);
     // An FTP output: the upload goes to a hidden name in the output folder,
-    // which is renamed into place once its size is verified.  False with the
-    // step that failed.
-    bool UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath, bool replace,
-                         CopyOutcome& outcome, OutputStep& failedStep);
-    bool RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath, bool replace);
+    // which is renamed into place once its size is verified.  A failure says
+    // why, with the step that failed.
+    pv::Status UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath, bool replace,
+                               CopyOutcome& outcome, OutputStep& failedStep);
+    pv::Status RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath,
+                                     bool replace);
     void RemoveUpload(const Location& temporary);
     bool MakeSureFolderExists(CFTPFile& file, const Location& folder, const std::string& name);
     bool DrawUniquePath(CFTPFile& file, const Location& folder, const std::string& name, Location& path);

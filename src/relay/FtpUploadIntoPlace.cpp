@@ -12,46 +12,46 @@
 
 namespace pv {
 
-bool FileTransfer::UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath, bool replace,
-                                   CopyOutcome& outcome, OutputStep& failedStep) {
+Status FileTransfer::UploadIntoPlace(CFTPFile& file, const Location& source, const Location& outputPath,
+                                     bool replace, CopyOutcome& outcome, OutputStep& failedStep) {
     const Location temporary = outputPath.Folder().Join(HiddenCopyName());
     m_files.NoteInFlight(kInFlightFtpCopy, temporary.Display());
     failedStep = OutputStep::copy;
+    pv::Status placed;
     if (file.CopyFile(source, temporary)) {
         outcome.size = file.DeliveredSize();
         failedStep = OutputStep::renameIntoPlace;
-        if (RenameUploadIntoPlace(file, temporary, outputPath, replace)) {
+        placed = RenameUploadIntoPlace(file, temporary, outputPath, replace);
+        if (placed.ok()) {
             m_files.ClearInFlight(kInFlightFtpCopy);
-            return true;
+            return placed;
         }
+    } else {
+        placed = pv::Status::IoError(file.ErrorText());
     }
     RemoveUpload(temporary);
-    return false;
+    return placed;
 }
 
 // Many servers' RNTO replaces an existing file without a word, so a numbered
 // name is looked at first and never renamed over (it was drawn as free; a
 // file there now came from another writer).  Where outputs are replaced, a
 // rename refused because the name exists removes that file and tries again.
-bool FileTransfer::RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath,
-                                         bool replace) {
+Status FileTransfer::RenameUploadIntoPlace(CFTPFile& file, const Location& temporary, const Location& outputPath,
+                                           bool replace) {
     if (!replace) {
         const platform::Existence state = file.ExistState(outputPath);
         if (state == platform::Existence::present)
-            file.m_strErrorText = outputPath.Display() + " exists already; a numbered file is never replaced.";
-        return state == platform::Existence::absent && file.Rename(temporary, outputPath) == 0;
+            return pv::Status::Refused(outputPath.Display() + " exists already; a numbered file is never replaced.");
+        if (state == platform::Existence::absent && file.Rename(temporary, outputPath) == 0) return pv::Status::OK();
+        return pv::Status::IoError(file.ErrorText());
     }
-    if (file.Rename(temporary, outputPath) == 0) return true;
+    if (file.Rename(temporary, outputPath) == 0) return pv::Status::OK();
     const std::string refused = file.ErrorText();
-    if (file.ExistState(outputPath) != platform::Existence::present) {
-        file.m_strErrorText = refused;
-        return false;
-    }
-    if (file.Remove(outputPath) != 0) {
-        file.m_strErrorText = refused + " " + file.ErrorText();
-        return false;
-    }
-    return file.Rename(temporary, outputPath) == 0;
+    if (file.ExistState(outputPath) != platform::Existence::present) return pv::Status::IoError(refused);
+    if (file.Remove(outputPath) != 0) return pv::Status::IoError(refused + " " + file.ErrorText());
+    if (file.Rename(temporary, outputPath) == 0) return pv::Status::OK();
+    return pv::Status::IoError(file.ErrorText());
 }
 
 // The note goes once the hidden file is known to be gone.  While the server
