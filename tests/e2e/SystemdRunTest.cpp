@@ -1,3 +1,6 @@
+// GCC 12 sees std::regex's matcher as maybe uninitialized in sanitizer
+// builds (a known false warning inside <regex>).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <algorithm>
