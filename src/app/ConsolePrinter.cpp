@@ -34,7 +34,7 @@ void ConsolePrinter::OnProgress(const ProgressEvent& event, const StatusLine& li
     const bool stampFirst = line.stamped.size() >= shown.size() && line.stamped.ends_with(shown);
     const std::string stamp = stampFirst ? line.stamped.substr(0, line.stamped.size() - shown.size()) : std::string();
     const std::string words = JoinedLines(stampFirst ? line.text : line.stamped);
-    if (!words.empty()) PrintLine(stamp + words, PriorityOf(event));
+    if (!words.empty()) WriteJournalEntry(stamp + words, PriorityOf(event));
 }
 
 // Status lines keep their "\r\n" inside; a terminal wants "\n".  The
@@ -42,7 +42,7 @@ void ConsolePrinter::OnProgress(const ProgressEvent& event, const StatusLine& li
 void ConsolePrinter::PrintLine(const std::string& line, LinePriority priority) {
     if (m_journalPriorities) {
         const std::string words = JoinedLines(line);
-        if (!words.empty()) Write("<" + std::to_string(static_cast<int>(priority)) + ">" + words);
+        if (!words.empty()) WriteJournalEntry(words, priority);
         return;
     }
     std::string text;
@@ -50,6 +50,10 @@ void ConsolePrinter::PrintLine(const std::string& line, LinePriority priority) {
     for (char c : line)
         if (c != '\r') text += c;
     Write(text);
+}
+
+void ConsolePrinter::WriteJournalEntry(const std::string& words, LinePriority priority) {
+    Write("<" + std::to_string(static_cast<int>(priority)) + ">" + words);
 }
 
 void ConsolePrinter::Write(const std::string& text) {

@@ -32,6 +32,8 @@ public:
     void PrintLine(const std::string& line, LinePriority priority = LinePriority::info);
 
 private:
+    // One journal entry: words already on one line, led by the priority.
+    void WriteJournalEntry(const std::string& words, LinePriority priority);
     void Write(const std::string& text);
 
     std::FILE* m_out;

@@ -1,5 +1,7 @@
 #include "audio/AudioFormatPrograms.h"
 
+#include <optional>
+
 #include "config/SettingsReads.h"
 
 namespace pv {
@@ -12,8 +14,8 @@ constexpr const char* kSection = "Audio Formats";
 
 AudioFormatProgram ReadAudioFormatProgram(ProfileFiles* files, const std::string& settingsFile, int number,
                                           const std::string& compressionBatchFolder) {
-    ProfileFiles own;
-    SettingsReader reads(files ? *files : own, settingsFile);
+    std::optional<ProfileFiles> own;  // made only when no files are given
+    SettingsReader reads(files ? *files : own.emplace(), settingsFile);
     AudioFormatProgram format;
     format.program = reads.String(kSection, std::to_string(number) + " Exe", "echo");
     format.suffix = reads.String(kSection, std::to_string(number) + " Ext", "mp3");
