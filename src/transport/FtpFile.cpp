@@ -38,15 +38,14 @@ void CFTPFile::SetCredentials(const std::string& user, const std::string& passwo
     m_strFtpPassword = password;
 }
 
-bool CFTPFile::ParseCredentials(std::string& path, std::string* error) {
-    if (path.find('|') == std::string::npos) {
-        path = NormalisePath(path);
-        return true;
+// A location's credentials, when it has some, are the ones used from then
+// on, for it and for the paths without credentials that follow.
+bool CFTPFile::Accept(const Location& location, std::string& error) {
+    if (!location.Problem().ok()) {
+        error = location.Problem().message();
+        return false;
     }
-    std::string user, password;
-    if (!TakeCredentials(path, user, password, error)) return false;
-    path = NormalisePath(path);
-    if (!user.empty()) SetCredentials(user, password);
+    if (location.HasCredentials()) SetCredentials(location.User(), location.Password());
     return true;
 }
 
@@ -64,14 +63,14 @@ std::string CFTPFile::ServerReply(const std::string& reply) {
     return reply.empty() ? std::string() : "\nThe server replied: " + reply;
 }
 
-CFtpClient* CFTPFile::ClientFor(const std::string& url, FtpUrl& split) {
-    if (!SplitFtpUrl(url, split)) {
-        m_strErrorText = Format("Invalid URL %s.", url);
+CFtpClient* CFTPFile::ClientFor(const Location& url) {
+    if (url.Server().empty()) {
+        m_strErrorText = Format("Invalid URL %s.", url.Path());
         return nullptr;
     }
-    CFtpClient* client = m_access.GetpFtpClient(split.server, split.port, m_strFtpUser, m_strFtpPassword);
+    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword);
     if (!client) {
-        m_strErrorText = Format("Can't logon to FTP server %s.", split.server) + LogonCause();
+        m_strErrorText = Format("Can't logon to FTP server %s.", url.Server()) + LogonCause();
         return nullptr;
     }
     m_access.WaitBetweenCommands();
@@ -81,42 +80,40 @@ CFtpClient* CFTPFile::ClientFor(const std::string& url, FtpUrl& split) {
 // ---------------------------------------------------------------------------
 // Transfers
 
-bool CFTPFile::GetFTPFile(const std::string& source, const std::string& local) {
+bool CFTPFile::GetFTPFile(const Location& source, const std::string& local) {
     platform::RemoveFile(local);
     const bool ok = TransferWithRetry(source, local, true);
     if (!ok) platform::RemoveFile(local);  // never leave half a download behind
     return ok;
 }
 
-bool CFTPFile::PutFTPFile(const std::string& local, const std::string& destination) {
+bool CFTPFile::PutFTPFile(const std::string& local, const Location& destination) {
     return TransferWithRetry(destination, local, false);
 }
 
-bool CFTPFile::TransferWithRetry(const std::string& remote, const std::string& local, bool get) {
-    std::string path = remote;
-    if (!ParseCredentials(path, &m_strErrorText)) return false;
-    FtpUrl url;
-    if (!SplitFtpUrl(path, url)) {
-        m_strErrorText = Format("Invalid URL %s.", path);
+bool CFTPFile::TransferWithRetry(const Location& remote, const std::string& local, bool get) {
+    if (!Accept(remote, m_strErrorText)) return false;
+    if (remote.Server().empty()) {
+        m_strErrorText = Format("Invalid URL %s.", remote.Path());
         return false;
     }
     bool ok = false;
     m_bUploadMayBePartial = false;
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
         m_strErrorText.clear();
-        ok = TransferAttempt(url, path, url.object, local, get);
+        ok = TransferAttempt(remote, local, get);
     }
-    if (!ok && m_strErrorText.empty()) m_strErrorText = Format("Failed to get file %s.", path);
-    if (!ok && m_bUploadMayBePartial) RemovePartialUpload(path);
+    if (!ok && m_strErrorText.empty()) m_strErrorText = Format("Failed to get file %s.", remote.Path());
+    if (!ok && m_bUploadMayBePartial) RemovePartialUpload(remote);
     m_access.MarkCommandTime();
     return ok;
 }
 
 // An upload that failed may have left part of the file under its name on the
 // server, where consumers would take it for the whole file.
-void CFTPFile::RemovePartialUpload(const std::string& url) {
+void CFTPFile::RemovePartialUpload(const Location& url) {
     const std::string reason = m_strErrorText;
-    const std::string shown = WithoutCredentials(url);
+    const std::string& shown = url.Path();
     if (SendFtpCommand(url, "DELE ", 2) == 0) {
         m_strErrorText = reason + "\nThe partial file " + shown + " was removed from the server.";
         return;
@@ -133,18 +130,19 @@ void CFTPFile::RemovePartialUpload(const std::string& url) {
 // One attempt: size of the side we copy from, the transfer, then the size
 // of the side we copied to.  An empty file is a file like any other: only a
 // size that cannot be found, or two sizes that differ, fail the attempt.
-bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, const std::string& object,
-                               const std::string& local, bool get) {
+bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bool get) {
+    const std::string& shown = url.Path();
+    const std::string& object = url.Object();
     int64_t sourceSize = 0;
     m_nCheckedDestinationSize = -1;
-    const bool sourceKnown = get ? ExistState(shown, 0, &sourceSize) == platform::Existence::present
+    const bool sourceKnown = get ? ExistState(url, 0, &sourceSize) == platform::Existence::present
                                  : (sourceSize = platform::FileSize(local)) >= 0;
     if (!sourceKnown) {
         m_strErrorText = Format("Failed to get file %s. Failed to get srce size.", get ? shown : local);
         m_access.SleepBetweenAttempts();
         return false;
     }
-    CFtpClient* client = m_access.GetpFtpClient(url.server, url.port, m_strFtpUser, m_strFtpPassword);
+    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword);
     if (!client) {
         m_strErrorText = Format(get ? "Failed to get file %s. Failed to logon to server."
                                     : "Failed to Put file %s. Failed to logon to server.",
@@ -175,7 +173,7 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     }
     int64_t destinationSize = -1;
     if (get) destinationSize = platform::FileSize(local);
-    else if (int64_t found = 0; ExistState(shown, 0, &found) == platform::Existence::present) destinationSize = found;
+    else if (int64_t found = 0; ExistState(url, 0, &found) == platform::Existence::present) destinationSize = found;
     if (destinationSize < 0) {
         // Why the server did not list it (a name it refuses), when it said.
         const std::string listing = m_strErrorText.empty() ? std::string() : "\n" + m_strErrorText;
@@ -194,31 +192,37 @@ bool CFTPFile::TransferAttempt(const FtpUrl& url, const std::string& shown, cons
     return true;
 }
 
-bool CFTPFile::CopyFile(const std::string& source, const std::string& destination, bool failIfExists) {
+bool CFTPFile::CopyFile(const Location& source, const Location& destination, bool failIfExists) {
     m_strErrorText.clear();
     m_nDeliveredSize = -1;
-    const bool inFtp = IsFtpUrl(NormalisePath(source));
-    const bool outFtp = IsFtpUrl(NormalisePath(destination));
+    for (const Location* path : {&source, &destination}) {
+        if (path->Problem().ok()) continue;
+        m_strErrorText = path->Problem().message();
+        return false;
+    }
+    const bool inFtp = source.IsFtp();
+    const bool outFtp = destination.IsFtp();
     if (!inFtp && !outFtp) return CopyLocal(source, destination, failIfExists);
     if (inFtp && outFtp) return CopyFtpToFtp(source, destination);
-    const bool ok = inFtp ? GetFTPFile(source, destination) : PutFTPFile(source, destination);
+    const bool ok = inFtp ? GetFTPFile(source, destination.Path()) : PutFTPFile(source.Path(), destination);
     if (ok) m_nDeliveredSize = m_nCheckedDestinationSize;
     if (!ok) {
         m_access.Trace(std::string("CFTPFile::CopyFile - FAILED - FTP file ") +
                        (inFtp ? "GetFTPFile1" : "PutFTPFile1") + " failed. Error: " + m_strErrorText);
         MailCopyFailure(std::string(inFtp ? "Error during GetFTPFile(" : "Error during PutFTPFile(") +
-                            WithoutCredentials(source) + ", " + WithoutCredentials(destination) +
+                            source.Display() + ", " + destination.Display() +
                             ")\nbInputIsFTP: " + TrueFalse(inFtp) + "\nbOutputIsFTP: " + TrueFalse(outFtp) + "\n",
-                        WithoutCredentials(destination));
+                        destination.Display());
     }
     return ok;
 }
 
 // A local copy keeps the source's modification time, unless the settings ask
 // for copies to carry the time they were made.
-bool CFTPFile::CopyLocal(const std::string& source, const std::string& destination, bool failIfExists) {
-    std::string from = source, to = destination;
-    if (!ParseCredentials(from, &m_strErrorText) || !ParseCredentials(to, &m_strErrorText)) return false;
+bool CFTPFile::CopyLocal(const Location& source, const Location& destination, bool failIfExists) {
+    if (!Accept(source, m_strErrorText) || !Accept(destination, m_strErrorText)) return false;
+    const std::string& from = source.Path();
+    const std::string& to = destination.Path();
     // The bytes go to a hidden name in the destination folder, which is then
     // renamed into place: nobody ever sees part of the file under its name,
     // and a copy cut short by a crash is removed at the next start.
@@ -246,22 +250,24 @@ bool CFTPFile::CopyLocal(const std::string& source, const std::string& destinati
     return false;
 }
 
-bool CFTPFile::MoveLocalFile(const std::string& source, const std::string& destination, bool replace) {
-    if (IsFtpUrl(NormalisePath(source)) || IsFtpUrl(NormalisePath(destination))) return false;
-    std::string from = source, to = destination;
+bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination, bool replace) {
+    if (source.IsFtp() || destination.IsFtp()) return false;
+    // Nothing moved is no failure of its own: the caller copies instead, and
+    // the copy says what is wrong with the paths.
     std::string error;
-    if (!ParseCredentials(from, &error) || !ParseCredentials(to, &error)) return false;
+    if (!Accept(source, error) || !Accept(destination, error)) return false;
+    const std::string& to = destination.Path();
     m_nDeliveredSize = -1;
-    if (!platform::MoveByRename(from, to, replace, &m_nDeliveredSize)) return false;
+    if (!platform::MoveByRename(source.Path(), to, replace, &m_nDeliveredSize)) return false;
     // A rename keeps the source's modified time, as a local copy does.
     if (m_access.Settings().updateDateTimeForUncDestinations)
         platform::SetModifiedTime(to, m_access.Clock().NowSeconds());
     return true;
 }
 
-bool CFTPFile::CopyFtpToFtp(const std::string& source, const std::string& destination) {
+bool CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination) {
     const std::string temporary = m_access.NewTempCopyName();
-    const std::string shownSource = WithoutCredentials(source), shownDestination = WithoutCredentials(destination);
+    const std::string shownSource = source.Display(), shownDestination = destination.Display();
     bool ok = GetFTPFile(source, temporary);
     if (!ok) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file GetFTPFile2 failed");
@@ -299,13 +305,14 @@ void CFTPFile::MailCopyFailure(const std::string& message, const std::string& at
 // ---------------------------------------------------------------------------
 // Finding files
 
-platform::Existence CFTPFile::ExistState(const std::string& path, int64_t minSize, int64_t* foundSize) {
-    std::string pattern = path;
-    const bool folder = EndsWithSeparator(pattern);
-    if (folder) pattern += "*.*";
+platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, int64_t* foundSize) {
+    // A folder is looked for through what is in it - unless its credentials
+    // were written after its last separator ("ftp://h/out/|u|p|"): then it
+    // is looked for by its name, as it always was.
+    const bool folder = EndsWithSeparator(path.Written());
     std::string name;
     bool found = false;
-    const int handle = FindFirst(pattern, name, &found);
+    const int handle = FindFirstMatching(folder ? path.Join("*.*") : path, name, &found);
     const bool unknown = handle < 0 && !m_strErrorText.empty();
     const int64_t size = handle >= 0 ? GetFindFileSize(handle) : 0;
     FindClose(handle);
@@ -314,25 +321,23 @@ platform::Existence CFTPFile::ExistState(const std::string& path, int64_t minSiz
     return unknown ? platform::Existence::unknown : platform::Existence::absent;
 }
 
-platform::Existence CFTPFile::FolderExists(const std::string& folderIn) {
-    std::string folder = folderIn;
-    if (!ParseCredentials(folder, &m_strErrorText)) return platform::Existence::unknown;
-    if (!IsFtpUrl(folder)) return platform::IsDirectory(folder) ? platform::Existence::present : platform::Exists(folder) == platform::Existence::unknown ? platform::Existence::unknown : platform::Existence::absent;
-    FtpUrl url;
-    CFtpClient* client = ClientFor(folder, url);
+platform::Existence CFTPFile::FolderExists(const Location& folder) {
+    if (!Accept(folder, m_strErrorText)) return platform::Existence::unknown;
+    if (!folder.IsFtp()) {
+        if (platform::IsDirectory(folder.Path())) return platform::Existence::present;
+        return platform::Exists(folder.Path()) == platform::Existence::unknown ? platform::Existence::unknown
+                                                                               : platform::Existence::absent;
+    }
+    CFtpClient* client = ClientFor(folder);
     if (!client) return platform::Existence::unknown;
-    const bool changed = client->SendCommand("CWD " + url.object, 2);
+    const bool changed = client->SendCommand("CWD " + folder.Object(), 2);
     const int replyClass = client->ReplyClass();
     m_access.ReleaseClient(client);
     if (changed) return platform::Existence::present;
     return replyClass == 5 ? platform::Existence::absent : platform::Existence::unknown;
 }
 
-bool CFTPFile::Exist(const std::string& path, int64_t minSize) {
-    return ExistState(path, minSize) == platform::Existence::present;
-}
-
-int CFTPFile::FindFirst(const std::string& patternIn, std::string& name, bool* found, int level, bool* busy) {
+int CFTPFile::FindFirstMatching(const Location& pattern, std::string& name, bool* found, int level, bool* busy) {
     ++m_nNestingDepth;
     if (busy) *busy = true;
     name.clear();
@@ -342,14 +347,12 @@ int CFTPFile::FindFirst(const std::string& patternIn, std::string& name, bool* f
         m_strErrorText = "Too many levels of FindFirst.";
     } else {
         FindSlot& slot = *m_access.Slot(handle);
-        std::string pattern = patternIn;
-        if (!ParseCredentials(pattern, &m_strErrorText)) {
-            pattern.clear();
-        } else {
-            if (found && EndsWithSeparator(pattern)) pattern += "*.*";
-            slot.isFtp = IsFtpUrl(pattern);
-            if (slot.isFtp) FindFirstFtp(pattern, slot, handle);
-            else FindFirstLocal(pattern, slot);
+        if (Accept(pattern, m_strErrorText)) {
+            const bool wholeFolder = found && pattern.IsFolder();
+            const Location& listed = wholeFolder ? pattern.Join("*.*") : pattern;
+            slot.isFtp = listed.IsFtp();
+            if (slot.isFtp) FindFirstFtp(listed, slot);
+            else FindFirstLocal(listed.Path(), slot);
         }
         name = FindNext(handle, level + 1);
         // An FTP folder shows itself only through the files in it.
@@ -365,12 +368,11 @@ int CFTPFile::FindFirst(const std::string& patternIn, std::string& name, bool* f
     return handle;
 }
 
-bool CFTPFile::FindFirstFtp(const std::string& pattern, FindSlot& slot, int /*handle*/) {
-    m_access.Trace("CFTPFile::FindFirst - Starting. strFilenameIn = " + pattern);
-    FtpUrl url;
-    CFtpClient* client = ClientFor(pattern, url);
+bool CFTPFile::FindFirstFtp(const Location& pattern, FindSlot& slot) {
+    m_access.Trace("CFTPFile::FindFirst - Starting. strFilenameIn = " + pattern.Path());
+    CFtpClient* client = ClientFor(pattern);
     if (!client) return false;
-    const FtpFind listing = client->FindFirst(url.object);
+    const FtpFind listing = client->FindFirst(pattern.Object());
     if (listing.slot < 0)
         m_strErrorText = listing.status.message().empty() ? "Listing failed." : listing.status.message();
     if (listing.slot >= 0) {
@@ -461,9 +463,9 @@ platform::EntryKind CFTPFile::GetFindFileKind(int handle) {
     return slot->current->kind;
 }
 
-int64_t CFTPFile::GetFileSize(const std::string& path) {
+int64_t CFTPFile::GetFileSize(const Location& path) {
     std::string name;
-    const int handle = FindFirst(path, name);
+    const int handle = FindFirstMatching(path, name);
     const int64_t size = name.empty() ? 0 : GetFindFileSize(handle);
     FindClose(handle);
     return size;
@@ -481,28 +483,26 @@ int CFTPFile::FindClose(int handle, int /*level*/) {
 // ---------------------------------------------------------------------------
 // Removing, renaming, making folders
 
-int CFTPFile::SendFtpCommand(const std::string& url, const std::string& command, int expectedClass) {
-    FtpUrl split;
-    CFtpClient* client = ClientFor(url, split);
+int CFTPFile::SendFtpCommand(const Location& url, const std::string& command, int expectedClass) {
+    CFtpClient* client = ClientFor(url);
     if (!client) return -1;
-    const bool ok = client->SendCommand(command + split.object, expectedClass);
+    const bool ok = client->SendCommand(command + url.Object(), expectedClass);
     if (!ok) m_strErrorText = client->m_strRetMsg;
     m_access.ReleaseClient(client);
     return ok ? 0 : -1;
 }
 
-int CFTPFile::Remove(const std::string& pathIn) {
+int CFTPFile::Remove(const Location& path) {
     m_strErrorText.clear();
-    std::string path = pathIn;
-    if (!ParseCredentials(path, &m_strErrorText)) return -1;
-    const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Remove - Removing file " + path,
+    if (!Accept(path, m_strErrorText)) return -1;
+    const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Remove - Removing file " + path.Path(),
                               m_access.Settings().traceFtpFile);
     int result = -1;
-    if (IsFtpUrl(path)) {
+    if (path.IsFtp()) {
         result = SendFtpCommand(path, "DELE ", 2);
     } else {
         std::string error;
-        result = platform::RemoveFile(path, &error) ? 0 : -1;
+        result = platform::RemoveFile(path.Path(), &error) ? 0 : -1;
         if (result != 0) m_strErrorText = error;
     }
     // Gone is gone: but only a file known to be absent counts, never one we
@@ -511,38 +511,40 @@ int CFTPFile::Remove(const std::string& pathIn) {
     return result;
 }
 
-int CFTPFile::Rename(const std::string& oldIn, const std::string& newIn, bool replace) {
+int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool replace) {
     m_strErrorText.clear();
-    std::string from = oldIn, to = newIn;
-    if (!ParseCredentials(from, &m_strErrorText) || !ParseCredentials(to, &m_strErrorText)) return -1;
+    if (!Accept(oldPath, m_strErrorText) || !Accept(newPath, m_strErrorText)) return -1;
+    const std::string& from = oldPath.Path();
+    const std::string& to = newPath.Path();
     const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Rename - Renaming file " + from + " to " + to,
                               m_access.Settings().traceFtpFile);
-    if (!IsFtpUrl(from)) {
+    if (!oldPath.IsFtp()) {
         std::string error;
         if (replace ? platform::RenameReplace(from, to, &error) : platform::RenameNoReplace(from, to, &error)) return 0;
         m_strErrorText = error;
         return -1;
     }
-    FtpUrl a, b;
-    if (!SplitFtpUrl(from, a) || !SplitFtpUrl(to, b) || a.server != b.server || a.port != b.port) {
+    if (oldPath.Server().empty() || newPath.Server().empty() || oldPath.Server() != newPath.Server() ||
+        oldPath.Port() != newPath.Port()) {
         m_strErrorText = "Cannot rename " + from + " to " + to + ": not on the same server.";
         return -1;
     }
-    CFtpClient* client = ClientFor(from, a);
+    CFtpClient* client = ClientFor(oldPath);
     if (!client) return -1;
-    const bool ok = client->SendCommand("RNFR " + a.object, 3) && client->SendCommand("RNTO " + b.object, 2);
+    const bool ok =
+        client->SendCommand("RNFR " + oldPath.Object(), 3) && client->SendCommand("RNTO " + newPath.Object(), 2);
     if (!ok) m_strErrorText = client->m_strRetMsg;
     m_access.ReleaseClient(client);
     return ok ? 0 : -1;
 }
 
-int CFTPFile::mkdir(const std::string& folderIn) {
-    std::string folder = folderIn;
-    if (!ParseCredentials(folder, &m_strErrorText)) return 0;
+int CFTPFile::mkdir(const Location& made) {
+    if (!Accept(made, m_strErrorText)) return 0;
+    std::string folder = made.Path();
     const char separator = folder.find('/') != std::string::npos ? '/' : '\\';
     if (!EndsWithSeparator(folder)) folder += separator;
     size_t start = 0;
-    if (IsFtpUrl(folder)) {
+    if (made.IsFtp()) {
         const size_t serverEnd = folder.find('/', 7);
         start = serverEnd == std::string::npos ? folder.size() : serverEnd + 1;
     } else if (folder.size() >= 2 && folder[1] == ':') {
@@ -552,15 +554,14 @@ int CFTPFile::mkdir(const std::string& folderIn) {
     }
     for (size_t at = folder.find_first_of("\\/", start); at != std::string::npos;
          at = folder.find_first_of("\\/", at + 1))
-        if (at > 0) mkdirInternal(folder.substr(0, at));
+        if (at > 0) mkdirInternal(made.AtPath(folder.substr(0, at)));
     return 0;
 }
 
-int CFTPFile::mkdirInternal(const std::string& folderIn) {
-    std::string folder = folderIn;
-    if (!ParseCredentials(folder, &m_strErrorText)) return -1;
-    if (IsFtpUrl(folder)) return SendFtpCommand(folder, "MKD ", 2);
-    return platform::MakeDirs(folder, &m_strErrorText) ? 0 : -1;
+int CFTPFile::mkdirInternal(const Location& folder) {
+    if (!Accept(folder, m_strErrorText)) return -1;
+    if (folder.IsFtp()) return SendFtpCommand(folder, "MKD ", 2);
+    return platform::MakeDirs(folder.Path(), &m_strErrorText) ? 0 : -1;
 }
 
 }  // namespace pv

@@ -94,13 +94,12 @@ public:
     bool SyncFolderOf(const Location& path);
     int mkdir(const std::string& folder);
     int mkdirInternal(const std::string& folder);
-    // Takes "|ID|PASSWORD|" out of path; the user and password are kept for
-    // this object's FTP operations.  False for a malformed credential part.
-    bool ParseCredentials(std::string& path, std::string* error = nullptr);
 
     // --- the same operations on locations ------------------------------------
-    // The credentials come with each location.  A location with a problem is
-    // refused: the operation fails with the problem as its error text.
+    // The operations on text above read each path once into a location and
+    // come here.  The credentials come with each location and are kept for
+    // the paths without credentials that follow.  A location with a problem
+    // is refused: the operation fails with the problem as its error text.
     bool CopyFile(const Location& source, const Location& destination, bool failIfExists = false);
     bool MoveLocalFile(const Location& source, const Location& destination, bool replace = true);
     platform::Existence ExistState(const Location& path, int64_t minSize = 0, int64_t* foundSize = nullptr);
@@ -111,6 +110,9 @@ public:
     int Remove(const Location& path);
     int Rename(const Location& oldPath, const Location& newPath, bool replace = false);
     int mkdir(const Location& folder);
+    int mkdirInternal(const Location& folder);
+    bool GetFTPFile(const Location& source, const std::string& local);
+    bool PutFTPFile(const std::string& local, const Location& destination);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
     int GetNextNumber(const Location& folder);
     std::string GetNextNumberText(const Location& folder);
@@ -156,29 +158,32 @@ public:
     std::vector<std::string> m_strErrorMailAttachments;
 
 private:
-    // The location's text for the operations above, or false (with the error
-    // text set) when it has a problem.
-    bool Usable(const Location& location, std::string& text);
-    bool TransferWithRetry(const std::string& remote, const std::string& local, bool get);
-    bool TransferAttempt(const FtpUrl& url, const std::string& remoteShown, const std::string& remote,
-                         const std::string& local, bool get);
-    bool CopyLocal(const std::string& source, const std::string& destination, bool failIfExists);
-    void RemovePartialUpload(const std::string& url);
-    bool CopyFtpToFtp(const std::string& source, const std::string& destination);
+    // Whether the location can be used (error says why not); takes its
+    // credentials when it has some.
+    bool Accept(const Location& location, std::string& error);
+    bool TransferWithRetry(const Location& remote, const std::string& local, bool get);
+    bool TransferAttempt(const Location& remote, const std::string& local, bool get);
+    bool CopyLocal(const Location& source, const Location& destination, bool failIfExists);
+    void RemovePartialUpload(const Location& url);
+    bool CopyFtpToFtp(const Location& source, const Location& destination);
     void MailCopyFailure(const std::string& message, const std::string& attachment);
-    bool FindFirstFtp(const std::string& pattern, FindSlot& slot, int handle);
+    int FindFirstMatching(const Location& pattern, std::string& name, bool* found = nullptr, int level = 0,
+                          bool* busy = nullptr);
+    bool FindFirstFtp(const Location& pattern, FindSlot& slot);
     void FindFirstLocal(const std::string& pattern, FindSlot& slot);
-    CFtpClient* ClientFor(const std::string& url, FtpUrl& split);
+    CFtpClient* ClientFor(const Location& url);
     std::string LogonCause() const;
     static std::string ServerReply(const std::string& reply);
-    int SendFtpCommand(const std::string& url, const std::string& command, int expectedClass);
+    int SendFtpCommand(const Location& url, const std::string& command, int expectedClass);
+    int NextNumberIn(const Location& folder);
+    static std::string NumberText(int number);
 
     bool FillReadBuffer(int64_t wanted);
     void ConsumeRead(int64_t count);
     char BufferedByte(int64_t index) const;  // from the read offset; index < m_available
     void ConsumeLineEnd();
     void DropReadLayer();
-    bool OpenFtp(const std::string& path, unsigned mode, std::string* error);
+    bool OpenFtp(const Location& path, unsigned mode, std::string* error);
 
     FileAccess& m_access;
     std::string m_strFtpUser;
@@ -192,7 +197,7 @@ private:
     int m_nNestingDepth = 0;
 
     // The open file.
-    std::string m_openPath;    // as opened, credentials taken out
+    Location m_openPath;
     bool m_bIsFtp = false;
     bool m_bKnownAbsent = false;
     std::string m_tempCopy;

@@ -21,12 +21,12 @@ bool Writable(unsigned mode) { return (mode & 0x3) != platform::File::modeRead; 
 
 }  // namespace
 
-bool CFTPFile::OpenFtp(const std::string& path, unsigned mode, std::string* error) {
+bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) {
     m_tempCopy = m_access.NewTempCopyName();
     const bool create = mode & platform::File::modeCreate;
     const bool keep = mode & platform::File::modeNoTruncate;
     if (!create || keep) {
-        if (!CopyFile(path, m_tempCopy)) {
+        if (!CopyFile(path, Location::ParseWithoutPathChecks(m_tempCopy))) {
             // Starting empty is right only for a file known not to exist:
             // otherwise Close would upload an empty file over the real one.
             const bool absent = create && ExistState(path) == platform::Existence::absent;
@@ -48,21 +48,20 @@ bool CFTPFile::OpenFtp(const std::string& path, unsigned mode, std::string* erro
     return true;
 }
 
-bool CFTPFile::Open(const std::string& pathIn, unsigned mode, std::string* error) {
+bool CFTPFile::Open(const Location& path, unsigned mode, std::string* error) {
     if (IsOpen()) Close();
     mode &= ~static_cast<unsigned>(platform::File::typeText);
-    std::string path = pathIn;
-    if (!ParseCredentials(path, &m_strErrorText)) {
+    if (!Accept(path, m_strErrorText)) {
         if (error) *error = m_strErrorText;
         return false;
     }
     m_openPath = path;
     m_openMode = mode;
-    m_bIsFtp = IsFtpUrl(path);
-    const bool opened = m_bIsFtp ? OpenFtp(path, mode, error) : CFileString::Open(path, mode, error);
+    m_bIsFtp = path.IsFtp();
+    const bool opened = m_bIsFtp ? OpenFtp(path, mode, error) : CFileString::Open(path.Path(), mode, error);
     if (!opened) {
         if (!m_bIsFtp) m_access.Trace("CFTPFile::Open - FAILED - Local file Open failed");
-        m_openPath.clear();
+        m_openPath = Location();
         return false;
     }
     m_readBuffer.assign(kReadBufferSize, '\0');
@@ -78,16 +77,16 @@ bool CFTPFile::Close() {
     bool ok = CFileString::Close();
     // A write that failed (a full disk) says why.
     if (!ok)
-        m_strErrorText = "cannot write " + m_openPath + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
+        m_strErrorText = "cannot write " + m_openPath.Path() + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
     if (!m_bIsFtp) {
         if (ok && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
-            platform::SetModifiedTime(m_openPath, m_access.Clock().NowSeconds());
+            platform::SetModifiedTime(m_openPath.Path(), m_access.Clock().NowSeconds());
     } else {
-        if (ok && Writable(m_openMode)) ok = CopyFile(m_tempCopy, m_openPath);
+        if (ok && Writable(m_openMode)) ok = CopyFile(Location::ParseWithoutPathChecks(m_tempCopy), m_openPath);
         platform::RemoveFile(m_tempCopy);
         m_tempCopy.clear();
     }
-    m_openPath.clear();
+    m_openPath = Location();
     DropReadLayer();
     return ok;
 }
@@ -99,14 +98,14 @@ void CFTPFile::Abandon() {
         platform::RemoveFile(m_tempCopy);
         m_tempCopy.clear();
     }
-    m_openPath.clear();
+    m_openPath = Location();
     DropReadLayer();
 }
 
 bool CFTPFile::SyncData() {
     if (!IsOpen()) return false;
     if (m_bIsFtp || BaseFile().SyncData()) return true;
-    m_strErrorText = "cannot flush " + m_openPath + ": " + BaseFile().WriteErrorText();
+    m_strErrorText = "cannot flush " + m_openPath.Path() + ": " + BaseFile().WriteErrorText();
     return false;
 }
 
@@ -271,15 +270,21 @@ bool CFTPFile::MakeTempName(std::string& path) {
 
 // The number file is locked while it is read and rewritten, so two services
 // sharing a folder never hand out the same number.
-int CFTPFile::GetNextNumber(const std::string& folderIn) {
-    const std::string folder = FolderKeepingCredentials(folderIn, false);
+// The number file of the folder a path names: through the path's last
+// separator (a bare name: the current folder).  Credentials written badly
+// are left out, and the number is read without them.
+int CFTPFile::NextNumberIn(const Location& folder) {
     CFTPFile numberFile(m_access);
     numberFile.SetCredentials(m_strFtpUser, m_strFtpPassword);
     bool open = false;
-    if (!folderIn.empty()) {
+    if (!folder.Written().empty()) {
+        const std::string& shown = folder.Display();
+        const size_t cut = shown.find_last_of("\\/");
+        const Location numbers =
+            folder.AtPath((cut == std::string::npos ? std::string() : shown.substr(0, cut + 1)) + "ID.dat");
         const unsigned mode = 0xB012;
-        for (int attempt = 0; attempt < kLockAttempts && !(open = numberFile.Open(folder + "ID.dat", mode)); ++attempt) {
-            if (IsFtpUrl(NormalisePath(folder))) break;
+        for (int attempt = 0; attempt < kLockAttempts && !(open = numberFile.Open(numbers, mode)); ++attempt) {
+            if (numbers.IsFtp()) break;
             m_access.Clock().SleepFor(std::chrono::milliseconds(20));
         }
     }
@@ -300,9 +305,25 @@ int CFTPFile::GetNextNumber(const std::string& folderIn) {
     return number;
 }
 
-std::string CFTPFile::GetNextNumberText(const std::string& folder) {
+std::string CFTPFile::GetNextNumberText(const Location& folder) {
+    if (!folder.Problem().ok()) {
+        m_strErrorText = folder.Problem().message();
+        return {};
+    }
+    return NumberText(NextNumberIn(folder));
+}
+
+int CFTPFile::GetNextNumber(const Location& folder) {
+    if (!folder.Problem().ok()) {
+        m_strErrorText = folder.Problem().message();
+        return -1;
+    }
+    return NextNumberIn(folder);
+}
+
+std::string CFTPFile::NumberText(int number) {
     char text[16];
-    std::snprintf(text, sizeof text, "%05d", GetNextNumber(folder));
+    std::snprintf(text, sizeof text, "%05d", number);
     return text;
 }
 

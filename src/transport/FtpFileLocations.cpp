@@ -1,88 +1,72 @@
-// CFTPFile's operations on locations: each hands the location's text, its
-// credentials included, to the operation on text, after refusing a location
-// that cannot be used.
+// CFTPFile's operations on paths as text: each reads the text once into a
+// location - credentials taken out, nothing refused but credentials written
+// badly, as these operations always did - and hands it to the operation on
+// locations.
 #include "transport/FtpFile.h"
 
 namespace pv {
 
-bool CFTPFile::Usable(const Location& location, std::string& text) {
-    if (!location.Problem().ok()) {
-        m_strErrorText = location.Problem().message();
-        return false;
-    }
-    text = location.WithCredentials();
-    return true;
+namespace {
+
+Location AsLocation(const std::string& text) { return Location::ParseWithoutPathChecks(text); }
+
+}  // namespace
+
+bool CFTPFile::CopyFile(const std::string& source, const std::string& destination, bool failIfExists) {
+    return CopyFile(AsLocation(source), AsLocation(destination), failIfExists);
 }
 
-bool CFTPFile::CopyFile(const Location& source, const Location& destination, bool failIfExists) {
-    std::string from, to;
-    return Usable(source, from) && Usable(destination, to) && CopyFile(from, to, failIfExists);
+bool CFTPFile::MoveLocalFile(const std::string& source, const std::string& destination, bool replace) {
+    return MoveLocalFile(AsLocation(source), AsLocation(destination), replace);
 }
 
-bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination, bool replace) {
-    if (source.IsFtp() || destination.IsFtp()) return false;
-    std::string from, to;
-    return Usable(source, from) && Usable(destination, to) && MoveLocalFile(from, to, replace);
+bool CFTPFile::GetFTPFile(const std::string& source, const std::string& local) {
+    return GetFTPFile(AsLocation(source), local);
 }
 
-bool CFTPFile::SyncFolderOf(const Location& path) {
-    if (path.IsFtp()) return true;
-    std::string text;
-    return Usable(path, text) && ParseCredentials(text, &m_strErrorText) &&
-           platform::SyncFolderOf(text, &m_strErrorText);
+bool CFTPFile::PutFTPFile(const std::string& local, const std::string& destination) {
+    return PutFTPFile(local, AsLocation(destination));
 }
 
-platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, int64_t* foundSize) {
-    std::string text;
-    return Usable(path, text) ? ExistState(text, minSize, foundSize) : platform::Existence::unknown;
+bool CFTPFile::Exist(const std::string& path, int64_t minSize) {
+    return ExistState(AsLocation(path), minSize) == platform::Existence::present;
 }
 
-platform::Existence CFTPFile::FolderExists(const Location& folder) {
-    std::string text;
-    return Usable(folder, text) ? FolderExists(text) : platform::Existence::unknown;
+platform::Existence CFTPFile::ExistState(const std::string& path, int64_t minSize, int64_t* foundSize) {
+    return ExistState(AsLocation(path), minSize, foundSize);
+}
+
+platform::Existence CFTPFile::FolderExists(const std::string& folder) { return FolderExists(AsLocation(folder)); }
+
+int CFTPFile::FindFirst(const std::string& pattern, std::string& name, bool* found, int level, bool* busy) {
+    return FindFirstMatching(AsLocation(pattern), name, found, level, busy);
 }
 
 int CFTPFile::FindFirst(const Location& folder, const std::string& pattern, std::string& name) {
-    name.clear();
-    std::string text;
-    return Usable(folder.Join(pattern), text) ? FindFirst(text, name) : -1;
+    return FindFirstMatching(folder.Join(pattern), name);
 }
 
-int64_t CFTPFile::GetFileSize(const Location& path) {
-    std::string text;
-    return Usable(path, text) ? GetFileSize(text) : -1;
+int64_t CFTPFile::GetFileSize(const std::string& path) { return GetFileSize(AsLocation(path)); }
+
+int CFTPFile::Remove(const std::string& path) { return Remove(AsLocation(path)); }
+
+int CFTPFile::Rename(const std::string& oldPath, const std::string& newPath, bool replace) {
+    return Rename(AsLocation(oldPath), AsLocation(newPath), replace);
 }
 
-int CFTPFile::Remove(const Location& path) {
-    std::string text;
-    return Usable(path, text) ? Remove(text) : -1;
-}
+int CFTPFile::mkdir(const std::string& folder) { return mkdir(AsLocation(folder)); }
 
-int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool replace) {
-    std::string from, to;
-    return Usable(oldPath, from) && Usable(newPath, to) ? Rename(from, to, replace) : -1;
-}
+int CFTPFile::mkdirInternal(const std::string& folder) { return mkdirInternal(AsLocation(folder)); }
 
-int CFTPFile::mkdir(const Location& folder) {
-    std::string text;
-    return Usable(folder, text) ? mkdir(text) : -1;
-}
+bool CFTPFile::Open(const std::string& path, unsigned mode, std::string* error) { return Open(AsLocation(path), mode, error); }
 
-bool CFTPFile::Open(const Location& path, unsigned mode, std::string* error) {
-    std::string text;
-    if (Usable(path, text)) return Open(text, mode, error);
-    if (error) *error = m_strErrorText;
-    return false;
-}
+int CFTPFile::GetNextNumber(const std::string& folder) { return NextNumberIn(AsLocation(folder)); }
 
-int CFTPFile::GetNextNumber(const Location& folder) {
-    std::string text;
-    return Usable(folder, text) ? GetNextNumber(text) : -1;
-}
+std::string CFTPFile::GetNextNumberText(const std::string& folder) { return NumberText(NextNumberIn(AsLocation(folder))); }
 
-std::string CFTPFile::GetNextNumberText(const Location& folder) {
-    std::string text;
-    return Usable(folder, text) ? GetNextNumberText(text) : std::string();
+bool CFTPFile::SyncFolderOf(const Location& path) {
+    if (path.IsFtp()) return true;
+    return Accept(path, m_strErrorText) && platform::SyncFolderOf(path.Path(), &m_strErrorText);
 }
 
 }  // namespace pv

@@ -37,8 +37,13 @@ std::string CredentialPart(const std::string& user, const std::string& password)
 
 }  // namespace
 
-Location Location::Parse(std::string_view text) {
+Location Location::Parse(std::string_view text) { return ParseText(text, true); }
+
+Location Location::ParseWithoutPathChecks(std::string_view text) { return ParseText(text, false); }
+
+Location Location::ParseText(std::string_view text, bool checkPath) {
     Location location;
+    location.m_checkPath = checkPath;
     location.m_written = std::string(text);
     location.m_display = location.m_written;
     std::string error;
@@ -57,11 +62,12 @@ Location Location::Parse(std::string_view text) {
     return location;
 }
 
-Location Location::FromParts(std::string display, std::string user, std::string password) {
+Location Location::AtPath(std::string display) const {
     Location location;
+    location.m_checkPath = m_checkPath;
     location.m_display = std::move(display);
-    location.m_user = std::move(user);
-    location.m_password = std::move(password);
+    location.m_user = m_user;
+    location.m_password = m_password;
     location.m_written = location.WithCredentials();
     location.Classify();
     return location;
@@ -86,7 +92,7 @@ void Location::Classify() {
     } else {
         m_kind = LocationKind::relative;
     }
-    if (!m_problem.ok()) return;
+    if (!m_problem.ok() || !m_checkPath) return;
     if (HasControlByte(m_written))
         m_problem = Status::InvalidArgument("path contains a control character");
     else if (ClimbsOut(m_kind == LocationKind::ftp ? m_object : m_path))
@@ -98,7 +104,7 @@ bool Location::IsFolder() const { return !m_display.empty() && IsSeparator(m_dis
 Location Location::Join(std::string_view name) const {
     std::string folder = m_display;
     AppendPathSeparator(folder);
-    Location joined = FromParts(folder + std::string(name), m_user, m_password);
+    Location joined = AtPath(folder + std::string(name));
     std::string why;
     if (!m_problem.ok())
         joined.m_problem = m_problem;
@@ -109,8 +115,7 @@ Location Location::Join(std::string_view name) const {
 
 Location Location::Folder() const {
     const size_t cut = m_display.find_last_of("\\/");
-    Location folder = FromParts(cut == std::string::npos ? m_display : m_display.substr(0, cut + 1), m_user,
-                                m_password);
+    Location folder = AtPath(cut == std::string::npos ? m_display : m_display.substr(0, cut + 1));
     if (!m_problem.ok()) folder.m_problem = m_problem;
     return folder;
 }
@@ -131,8 +136,7 @@ std::string Location::WithCredentials() const {
 Location Location::Subfolder(std::string_view name) const {
     Location folder = Join(name);
     if (!folder.m_problem.ok()) return folder;
-    Location made = FromParts(folder.m_display + (!m_display.empty() && m_display.back() == '\\' ? "\\" : "/"),
-                              m_user, m_password);
+    Location made = AtPath(folder.m_display + (!m_display.empty() && m_display.back() == '\\' ? "\\" : "/"));
     return made;
 }
 

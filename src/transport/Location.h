@@ -24,6 +24,11 @@ public:
     // ".." component leave Problem() set (and the display form cut at the
     // first "|", so no password text can show).
     static Location Parse(std::string_view text);
+    // As Parse, but a path with control bytes or a ".." component is taken as
+    // it stands (only malformed credentials are a problem), and so is what is
+    // derived from it: for the file operations on text, which never refused
+    // such paths.
+    static Location ParseWithoutPathChecks(std::string_view text);
 
     bool Empty() const { return m_written.empty(); }
     LocationKind Kind() const { return m_kind; }
@@ -63,6 +68,9 @@ public:
     // The folder of this file - through its last "/" or "\" - with the same
     // credentials; a path without a separator is its own folder.
     Location Folder() const;
+    // Another path (as written, without credentials) with this location's
+    // credentials: a parent folder of it, a name beside it.
+    Location AtPath(std::string display) const;
     // The name after the last separator (empty for a folder).
     std::string Name() const;
 
@@ -78,7 +86,7 @@ public:
     }
 
 private:
-    static Location FromParts(std::string display, std::string user, std::string password);
+    static Location ParseText(std::string_view text, bool checkPath);
     void Classify();
 
     std::string m_written;
@@ -91,6 +99,7 @@ private:
     uint16_t m_port = 21;
     std::string m_object;
     Status m_problem;
+    bool m_checkPath = true;
 };
 
 }  // namespace pv
