@@ -115,11 +115,9 @@ void CPressvaneDlg::SendStartupMail() {
     char subject[64];
     std::snprintf(subject, sizeof subject, "Pressvane is starting up %d/%d/%d %02d:%02d", local.tm_mon + 1,
                   local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
-    std::string error;
-    if (!m_relay->Mail().SendMail({mail.startupEmailTo, subject, subject, {}, ""}, error))
-        m_reporter.Status("Error: " + error + "\r\n\r\nTo: " + mail.startupEmailTo + "\r\nFrom: \r\nSubject: " +
-                              subject + "\r\n" + subject,
-                          true);
+    const MailRequest startup{mail.startupEmailTo, subject, subject, {}, ""};
+    if (const Status sent = m_relay->Mail().SendMail(startup); !sent.ok())
+        m_reporter.Status(UnsentMailText(startup, sent), true);
 }
 
 // What a run that died left in shared folders goes before the first pass;

@@ -45,16 +45,16 @@ RelayService::RelayService(const ServiceOptions& options, const RelayContext& co
 
 RelayHooks RelayService::Hooks() {
     RelayHooks hooks;
-    hooks.convert = [this](const CDirOptions& route, const std::string& source, const std::string& name,
-                           std::string& outputPath) { return m_audio.ConvertRelayedAudio(route, source, name, outputPath); };
-    hooks.reuse = [this](const CDirOptions&, const std::string& source, const std::string&, const ConvertedFile& converted,
-                         std::string& outputPath) { m_audio.NameConvertedOutput(source, converted, outputPath); };
-    hooks.receipt = [this](const CDirOptions& route, const std::string& outputPath, const std::string&,
-                           const std::string& sourcePath) { WriteRelayReceipt(route, outputPath, sourcePath); };
+    hooks.convert = [this](const CDirOptions& route, const Location& source, const std::string& name,
+                           Location& outputPath) { return m_audio.ConvertRelayedAudio(route, source, name, outputPath); };
+    hooks.reuse = [this](const CDirOptions&, const Location& source, const std::string&, const ConvertedFile& converted,
+                         Location& outputPath) { m_audio.NameConvertedOutput(source, converted, outputPath); };
+    hooks.receipt = [this](const CDirOptions& route, const Location& outputPath, const std::string&,
+                           const Location& sourcePath) { WriteRelayReceipt(route, outputPath, sourcePath); };
     return hooks;
 }
 
-void RelayService::WriteRelayReceipt(const CDirOptions& route, const std::string& outputPath, const std::string& sourcePath) {
+void RelayService::WriteRelayReceipt(const CDirOptions& route, const Location& outputPath, const Location& sourcePath) {
     m_receipts.WriteRelayReceipt(route, GatherRelayReceipt(m_files, outputPath, sourcePath));
 }
 

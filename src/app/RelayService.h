@@ -58,7 +58,7 @@ public:
 private:
     static std::string DebugFolder(const ServiceOptions& options, const std::string& workingFolder);
     RelayHooks Hooks();
-    void WriteRelayReceipt(const CDirOptions& route, const std::string& outputPath, const std::string& sourcePath);
+    void WriteRelayReceipt(const CDirOptions& route, const Location& outputPath, const Location& sourcePath);
 
     MailSender m_mail;
     std::unique_ptr<DebugMailer> m_debugMailer;

@@ -155,7 +155,10 @@ bool AudioCompressor::WriteDestination(platform::File& in, const Source& source,
                                        const audio::WaveFormat& destination, const std::string& path,
                                        const CAudioFileHeader* sourceHeader, std::string& errorText) {
     audio::CompressedWaveWriter out;
-    if (!out.Begin(path, destination, errorText)) return FailHere();
+    if (const Status begun = out.Begin(path, destination); !begun.ok()) {
+        errorText = begun.message();
+        return FailHere();
+    }
     std::string engineError;
     const audio::CodecEngine* engine = m_codecs.Engine(&engineError);
     if (!engine) {
@@ -172,7 +175,10 @@ bool AudioCompressor::WriteDestination(platform::File& in, const Source& source,
     }
     if (!ConvertData(in, source, *transcoder, out, errorText)) return false;
     const std::string tags = sourceHeader ? sourceHeader->BuildTagBlock() : std::string();
-    return out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr, errorText) || FailHere();
+    const Status finished = out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr);
+    if (finished.ok()) return true;
+    errorText = finished.message();
+    return FailHere();
 }
 
 bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
@@ -207,7 +213,10 @@ bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audi
         }
         leftover = size - consumed;
         std::memmove(buffer.data(), buffer.data() + consumed, leftover);
-        if (!out.WriteSamples(encoded, errorText)) return FailHere();
+        if (const Status written = out.WriteSamples(encoded); !written.ok()) {
+            errorText = written.message();
+            return FailHere();
+        }
         if (last) return DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path, errorText);
     }
 }

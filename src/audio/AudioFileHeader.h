@@ -14,6 +14,7 @@
 #include "audio/TagValues.h"
 #include "audio/WaveFormat.h"
 #include "platform/Reporter.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -55,7 +56,7 @@ public:
     // Renames outputPath after the source's cart CutID (nameFromCutId) or
     // Title (nameFromTitle), keeping its folder and extension.  The name is
     // made safe, so it never leaves the folder.  True when the path changed.
-    bool NameFromCart(const CAudioFileHeader& source, std::string& outputPath, int mode);
+    bool NameFromCart(const CAudioFileHeader& source, Location& outputPath, int mode);
     // The mode of a "TargetName-from-CART" setting ("CUTID", "LONG", other).
     static int NameModeFromSetting(std::string_view setting);
 

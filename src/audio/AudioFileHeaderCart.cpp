@@ -113,16 +113,14 @@ int CAudioFileHeader::NameModeFromSetting(std::string_view setting) {
     return nameUnchanged;
 }
 
-bool CAudioFileHeader::NameFromCart(const CAudioFileHeader& source, std::string& outputPath, int mode) {
+bool CAudioFileHeader::NameFromCart(const CAudioFileHeader& source, Location& outputPath, int mode) {
     const std::string name = NameText(source.m_cart, mode);
-    // The name is taken without the credential part, which stays with the folder.
-    const CFilename old(WithoutCredentials(outputPath));
+    const CFilename old(outputPath.Name());
     if (old.GetExt().empty() || name.empty()) return false;
-    const std::string renamed = FolderKeepingCredentials(outputPath, false) + name + old.GetExt();
-    if (WithoutCredentials(renamed) == WithoutCredentials(outputPath)) return false;
+    const Location renamed = outputPath.Folder().Join(name + old.GetExt());
+    if (renamed.Display() == outputPath.Display()) return false;
     if (m_pReporter) {
-        m_pReporter->Status("Changing Output filename from " + WithoutCredentials(outputPath) + " to " +
-                                WithoutCredentials(renamed) + ".",
+        m_pReporter->Status("Changing Output filename from " + outputPath.Display() + " to " + renamed.Display() + ".",
                             true);
     }
     outputPath = renamed;

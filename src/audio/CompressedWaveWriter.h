@@ -3,14 +3,15 @@
 // "fact" (MPEG only), "data" and the tag block, in that order, each chunk
 // completed before the next.  A destination that is not finished is removed.
 // Every failure here is one of the destination (it cannot be made or written:
-// a full disk, a folder without permission), never of the audio; its error
-// text gives the system's reason on its last line.
+// a full disk, a folder without permission), never of the audio; its
+// message gives the system's reason on its last line.
 #include <cstdint>
 #include <string>
 
 #include "audio/RiffWriter.h"
 #include "audio/WaveFormat.h"
 #include "platform/File.h"
+#include "platform/Status.h"
 
 namespace pv::audio {
 
@@ -22,18 +23,18 @@ public:
     CompressedWaveWriter& operator=(const CompressedWaveWriter&) = delete;
 
     // Creates the file and writes everything up to the start of the samples.
-    bool Begin(const std::string& path, const WaveFormat& format, std::string& errorText);
-    bool WriteSamples(const std::string& bytes, std::string& errorText);
+    Status Begin(const std::string& path, const WaveFormat& format);
+    Status WriteSamples(const std::string& bytes);
     // Completes the data chunk, adds the tag block (when not empty), the
     // RIFF size and the sample count of the "fact" chunk, and closes.
-    bool Finish(int64_t sampleCount, const std::string& tagBlock, bool withTags, std::string& errorText);
+    Status Finish(int64_t sampleCount, const std::string& tagBlock, bool withTags);
     // Closes and removes an unfinished file.
     void Abandon();
 
 private:
-    bool Fail(const std::string& message, std::string& errorText);
-    bool WriteFact(std::string& errorText);
-    bool WriteTags(const std::string& tagBlock, std::string& errorText);
+    Status Fail(const std::string& message);
+    Status WriteFact();
+    Status WriteTags(const std::string& tagBlock);
 
     platform::File m_file;
     RiffWriter m_riff{m_file};

@@ -1,10 +1,7 @@
 #include "audio/RelayReceiptFacts.h"
 
 #include "audio/AudioFileHeader.h"
-#include "transport/Credentials.h"
-#include "transport/FileNames.h"
 #include "transport/FtpFile.h"
-#include "transport/FtpPath.h"
 
 namespace pv {
 
@@ -20,9 +17,9 @@ constexpr const char* kCartLabels[] = {
     "Cart StartDate: ", "Cart StartTime: ", "Cart StopDate: ",       "Cart StopTime: ",
     "Cart ProducerAppID: ", "Cart ProducerAppVersion: ", "Cart UserDef: "};
 
-void AddOutputTags(const std::string& outputPath, RelayReceipt& receipt) {
+void AddOutputTags(const Location& outputPath, RelayReceipt& receipt) {
     CAudioFileHeader output;
-    if (IsFtpUrl(NormalisePath(outputPath)) || !output.ReadHeader(WithoutCredentials(outputPath))) return;
+    if (outputPath.IsFtp() || !output.ReadHeader(outputPath.Path())) return;
     for (int tag = 0; tag < 19; ++tag)
         receipt.outputTags.emplace_back(kTagLabels[tag], output.Tag(static_cast<AudioTag>(tag)));
 }
@@ -43,13 +40,13 @@ void AddInputCart(const std::string& sourcePath, RelayReceipt& receipt) {
 
 }  // namespace
 
-RelayReceipt GatherRelayReceipt(FileAccess& files, const std::string& outputPath, const std::string& sourcePath) {
+RelayReceipt GatherRelayReceipt(FileAccess& files, const Location& outputPath, const Location& sourcePath) {
     RelayReceipt receipt;
-    SplitFolderAndName(WithoutCredentials(outputPath), nullptr, &receipt.outputFileName);
+    receipt.outputFileName = outputPath.Name();
     CFTPFile sizer(files);
     receipt.outputSize = sizer.GetFileSize(outputPath);
     AddOutputTags(outputPath, receipt);
-    AddInputCart(sourcePath, receipt);
+    AddInputCart(sourcePath.Path(), receipt);
     return receipt;
 }
 

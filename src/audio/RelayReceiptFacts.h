@@ -5,11 +5,12 @@
 
 #include "notify/Receipts.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
-// outputPath: as delivered, credentials included; sourcePath: the local file
-// the output was made from, before any conversion.
-RelayReceipt GatherRelayReceipt(FileAccess& files, const std::string& outputPath, const std::string& sourcePath);
+// outputPath: as delivered; sourcePath: the local file the output was made
+// from, before any conversion.
+RelayReceipt GatherRelayReceipt(FileAccess& files, const Location& outputPath, const Location& sourcePath);
 
 }  // namespace pv

@@ -24,15 +24,15 @@ std::string NameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string ReplaceExtension(const std::string& path, const std::string& extensionFrom) {
+// The path with the extension of another file's name in place of its own
+// (or added, when it has none).
+Location ReplaceExtension(const Location& path, const std::string& extensionFrom) {
     const std::string name = NameOf(extensionFrom);
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return path;
-    const size_t cut = path.find_last_of("\\/");
-    const size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
-    const size_t oldDot = path.rfind('.');
-    const std::string stem = (oldDot == std::string::npos || oldDot < nameStart) ? path : path.substr(0, oldDot);
-    return stem + name.substr(dot);
+    const std::string old = path.Name();
+    const size_t oldDot = old.rfind('.');
+    return path.Folder().Join((oldDot == std::string::npos ? old : old.substr(0, oldDot)) + name.substr(dot));
 }
 
 }  // namespace
@@ -49,10 +49,11 @@ bool RelayedAudio::NeedsConversion(const CDirOptions& route, const std::string& 
     return !mp3Kept;
 }
 
-ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const std::string& workingFile,
-                                                const std::string& sourceName, std::string& outputPath) {
+ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const Location& workingLocation,
+                                                const std::string& sourceName, Location& outputPath) {
     // Only audio files of a route that converts are ever looked into.
     if (!IsAudioName(sourceName) || route.Conversion() == AudioConversion::none) return {};
+    const std::string& workingFile = workingLocation.Path();
     CAudioFileHeader header(&m_reporter);
     const bool headerRead = header.ReadHeader(workingFile);
     // A WAV file cut short (its data chunk says more than the file holds)
@@ -69,7 +70,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const 
     CFTPFile(m_files).MakeTempName(target);
     std::string error;
     bool failedHere = false;
-    if (!m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, NameOf(outputPath), header, error,
+    if (!m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, outputPath.Name(), header, error,
                              &failedHere)) {
         platform::RemoveFile(target);
         if (!error.empty()) m_reporter.Status(error, true);
@@ -90,8 +91,8 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const 
     return {.file = target, .failed = false};
 }
 
-void RelayedAudio::NameConvertedOutput(const std::string& workingFile, const ConvertedFile& converted,
-                                       std::string& outputPath) {
+void RelayedAudio::NameConvertedOutput(const Location& workingFile, const ConvertedFile& converted,
+                                       Location& outputPath) {
     if (converted.failed) {
         ReportUnconverted(outputPath);
         return;
@@ -99,7 +100,7 @@ void RelayedAudio::NameConvertedOutput(const std::string& workingFile, const Con
     if (converted.file.empty()) return;
     outputPath = ReplaceExtension(outputPath, converted.file);
     CAudioFileHeader header(&m_reporter);
-    const bool headerRead = header.ReadHeader(workingFile);
+    const bool headerRead = header.ReadHeader(workingFile.Path());
     if (NamesFromCart(header, headerRead))
         CAudioFileHeader(&m_reporter).NameFromCart(header, outputPath, m_settings.nameFromCartMode);
 }
@@ -108,14 +109,14 @@ bool RelayedAudio::NamesFromCart(const CAudioFileHeader& source, bool headerRead
     return headerRead && source.HasCart() && m_settings.convertCartToChunk;
 }
 
-void RelayedAudio::ReportUnconverted(const std::string& outputPath) {
-    m_reporter.Status("Unable to compress audio file " + WithoutCredentials(outputPath) + ".", true);
-    m_reporter.Status("Moving the file " + WithoutCredentials(outputPath) + " as is instead of compressing it.", true);
+void RelayedAudio::ReportUnconverted(const Location& outputPath) {
+    m_reporter.Status("Unable to compress audio file " + outputPath.Display() + ".", true);
+    m_reporter.Status("Moving the file " + outputPath.Display() + " as is instead of compressing it.", true);
 }
 
 // The file itself may well convert: what failed was this system's part.
-void RelayedAudio::ReportKept(const std::string& sourceName, const std::string& outputPath) {
-    m_reporter.Status("Unable to compress audio file " + WithoutCredentials(outputPath) + ".", true);
+void RelayedAudio::ReportKept(const std::string& sourceName, const Location& outputPath) {
+    m_reporter.Status("Unable to compress audio file " + outputPath.Display() + ".", true);
     m_reporter.Status("Keeping the file " + sourceName +
                           " in its input folder for the next pass: the conversion failed on this system's side, not "
                           "for the file.",

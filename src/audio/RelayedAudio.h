@@ -41,12 +41,12 @@ public:
     // Converts the working file for the route, at its first output: the
     // converted file to deliver (outputPath may take its extension or a name
     // from the cart chunk), or no file to deliver workingFile as it is.
-    ConvertedFile ConvertRelayedAudio(const CDirOptions& route, const std::string& workingFile, const std::string& sourceName,
-                                      std::string& outputPath);
+    ConvertedFile ConvertRelayedAudio(const CDirOptions& route, const Location& workingFile, const std::string& sourceName,
+                                      Location& outputPath);
     // Each further output of the same file gets the same conversion: its path
     // is named as the first output's was, or (when the conversion failed) the
     // operator is told again that it goes out as it is.
-    void NameConvertedOutput(const std::string& workingFile, const ConvertedFile& converted, std::string& outputPath);
+    void NameConvertedOutput(const Location& workingFile, const ConvertedFile& converted, Location& outputPath);
 
     // Whether the route converts this file at all.
     // formatRead: the header's format record was read from the file.
@@ -55,8 +55,8 @@ public:
 
 private:
     void TagMp3(const std::string& sourceName, const std::string& converted);
-    void ReportUnconverted(const std::string& outputPath);
-    void ReportKept(const std::string& sourceName, const std::string& outputPath);
+    void ReportUnconverted(const Location& outputPath);
+    void ReportKept(const std::string& sourceName, const Location& outputPath);
     bool NamesFromCart(const CAudioFileHeader& source, bool headerRead) const;
 
     FileAccess& m_files;

@@ -164,11 +164,21 @@ std::string FailureText(CURL* curl, CURLcode result, const char* detail, const M
 
 }  // namespace
 
+std::string UnsentMailText(const MailRequest& request, const Status& why) {
+    return "Error: " + why.message() + "\r\n\r\nTo: " + request.to + "\r\nFrom: \r\nSubject: " + request.subject +
+           "\r\n" + request.message;
+}
+
 MailSender::MailSender(MailSettings settings)
     : m_settings(std::move(settings)), m_available(!m_settings.server.empty() && !m_settings.sender.empty()) {}
 
-bool MailSender::SendMail(const MailRequest& request, std::string& errorText) const {
-    errorText.clear();
+Status MailSender::SendMail(const MailRequest& request) const {
+    std::string errorText;
+    if (Send(request, errorText)) return Status::OK();
+    return Status::IoError(errorText);
+}
+
+bool MailSender::Send(const MailRequest& request, std::string& errorText) const {
     if (!m_available) {
         errorText = "Can't send email via Postie because Postie is not installed.";
         return false;
@@ -207,11 +217,9 @@ bool MailSender::SendMail(const MailRequest& request, std::string& errorText) co
     return false;
 }
 
-std::string DebugMailer::SendFileError(const std::string& subject, const std::string& message,
-                                       const std::vector<std::string>& attachments) {
-    std::string error;
-    m_sender.SendMail({m_recipient, subject, message, attachments, ""}, error);
-    return error;
+Status DebugMailer::SendFileError(const std::string& subject, const std::string& message,
+                                  const std::vector<std::string>& attachments) {
+    return m_sender.SendMail({m_recipient, subject, message, attachments, ""});
 }
 
 }  // namespace pv

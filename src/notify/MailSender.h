@@ -30,6 +30,9 @@ struct MailRequest {
     std::string sender;                    // empty: the configured sender
 };
 
+// The status line for a mail that did not go out: why, then the mail.
+std::string UnsentMailText(const MailRequest& request, const Status& why);
+
 class MailSender {
 public:
     // Mail is off (not "installed") without a server and a sender.
@@ -38,12 +41,14 @@ public:
     bool Available() const { return m_available; }
     const MailSettings& Settings() const { return m_settings; }
 
-    // True when the message was posted.  The error text says why not, in the
-    // words of the mail library (and what to change where a setting can help).
-    // An empty user sends without logging in.
-    bool SendMail(const MailRequest& request, std::string& errorText) const;
+    // Ok when the message was posted; otherwise why not, in the words of the
+    // mail library (and what to change where a setting can help).  An empty
+    // user sends without logging in.
+    Status SendMail(const MailRequest& request) const;
 
 private:
+    bool Send(const MailRequest& request, std::string& errorText) const;
+
     MailSettings m_settings;
     bool m_available = false;
 };
@@ -52,8 +57,8 @@ private:
 class DebugMailer final : public Mailer {
 public:
     DebugMailer(const MailSender& sender, std::string recipient) : m_sender(sender), m_recipient(std::move(recipient)) {}
-    std::string SendFileError(const std::string& subject, const std::string& message,
-                              const std::vector<std::string>& attachments) override;
+    Status SendFileError(const std::string& subject, const std::string& message,
+                         const std::vector<std::string>& attachments) override;
 
 private:
     const MailSender& m_sender;

@@ -131,12 +131,11 @@ std::string Receipts::WriteTransmissionReceipt(const TransmissionSubject& subjec
         receiptPath.clear();
     }
     if (!address.empty()) {
-        std::string error;
+        // A receipt is best effort: one that cannot be mailed is not said.
         m_mail.SendMail({address,
                          subject.slug + " " + fileName + " " + outcome + " " +
                              Stamp(now, "%02d/%02d/%04d %02d:%02d:%02d"),
-                         text, {}, ""},
-                        error);
+                         text, {}, ""});
     }
     return receiptPath;
 }

@@ -369,11 +369,9 @@ void OutputRestoral::MailFailure(const char* subjectFormat, const std::string& m
 void OutputRestoral::Mail(const std::string& to, const char* subjectFormat, const std::string& message) {
     if (to.empty()) return;
     const std::string subject = Subject(subjectFormat);
-    std::string error;
-    if (m_context.mail.SendMail({to, subject, message, {}, ""}, error)) return;
-    m_context.reporter.Status("Error: " + error + "\r\n\r\nTo: " + to + "\r\nFrom: \r\nSubject: " + subject + "\r\n" +
-                                  message,
-                              true);
+    const MailRequest mail{to, subject, message, {}, ""};
+    if (const Status sent = m_context.mail.SendMail(mail); !sent.ok())
+        m_context.reporter.Status(UnsentMailText(mail, sent), true);
 }
 
 }  // namespace pv

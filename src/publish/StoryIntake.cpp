@@ -349,10 +349,9 @@ bool StoryIntake::MoveIntoFolder(const Location& file, const Location& folder) {
 }
 
 void StoryIntake::Notify(const std::string& to, const std::string& text) {
-    std::string error;
-    if (m_context.mail.SendMail({to, text, text, {}, ""}, error)) return;
-    m_context.reporter.Status(
-        "Error: " + error + "\r\n\r\nTo: " + to + "\r\nFrom: \r\nSubject: " + text + "\r\n" + text, true);
+    const MailRequest mail{to, text, text, {}, ""};
+    if (const Status sent = m_context.mail.SendMail(mail); !sent.ok())
+        m_context.reporter.Status(UnsentMailText(mail, sent), true);
 }
 
 }  // namespace pv

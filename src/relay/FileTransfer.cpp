@@ -74,7 +74,7 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
         outcome.size = file.DeliveredSize();
         return true;
     }
-    const Location temporary = Location::Parse(outputPath.WithCredentials() + ".tmp");
+    const Location temporary = outputPath.Folder().Join(outputPath.Name() + ".tmp");
     // The folder is flushed once, after the last rename.
     file.LeaveFolderSyncToCaller();
     if (!file.CopyFile(source, temporary)) return failed(OutputStep::copy);
@@ -184,18 +184,15 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
 }
 
 // The file is converted once, at the first output that gets that far; the
-// other outputs get the same converted file, named as the first was.  The
-// hooks name the output by its text (they change its extension or name).
+// other outputs get the same converted file, named as the first was (the
+// hooks may change the output's extension or name).
 Location FileTransfer::Converted(const CDirOptions& route, const Location& workingSource, const std::string& name,
                                  Location& outputPath) {
-    std::string output = outputPath.WithCredentials();
-    const std::string source = workingSource.WithCredentials();
     if (!m_conversion) {
-        m_conversion = m_hooks.convert ? m_hooks.convert(route, source, name, output) : ConvertedFile{};
+        m_conversion = m_hooks.convert ? m_hooks.convert(route, workingSource, name, outputPath) : ConvertedFile{};
     } else if (m_hooks.reuse && (m_conversion->failed || !m_conversion->file.empty())) {
-        m_hooks.reuse(route, source, name, *m_conversion, output);
+        m_hooks.reuse(route, workingSource, name, *m_conversion, outputPath);
     }
-    if (output != outputPath.WithCredentials()) outputPath = Location::Parse(output);
     return m_conversion->file.empty() ? Location() : Location::Parse(m_conversion->file);
 }
 
@@ -246,9 +243,9 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
         inputMoved = delivery.movedSource && localCopy.Empty();
         if (route.m_bSendReceiptViaPinwell && m_hooks.receipt) {
             const Location& made = delivery.movedSource ? delivery.path : workingSource;
-            m_hooks.receipt(route, delivery.path.WithCredentials(), name, made.WithCredentials());
+            m_hooks.receipt(route, delivery.path, name, made);
         }
-        if (route.m_bExecuteBatsAfterMove) m_postMove.RunPostMoveBatchFiles(delivery.folder.WithCredentials());
+        if (route.m_bExecuteBatsAfterMove) m_postMove.RunPostMoveBatchFiles(delivery.folder);
     }
     if (m_conversion && !m_conversion->file.empty()) platform::RemoveFile(m_conversion->file);
     m_conversion.reset();

@@ -43,18 +43,18 @@ struct ConvertedFile {
 struct RelayHooks {
     // At the first output of a file: may convert the working source and
     // change the output path (extension, a name from the cart chunk).
-    std::function<ConvertedFile(const CDirOptions& route, const std::string& workingSource, const std::string& sourceName,
-                                std::string& outputPath)>
+    std::function<ConvertedFile(const CDirOptions& route, const Location& workingSource, const std::string& sourceName,
+                                Location& outputPath)>
         convert;
     // At each further output: names the output path after that conversion,
     // or says again that the file goes out as it is.  Nothing is converted twice.
-    std::function<void(const CDirOptions& route, const std::string& workingSource, const std::string& sourceName,
-                       const ConvertedFile& converted, std::string& outputPath)>
+    std::function<void(const CDirOptions& route, const Location& workingSource, const std::string& sourceName,
+                       const ConvertedFile& converted, Location& outputPath)>
         reuse;
     // A receipt for an output that received the file (sourcePath: the local
     // file it was made from, before any conversion).
-    std::function<void(const CDirOptions& route, const std::string& outputPath, const std::string& fileName,
-                       const std::string& sourcePath)>
+    std::function<void(const CDirOptions& route, const Location& outputPath, const std::string& fileName,
+                       const Location& sourcePath)>
         receipt;
 };
 

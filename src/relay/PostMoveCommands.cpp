@@ -88,17 +88,22 @@ void PostMoveCommands::RunOne(const std::string& batchFile) {
         m_reporter.Trace("Post-move command " + batchFile + " could not be started: " + result.error);
 }
 
-void PostMoveCommands::RunPostMoveBatchFiles(const std::string& outputFolderIn) {
-    const std::string outputFolder = NormalisePath(outputFolderIn);
-    if (IsFtpUrl(outputFolder)) return;
+void PostMoveCommands::RunPostMoveBatchFiles(const Location& outputFolder) {
+    if (outputFolder.IsFtp()) return;
     CFTPFile scratch(m_files);
     std::string name;
-    const int handle = scratch.FindFirst(outputFolder + "*.bat", name);
+    const int handle = scratch.FindFirst(outputFolder, "*.bat", name);
     while (!name.empty()) {
-        const std::string fullPath = outputFolder + name;
-        if (!EnsureLauncher()) break;
-        RunOne(fullPath);
-        scratch.Remove(fullPath);
+        const Location command = outputFolder.Join(name);
+        if (!command.Problem().ok()) {
+            // A name no file operation takes (a control byte, a "|") is left alone.
+            m_reporter.Trace("Post-move command " + command.Display() + " was not run: " + command.Problem().message());
+        } else if (!EnsureLauncher()) {
+            break;
+        } else {
+            RunOne(command.Path());
+            scratch.Remove(command);
+        }
         name = scratch.FindNext(handle);
     }
     scratch.FindClose(handle);

@@ -16,7 +16,7 @@ public:
                      std::chrono::milliseconds timeLimit = std::chrono::minutes(10))
         : m_files(files), m_reporter(reporter), m_workingFolder(std::move(workingFolder)), m_timeLimit(timeLimit) {}
 
-    void RunPostMoveBatchFiles(const std::string& outputFolder);
+    void RunPostMoveBatchFiles(const Location& outputFolder);
     std::string LauncherPath() const;
 
 private:

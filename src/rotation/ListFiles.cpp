@@ -19,7 +19,7 @@ void ListWriter::Discard() {
     platform::RemoveFile(m_temporaryPath);
 }
 
-bool ListWriter::Begin(const std::string& listPath, std::string& error) {
+Status ListWriter::Begin(const std::string& listPath) {
     Discard();
     m_listPath = listPath;
     m_temporaryPath = TemporaryListPath(listPath);
@@ -30,16 +30,13 @@ bool ListWriter::Begin(const std::string& listPath, std::string& error) {
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
     std::string reason;
-    if (!m_file.Open(m_temporaryPath, mode, &reason)) {
-        error = "cannot write " + m_temporaryPath + " (" + reason + ")";
-        return false;
-    }
+    if (!m_file.Open(m_temporaryPath, mode, &reason))
+        return Status::IoError("cannot write " + m_temporaryPath + " (" + reason + ")");
     if (!m_file.Truncate(0)) {
         Discard();
-        error = "cannot write " + m_temporaryPath;
-        return false;
+        return Status::IoError("cannot write " + m_temporaryPath);
     }
-    return true;
+    return Status::OK();
 }
 
 bool ListWriter::Flush() {
@@ -54,25 +51,25 @@ bool ListWriter::AddLine(const std::string& line) {
     return m_pending.size() < kFlushBytes || Flush();
 }
 
-bool ListWriter::Commit(bool replace, std::string& error) {
-    if (!m_file.IsOpen()) return error = "no list is being written", false;
+Status ListWriter::Commit(bool replace) {
+    if (!m_file.IsOpen()) return Status::InvalidArgument("no list is being written");
     // On disk before it takes the list's name, so the name never stands for
     // fewer lines than were written.
     if (!Flush() || !m_file.Sync()) {
         Discard();
-        error = "cannot write " + m_temporaryPath;
-        return false;
+        return Status::IoError("cannot write " + m_temporaryPath);
     }
     // Renamed while still held, so no other writer can start on the
     // temporary name before the list is in place.
+    std::string error;
     const bool placed = replace ? platform::RenameReplace(m_temporaryPath, m_listPath, &error)
                                 : platform::RenameNoReplace(m_temporaryPath, m_listPath, &error);
     if (!placed) {
         Discard();
-        return false;
+        return Status::IoError(error);
     }
     m_file.Close();
-    return true;
+    return Status::OK();
 }
 
 std::string RotationRecordName(const char* record) {
@@ -83,25 +80,26 @@ std::string RotationRecordName(const char* record) {
     return std::string(record, length);
 }
 
-bool ConvertRotationFile(const std::string& rotationPath, const std::string& listPath, std::string& error) {
+Status ConvertRotationFile(const std::string& rotationPath, const std::string& listPath) {
     platform::File rotation;
     std::string reason;
-    if (!rotation.Open(rotationPath, platform::File::modeRead, &reason)) return error = reason, false;
+    if (!rotation.Open(rotationPath, platform::File::modeRead, &reason)) return Status::IoError(reason);
     if (rotation.Seek(kRotationHeaderBytes, platform::File::fromBegin) != kRotationHeaderBytes)
-        return error = "cannot read " + rotationPath, false;
+        return Status::IoError("cannot read " + rotationPath);
     ListWriter list;
-    if (!list.Begin(listPath, error)) return false;
+    if (Status begun = list.Begin(listPath); !begun.ok()) return begun;
     char record[kRotationRecordBytes * 512];
     for (;;) {
         const int64_t got = rotation.Read(record, sizeof record);
-        if (got < 0) return error = "cannot read " + rotationPath, false;
+        if (got < 0) return Status::IoError("cannot read " + rotationPath);
         for (int64_t at = 0; at + kRotationRecordBytes <= got; at += kRotationRecordBytes)
             if (!list.AddLine("[" + RotationRecordName(record + at) + "]")) break;
         if (got < static_cast<int64_t>(sizeof record)) break;
     }
-    if (list.Commit(false, error)) return true;
+    Status committed = list.Commit(false);
     // Another writer converted it first: theirs is the same list.
-    return platform::Exists(listPath) == platform::Existence::present;
+    if (!committed.ok() && platform::Exists(listPath) == platform::Existence::present) return Status::OK();
+    return committed;
 }
 
 }  // namespace pv::rotation

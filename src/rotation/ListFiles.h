@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/Status.h"
 
 namespace pv::rotation {
 
@@ -20,15 +21,15 @@ public:
     ListWriter(const ListWriter&) = delete;
     ListWriter& operator=(const ListWriter&) = delete;
 
-    // Starts the list that will become listPath.  False, with the reason,
-    // when the temporary file cannot be made or another writer holds it.
-    bool Begin(const std::string& listPath, std::string& error);
+    // Starts the list that will become listPath.  Fails when the temporary
+    // file cannot be made or another writer holds it.
+    Status Begin(const std::string& listPath);
     // One line; the line end (carriage return and line feed) is added.
     bool AddLine(const std::string& line);
     // Puts the written list in place of listPath (replace) or only where no
-    // file is (never replace).  False, with the reason, when anything since
-    // Begin failed; the old list is then untouched.
-    bool Commit(bool replace, std::string& error);
+    // file is (never replace).  Fails when anything since Begin failed; the
+    // old list is then untouched.
+    Status Commit(bool replace);
 
 private:
     bool Flush();
@@ -53,7 +54,7 @@ std::string RotationRecordName(const char* record);
 // Writes the list of rotationPath to listPath: one line "[name]" per whole
 // record, in record order, without a marker; a short remainder is ignored.
 // The list appears only when whole, and never replaces a list that another
-// writer put there meanwhile (that list is used: true).
-bool ConvertRotationFile(const std::string& rotationPath, const std::string& listPath, std::string& error);
+// writer put there meanwhile (that list is used: ok).
+Status ConvertRotationFile(const std::string& rotationPath, const std::string& listPath);
 
 }  // namespace pv::rotation

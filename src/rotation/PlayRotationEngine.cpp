@@ -78,9 +78,10 @@ bool CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listPat
     if (!CFilename(rotationPath).Exists()) return false;
     listPath = parts.base + ".rpl";
     if (CFilename(listPath).Exists()) return true;
-    std::string error;
-    if (rotation::ConvertRotationFile(rotationPath, listPath, error)) return true;
-    m_reporter.Status("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " + error, true);
+    const Status converted = rotation::ConvertRotationFile(rotationPath, listPath);
+    if (converted.ok()) return true;
+    m_reporter.Status("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " + converted.message(),
+                      true);
     return false;
 }
 
@@ -170,8 +171,10 @@ int64_t CPlayRotationEngine::Walk(CFileString& list, PlayChoice& choice) {
 void CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd) {
     std::string error;
     rotation::ListWriter writer;
+    Status begun;
     if (list.SeekToBegin() != 0) error = "cannot read " + listPath;
-    else if (writer.Begin(listPath, error)) {
+    else if (!(begun = writer.Begin(listPath)).ok()) error = begun.message();
+    else {
         std::string line;
         bool marked = false;
         while (list.ReadLine(line)) {
@@ -183,7 +186,8 @@ void CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath
         }
         if (list.ReadFailed()) error = "cannot read " + listPath;
         else if (!marked) error = "the list changed while it was read";
-        else if (writer.Commit(true, error)) return;
+        else if (Status committed = writer.Commit(true); committed.ok()) return;
+        else error = committed.message();
     }
     m_reporter.Status("Unable to advance rotation list " + listPath + ": " + error, true);
 }

@@ -298,8 +298,8 @@ void CFTPFile::MailCopyFailure(const std::string& message, const std::string& at
     if (!IsFtpUrl(NormalisePath(attachment)) && platform::Exists(attachment) == platform::Existence::present &&
         !platform::IsDirectory(attachment))
         m_strErrorMailAttachments.push_back(attachment);
-    const std::string outcome = mailer->SendFileError("CFtpFile::CopyFile Error", message, m_strErrorMailAttachments);
-    if (!outcome.empty()) m_strErrorText += "\nThe failure e-mail was not sent: " + outcome;
+    const Status sent = mailer->SendFileError("CFtpFile::CopyFile Error", message, m_strErrorMailAttachments);
+    if (!sent.ok()) m_strErrorText += "\nThe failure e-mail was not sent: " + sent.message();
 }
 
 // ---------------------------------------------------------------------------

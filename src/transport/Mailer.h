@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace pv {
 
 class Mailer {
 public:
     virtual ~Mailer() = default;
-    // Sends a message to the debug recipient.  Returns an empty text when the
-    // mail went out, else why it did not.
-    virtual std::string SendFileError(const std::string& subject, const std::string& message,
-                                      const std::vector<std::string>& attachments) = 0;
+    // Sends a message to the debug recipient: ok when the mail went out,
+    // else why it did not.
+    virtual Status SendFileError(const std::string& subject, const std::string& message,
+                                 const std::vector<std::string>& attachments) = 0;
 };
 
 }  // namespace pv

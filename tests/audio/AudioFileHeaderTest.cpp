@@ -341,9 +341,9 @@ TEST_F(AudioFileHeaderTest, NamesFromTheCartStayInTheirFolder) {
         CAudioFileHeader source;
         ASSERT_TRUE(source.ReadHeader(path));
         CAudioFileHeader header(&m_reporter);
-        std::string output = c.output;
+        Location output = Location::Parse(c.output);
         EXPECT_EQ(header.NameFromCart(source, output, c.mode), c.expected != c.output);
-        EXPECT_EQ(output, c.expected);
+        EXPECT_EQ(output.WithCredentials(), c.expected);
     }
     EXPECT_EQ(m_reporter.StatusLines().front(), "Changing Output filename from /out/x/in.mp3 to /out/x/evil.mp3.");
     EXPECT_EQ(CAudioFileHeader::NameModeFromSetting("cutid"), 1);
@@ -375,9 +375,9 @@ TEST_F(AudioFileHeaderTest, LongNamesKeepTheTitleAsWrittenButNeverLeaveTheFolder
         CAudioFileHeader source;
         ASSERT_TRUE(source.ReadHeader(Write("t.wav", PcmWav(1, 8000, 8, 2, Chunk("cart", cart)))));
         CAudioFileHeader header(&m_reporter);
-        std::string output = c.output;
+        Location output = Location::Parse(c.output);
         EXPECT_EQ(header.NameFromCart(source, output, CAudioFileHeader::nameFromTitle), c.expected != c.output);
-        EXPECT_EQ(output, c.expected);
+        EXPECT_EQ(output.WithCredentials(), c.expected);
     }
     EXPECT_EQ(m_reporter.StatusLines().back(),
               "Changing Output filename from ftp://host/out/in.mp3 to ftp://host/out/News_ 6 pm.mp3.");

@@ -47,10 +47,9 @@ protected:
 
 TEST_F(Mail, StartupMailArrivesWithSubjectAndSender) {
     std::string error;
-    ASSERT_TRUE(Sender(server.Password()).SendMail({"desk@newsroom.test", "Pressvane is starting up 12/9/2026 06:05",
-                                                    "Pressvane is starting up 12/9/2026 06:05", {}, ""},
-                                                   error))
-        << error;
+    error = Sender(server.Password()).SendMail({"desk@newsroom.test", "Pressvane is starting up 12/9/2026 06:05",
+                                                    "Pressvane is starting up 12/9/2026 06:05", {}, ""}).message();
+    ASSERT_EQ(error, "");
     ASSERT_TRUE(server.WaitForMessages(1, 10s));
     const auto message = server.Messages().front();
     EXPECT_EQ(message.mailFrom, "pressvane@newsroom.test");
@@ -64,10 +63,9 @@ TEST_F(Mail, AttachmentArrivesIntact) {
     for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
     test::WriteWholeFile(dir / "clip.wav", bytes);
     std::string error;
-    ASSERT_TRUE(Sender(server.Password()).SendMail({"desk@newsroom.test", "CFtpFile::CopyFile Error", "see attached",
-                                                    {dir / "clip.wav"}, ""},
-                                                   error))
-        << error;
+    error = Sender(server.Password()).SendMail({"desk@newsroom.test", "CFtpFile::CopyFile Error", "see attached",
+                                                    {dir / "clip.wav"}, ""}).message();
+    ASSERT_EQ(error, "");
     ASSERT_TRUE(server.WaitForMessages(1, 10s));
     const std::string raw = server.Messages().front().raw;
     const size_t name = raw.find("clip.wav");
@@ -79,20 +77,20 @@ TEST_F(Mail, AttachmentArrivesIntact) {
 
 TEST_F(Mail, FailuresGiveTheirTextsAndDeliverNothing) {
     std::string error;
-    EXPECT_FALSE(Sender("wrong").SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error));
+    error = Sender("wrong").SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
     EXPECT_EQ(error.rfind("Postie can't Login to SMTP server: 127.0.0.1. Error: ", 0), 0u) << error;
 
-    EXPECT_FALSE(Sender(server.Password()).SendMail({"desk@newsroom.test", "s", "m", {dir / "missing.wav"}, ""}, error));
+    error = Sender(server.Password()).SendMail({"desk@newsroom.test", "s", "m", {dir / "missing.wav"}, ""}).message();
     EXPECT_EQ(error.rfind("Postie can't add email attachment. Error: ", 0), 0u) << error;
 
     MailSender unconfigured;
-    EXPECT_FALSE(unconfigured.SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error));
+    error = unconfigured.SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
     EXPECT_EQ(error, "Can't send email via Postie because Postie is not installed.");
 
     const int port = server.Port();
     server.Stop();
     MailSender closed(MailSettings{"127.0.0.1:" + std::to_string(port), "mailer", "x", "a@b.test"});
-    EXPECT_FALSE(closed.SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error));
+    error = closed.SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
     EXPECT_EQ(error.rfind("Postie can't connect to SMTP server: 127.0.0.1. Error: ", 0), 0u) << error;
     EXPECT_EQ(server.Messages().size(), 0u);
 }
@@ -101,17 +99,18 @@ TEST_F(Mail, EmptyUserSendsWithoutLoggingIn) {
     test::SmtpServer open(test::SmtpServer::Options{.requireAuth = false});
     MailSender sender(MailSettings{"127.0.0.1:" + std::to_string(open.Port()), "", "", "pressvane@newsroom.test"});
     std::string error;
-    EXPECT_TRUE(sender.SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error)) << error;
+    error = sender.SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
+    EXPECT_EQ(error, "");
     // The file access's failure mails go the same way.
     DebugMailer debug(sender, "engineer@newsroom.test");
-    EXPECT_EQ(debug.SendFileError("CFtpFile::CopyFile Error", "m", {}), "");
+    EXPECT_TRUE(debug.SendFileError("CFtpFile::CopyFile Error", "m", {}).ok());
     ASSERT_TRUE(open.WaitForMessages(2, 10s)) << open.Log();
     for (const auto& message : open.Messages()) EXPECT_FALSE(message.authenticated);
     EXPECT_EQ(open.Log().find(">> b'AUTH"), std::string::npos) << open.Log();
 
     // A server that insists on a log-in says which settings to fill in.
     MailSender anonymous(MailSettings{"127.0.0.1:" + std::to_string(server.Port()), "", "", "pressvane@newsroom.test"});
-    EXPECT_FALSE(anonymous.SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error));
+    error = anonymous.SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
     EXPECT_EQ(error.rfind("Postie can't Login to SMTP server: 127.0.0.1. Error: ", 0), 0u) << error;
     EXPECT_NE(error.find("\"User ID\""), std::string::npos) << error;
 }
@@ -145,11 +144,10 @@ TEST_F(Mail, NamesArriveEncodedOnceAndLinesEndInCrLf) {
         SCOPED_TRACE(c.what);
         test::WriteWholeFile(dir / c.name, "RIFF");
         std::string error;
-        ASSERT_TRUE(Sender(server.Password()).SendMail({"desk@newsroom.test", "Received " + c.name,
+        error = Sender(server.Password()).SendMail({"desk@newsroom.test", "Received " + c.name,
                                                         "File " + c.name + "\nline two\rline three\r\n",
-                                                        {dir / c.name}, ""},
-                                                       error))
-            << error;
+                                                        {dir / c.name}, ""}).message();
+        ASSERT_EQ(error, "");
         ASSERT_TRUE(server.WaitForMessages(++count, 10s)) << server.Log();
         const auto message = server.Messages().back();
         ASSERT_EQ(message.parseError, "") << message.raw;
@@ -166,7 +164,7 @@ TEST_F(Mail, SilentServerIsAConnectFailure) {
     MailSender sender(MailSettings{"127.0.0.1:" + std::to_string(silent.Port()), "mailer", "pw", "pressvane@newsroom.test",
                       std::chrono::seconds(1), std::chrono::seconds(20)});
     std::string error;
-    EXPECT_FALSE(sender.SendMail({"desk@newsroom.test", "s", "m", {}, ""}, error));
+    error = sender.SendMail({"desk@newsroom.test", "s", "m", {}, ""}).message();
     EXPECT_EQ(error.rfind("Postie can't connect to SMTP server: 127.0.0.1. Error: ", 0), 0u) << error;
     EXPECT_NE(error.find("no greeting"), std::string::npos) << error;
 }

@@ -50,10 +50,10 @@ const std::string kTiny = "<p>\r\n";  // shorter than kMinFileSize
 // Debug reports as "subject: message".
 class RecordingMailer final : public Mailer {
 public:
-    std::string SendFileError(const std::string& subject, const std::string& message,
-                              const std::vector<std::string>&) override {
+    Status SendFileError(const std::string& subject, const std::string& message,
+                         const std::vector<std::string>&) override {
         sent.push_back(subject + ": " + message);
-        return {};
+        return Status::OK();
     }
     std::vector<std::string> sent;
 };

@@ -330,7 +330,7 @@ TEST_F(Relaying, HungBatchFileIsStoppedAndDeleted) {
     fs::create_directories(dir / "Pressvane");
     PostMoveCommands quick(files, reporter, dir.Folder(), std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
-    quick.RunPostMoveBatchFiles(out);
+    quick.RunPostMoveBatchFiles(Location::Parse(out));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(Has(out + "hang.bat"));
 }
