@@ -25,20 +25,17 @@ constexpr int64_t kDamagedShareAllowed = 10;
 // beyond the allowance, or when the audio decoded accounts for less than
 // half of its data (less than half the duration its size promises at the
 // stream's own bit rate).
-bool DecodedCleanly(const audio::DecodeCount& count, int64_t dataSize, const std::string& path,
-                    std::string& errorText) {
+Status DecodedCleanly(const audio::DecodeCount& count, int64_t dataSize, const std::string& path) {
     const std::string start = "Compress: Source file " + path + " does not decode cleanly: ";
     if (count.damaged > kDamagedAllowed && count.damaged > count.packets / kDamagedShareAllowed) {
-        errorText = start + std::to_string(count.damaged) + " of its " + std::to_string(count.packets) +
-                    " audio frames are damaged.";
-        return false;
+        return Status::InvalidArgument(start + std::to_string(count.damaged) + " of its " +
+                                       std::to_string(count.packets) + " audio frames are damaged.");
     }
     if (count.audioBytes * 2 < dataSize) {
-        errorText = start + "its audio accounts for only " + std::to_string(count.audioBytes) + " of its " +
-                    std::to_string(dataSize) + " bytes of data.";
-        return false;
+        return Status::InvalidArgument(start + "its audio accounts for only " + std::to_string(count.audioBytes) +
+                                       " of its " + std::to_string(dataSize) + " bytes of data.");
     }
-    return true;
+    return Status::OK();
 }
 
 }  // namespace
@@ -67,69 +64,67 @@ bool AudioCompressor::DestinationName(std::string& path, int formatNumber) {
 
 namespace {
 
-// The WAVE form's format record and samples; false with a message when the
-// file is a WAVE file without them.  found tells whether it is one at all.
-bool ReadWaveSource(platform::File& file, const std::string& path, audio::WaveFormat& format,
-                    audio::RiffChunk& data, bool& found, std::string& errorText) {
+// The WAVE form's format record and samples; a failure saying why when the
+// file is a WAVE file without them.  found tells whether it is one at all
+// (when it is not, the failure has no message).
+Status ReadWaveSource(platform::File& file, const std::string& path, audio::WaveFormat& format,
+                      audio::RiffChunk& data, bool& found) {
     audio::RiffReader riff(file);
     audio::RiffChunk wave, fmt;
     found = riff.FindForm("WAVE", wave);
-    if (!found) return false;
+    if (!found) return Status::NotFound({});
     if (!riff.FindChunk(wave, "fmt ", fmt)) {
-        errorText = "Compress: Can't find FMT chunk in source file " + path + ". We can't determine it's format.";
-        return false;
+        return Status::InvalidArgument("Compress: Can't find FMT chunk in source file " + path +
+                                       ". We can't determine it's format.");
     }
     std::string bytes;
-    if (!riff.ReadData(fmt, kMaxFormatBytes, bytes) || !format.Parse(bytes)) {
-        errorText = "Compress: Error trying to read the FMT chuck of source file " + path + ".";
-        return false;
-    }
+    if (!riff.ReadData(fmt, kMaxFormatBytes, bytes) || !format.Parse(bytes))
+        return Status::InvalidArgument("Compress: Error trying to read the FMT chuck of source file " + path + ".");
     if (!riff.FindChunk(wave, "data", data)) {
-        errorText = "Compress: Error trying to read the DATA chuck of source file " + path +
-                    ". It must not have any audio data.";
-        return false;
+        return Status::InvalidArgument("Compress: Error trying to read the DATA chuck of source file " + path +
+                                       ". It must not have any audio data.");
     }
-    return true;
+    return Status::OK();
 }
 
 }  // namespace
 
-bool AudioCompressor::OpenSource(const std::string& path, platform::File& file, Source& source,
-                                 std::string& errorText) {
+// A source that is neither a WAVE file nor MPEG audio fails without a
+// message of its own.
+Status AudioCompressor::OpenSource(const std::string& path, platform::File& file, Source& source) {
     source.path = path;
-    if (!file.Open(path, platform::File::modeRead)) {
-        errorText = "Compress: Can't open source file " + path + ".";
-        return false;
-    }
+    if (!file.Open(path, platform::File::modeRead))
+        return Status::IoError("Compress: Can't open source file " + path + ".");
     audio::RiffChunk data;
-    if (ReadWaveSource(file, path, source.format, data, source.isWave, errorText)) {
+    Status wave = ReadWaveSource(file, path, source.format, data, source.isWave);
+    if (wave.ok()) {
         source.dataOffset = data.dataOffset;
         source.dataSize = data.size;
-        return true;
+        return wave;
     }
-    if (source.isWave) return false;
+    if (source.isWave) return wave;
     audio::RawMpegStream stream;
     const auto found = audio::LocateRawMpeg(file, stream);
-    if (found == audio::RawMpegResult::unreadable) errorText = "Compress: Can't read source file " + path + ".";
-    if (found != audio::RawMpegResult::ok) return false;
+    if (found == audio::RawMpegResult::unreadable)
+        return Status::IoError("Compress: Can't read source file " + path + ".");
+    if (found != audio::RawMpegResult::ok) return Status::InvalidArgument({});
     source.format = stream.format;
     source.dataOffset = stream.dataOffset;
     source.dataSize = stream.dataSize;
-    return true;
+    return Status::OK();
 }
 
-bool AudioCompressor::Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber,
-                               int bitRate, int ratio, const std::string& formatListPath, std::string& errorText,
-                               bool lockSampleRate, int sampleRate, const CAudioFileHeader* sourceHeader) {
-    errorText.clear();
+Status AudioCompressor::Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber,
+                                 int bitRate, int ratio, const std::string& formatListPath, bool lockSampleRate,
+                                 int sampleRate, const CAudioFileHeader* sourceHeader) {
     m_failedHere = false;
     if (!DestinationName(destinationPath, formatNumber)) {
-        errorText = "Compress: Invalid destination audio file format " + std::to_string(formatNumber) + ".";
-        return false;
+        return Status::InvalidArgument("Compress: Invalid destination audio file format " +
+                                       std::to_string(formatNumber) + ".");
     }
     platform::File in;
     Source source;
-    if (!OpenSource(sourcePath, in, source, errorText)) return false;
+    if (Status opened = OpenSource(sourcePath, in, source); !opened.ok()) return opened;
     audio::FormatRequest request;
     request.formatNumber = formatNumber;
     request.bitRate = bitRate > 0 ? static_cast<uint32_t>(bitRate) : 0;
@@ -140,55 +135,42 @@ bool AudioCompressor::Compress(const std::string& sourcePath, std::string& desti
     if (!audio::GetDestFormat(source.format, request, formatListPath, destination) &&
         (!audio::BuildFormatList(formatListPath, source.format) ||
          !audio::GetDestFormat(source.format, request, formatListPath, destination))) {
-        errorText = "Compress: Error trying to get the dest format block";
-        return false;
+        return Status::InvalidArgument("Compress: Error trying to get the dest format block");
     }
     if (source.isWave && source.dataOffset + source.dataSize > in.Size()) {
-        errorText = "Compress: Source file too small to hold source data. Source file " + sourcePath +
-                    ". It must not have all the audio data.";
-        return false;
+        return Status::InvalidArgument("Compress: Source file too small to hold source data. Source file " +
+                                       sourcePath + ". It must not have all the audio data.");
     }
-    return WriteDestination(in, source, destination, destinationPath, sourceHeader, errorText);
+    return WriteDestination(in, source, destination, destinationPath, sourceHeader);
 }
 
-bool AudioCompressor::WriteDestination(platform::File& in, const Source& source,
-                                       const audio::WaveFormat& destination, const std::string& path,
-                                       const CAudioFileHeader* sourceHeader, std::string& errorText) {
+Status AudioCompressor::WriteDestination(platform::File& in, const Source& source,
+                                         const audio::WaveFormat& destination, const std::string& path,
+                                         const CAudioFileHeader* sourceHeader) {
     audio::CompressedWaveWriter out;
-    if (const Status begun = out.Begin(path, destination); !begun.ok()) {
-        errorText = begun.message();
-        return FailHere();
-    }
+    if (Status begun = out.Begin(path, destination); !begun.ok()) return FailedHere(std::move(begun));
     std::string engineError;
     const audio::CodecEngine* engine = m_codecs.Engine(&engineError);
-    if (!engine) {
-        errorText = "Compress: Can't load the audio codecs: " + engineError;
-        return FailHere();
-    }
+    if (!engine) return FailedHere(Status::IoError("Compress: Can't load the audio codecs: " + engineError));
     const std::unique_ptr<audio::Transcoder> transcoder = engine->NewTranscoder();
     switch (transcoder->Open(source.format, destination)) {
         case audio::CodecOpen::ok: break;
         case audio::CodecOpen::notPossible:
-            errorText = "Compress: Error compression of these formats is not possible on this system.";
-            return false;
-        case audio::CodecOpen::failed: errorText = "Compress: Error opening audio stream."; return false;
+            return Status::InvalidArgument("Compress: Error compression of these formats is not possible on this system.");
+        case audio::CodecOpen::failed: return Status::InvalidArgument("Compress: Error opening audio stream.");
     }
-    if (!ConvertData(in, source, *transcoder, out, errorText)) return false;
+    if (Status converted = ConvertData(in, source, *transcoder, out); !converted.ok()) return converted;
     const std::string tags = sourceHeader ? sourceHeader->BuildTagBlock() : std::string();
-    const Status finished = out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr);
-    if (finished.ok()) return true;
-    errorText = finished.message();
-    return FailHere();
+    Status finished = out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr);
+    return finished.ok() ? finished : FailedHere(std::move(finished));
 }
 
-bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
-                                  audio::CompressedWaveWriter& out, std::string& errorText) {
+Status AudioCompressor::ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
+                                    audio::CompressedWaveWriter& out) {
     const int64_t capacity = source.dataSize < kBlockBytes ? source.dataSize : kBlockBytes;
     std::vector<unsigned char> buffer(static_cast<size_t>(capacity) + audio::kCodecInputPadding);
-    if (in.Seek(source.dataOffset, platform::File::fromBegin) != source.dataOffset) {
-        errorText = "Compress: Error reading audio stream.";
-        return false;
-    }
+    if (in.Seek(source.dataOffset, platform::File::fromBegin) != source.dataOffset)
+        return Status::IoError("Compress: Error reading audio stream.");
     std::string encoded;
     int64_t remaining = source.dataSize;
     size_t leftover = 0;
@@ -196,10 +178,8 @@ bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audi
         if (!first) m_throttle.Pause();
         m_throttle.StartBusy();
         const int64_t wanted = std::min<int64_t>(remaining, capacity - static_cast<int64_t>(leftover));
-        if (wanted > 0 && in.Read(buffer.data() + leftover, wanted) != wanted) {
-            errorText = "Compress: Error reading audio stream.";
-            return false;
-        }
+        if (wanted > 0 && in.Read(buffer.data() + leftover, wanted) != wanted)
+            return Status::IoError("Compress: Error reading audio stream.");
         remaining -= wanted;
         if (m_progress) m_progress(source.dataOffset + source.dataSize - remaining);
         const size_t size = leftover + static_cast<size_t>(wanted);
@@ -207,17 +187,12 @@ bool AudioCompressor::ConvertData(platform::File& in, const Source& source, audi
         size_t consumed = 0;
         encoded.clear();
         const bool last = remaining == 0;
-        if (!transcoder.Convert(buffer.data(), size, consumed, encoded) || (last && !transcoder.Finish(encoded))) {
-            errorText = "Compress: Error converting audio stream.";
-            return false;
-        }
+        if (!transcoder.Convert(buffer.data(), size, consumed, encoded) || (last && !transcoder.Finish(encoded)))
+            return Status::InvalidArgument("Compress: Error converting audio stream.");
         leftover = size - consumed;
         std::memmove(buffer.data(), buffer.data() + consumed, leftover);
-        if (const Status written = out.WriteSamples(encoded); !written.ok()) {
-            errorText = written.message();
-            return FailHere();
-        }
-        if (last) return DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path, errorText);
+        if (Status written = out.WriteSamples(encoded); !written.ok()) return FailedHere(std::move(written));
+        if (last) return DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path);
     }
 }
 

@@ -33,11 +33,11 @@ public:
     // ".mp2" for 80, ".mp3" for 85).  bitRate in bit/s (0: none); ratio
     // below 2: none.  The source header's tags go into the destination.  A
     // source that does not decode cleanly (damaged frames beyond a few, or
-    // data that mostly is no audio) fails too.  On failure errorText says
-    // why and no destination file is left behind.
-    bool Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber, int bitRate,
-                  int ratio, const std::string& formatListPath, std::string& errorText, bool lockSampleRate,
-                  int sampleRate, const CAudioFileHeader* sourceHeader);
+    // data that mostly is no audio) fails too.  A failure says why and
+    // leaves no destination file behind.
+    Status Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber, int bitRate,
+                    int ratio, const std::string& formatListPath, bool lockSampleRate, int sampleRate,
+                    const CAudioFileHeader* sourceHeader);
 
     // Whether the last Compress failed on this system's side - its
     // destination could not be made or written, the codecs could not be
@@ -58,15 +58,16 @@ public:
 
 private:
     struct Source;
-    bool OpenSource(const std::string& path, platform::File& file, Source& source, std::string& errorText);
-    bool WriteDestination(platform::File& in, const Source& source, const audio::WaveFormat& destination,
-                          const std::string& path, const CAudioFileHeader* sourceHeader, std::string& errorText);
-    bool ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
-                     audio::CompressedWaveWriter& out, std::string& errorText);
+    Status OpenSource(const std::string& path, platform::File& file, Source& source);
+    Status WriteDestination(platform::File& in, const Source& source, const audio::WaveFormat& destination,
+                            const std::string& path, const CAudioFileHeader* sourceHeader);
+    Status ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
+                       audio::CompressedWaveWriter& out);
 
-    bool FailHere() {
+    // A failure of this system's side (see FailedHere).
+    Status FailedHere(Status failure) {
         m_failedHere = true;
-        return false;
+        return failure;
     }
 
     audio::CodecModule& m_codecs;

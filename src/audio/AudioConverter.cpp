@@ -81,11 +81,12 @@ bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string
     SplitFolderAndName(source, nullptr, &name);
     TransferProgress progress(m_files.GetReporter(), m_clock, "Converting " + name, platform::FileSize(source));
     compressor.SetProgress(progress.Callback());
-    const bool converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
-                                               JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"), error,
-                                               to.lockSampleRate, to.lockedSampleRate, &header);
+    const Status converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
+                                                 JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"),
+                                                 to.lockSampleRate, to.lockedSampleRate, &header);
     failedHere = compressor.FailedHere();
-    return converted;
+    error = converted.message();
+    return converted.ok();
 }
 
 // Program n of section "Audio Formats" gets: the file, the path to write,

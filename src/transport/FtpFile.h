@@ -154,10 +154,10 @@ public:
     const std::string& FtpUser() const { return m_strFtpUser; }
     const std::string& FtpPassword() const { return m_strFtpPassword; }
 
+private:
     std::string m_strErrorText;
     std::vector<std::string> m_strErrorMailAttachments;
 
-private:
     // Whether the location can be used (error says why not); takes its
     // credentials when it has some.
     bool Accept(const Location& location, std::string& error);

@@ -31,7 +31,9 @@ protected:
     bool Compress(const std::string& source, std::string& dest, int format, int bitRate, bool lock = false,
                   int rate = 0, const CAudioFileHeader* header = nullptr) {
         AudioCompressor compressor(m_codecs, m_clock);
-        return compressor.Compress(source, dest, format, bitRate, 0, m_dir / "Format.dat", m_error, lock, rate, header);
+        const Status compressed = compressor.Compress(source, dest, format, bitRate, 0, m_dir / "Format.dat", lock, rate, header);
+        m_error = compressed.message();
+        return compressed.ok();
     }
 
     test::TempDir m_dir;
@@ -342,7 +344,7 @@ TEST_F(AudioCompressorTest, ThrottlesBetweenBlocks) {
     std::string dest = m_dir / "out";
     AudioCompressor compressor(m_codecs, m_clock);
     compressor.SetShare(50);
-    ASSERT_TRUE(compressor.Compress(source, dest, 1, 0, 0, m_dir / "Format.dat", m_error, false, 0, nullptr));
+    ASSERT_TRUE(compressor.Compress(source, dest, 1, 0, 0, m_dir / "Format.dat", false, 0, nullptr).ok());
     EXPECT_EQ(m_clock.Sleeps(), 0);
     const std::string in = test::ReadWholeFile(source), out = test::ReadWholeFile(dest);
     const size_t inData = test::FindTopChunk(in, "data"), outData = test::FindTopChunk(out, "data");
