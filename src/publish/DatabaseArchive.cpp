@@ -146,7 +146,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
     if (publication.Route().m_bMakeSurePathsExist) MakeArchiveFolders(publication, storage, day);
     m_filed = Filed{storage, day};
 
-    story.work.storagePath = storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day).WithCredentials();
+    story.work.storagePath = storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day);
     story.work.archiveSubfolder = day.year + "\\" + day.month + "\\" + day.day;
     return Status::OK();
 }
@@ -212,14 +212,14 @@ void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
 Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
     CFileData& story = publication.Story();
     CFileData::AliasOptions& options = story.options;
-    std::string& storage = story.work.storagePath;
+    Location& storage = story.work.storagePath;
     if (!options.outputFilename.empty()) {
         Location fixed = Location::Parse(options.outputFilename);
         if (fixed.Kind() == LocationKind::relative) fixed = Location::Parse(Anchored(options.outputFilename));
         options.outputFilename = fixed.Name();
-        if (storage.empty()) storage = fixed.Folder().WithCredentials();
+        if (storage.Empty()) storage = fixed.Folder();
     }
-    if (storage.empty()) {
+    if (storage.Empty()) {
         publication.reports.Fatal("No storage path is available.");
         return Status::NotFound("No storage path is available.");
     }
@@ -230,7 +230,8 @@ void DatabaseArchive::DefaultTemplateFolder(CFileData& story) {
     CFileData::AliasOptions& options = story.options;
     if (!options.templateFolder.empty()) return;
     options.templateFolder =
-        options.databaseFolder.empty() ? story.work.storagePath : JoinPath(options.databaseFolder, "Templates\\");
+        options.databaseFolder.empty() ? story.work.storagePath.WithCredentials()
+                                       : JoinPath(options.databaseFolder, "Templates\\");
 }
 
 // Every field is the header's as written, the slug included (on routes that

@@ -101,7 +101,7 @@ Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryStat
     std::string line;
     Status status = ReadAliasLine(AliasFileFor(route), story.work.alias, line);
     if (!status.ok()) return Fatal(read, status);
-    story.work.storagePath.clear();
+    story.work.storagePath = Location();
     story.work.archiveSubfolder.clear();
     if (status = ApplyOptions(read, line); !status.ok()) return status;
     if (routeState.rss) EscapeForRss(routeState);

@@ -60,12 +60,11 @@ bool MentionsFileName(std::string_view text, std::string_view name) {
 }
 
 Location StorageFolderOf(const CFileData& story) {
-    Location folder = Location::Parse(story.work.storagePath);
+    Location folder = story.work.storagePath;
     const CFileData::AliasOptions& options = story.options;
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
-        folder = Location::Parse(folder.Display() + "|" + options.userId + "|" + options.password + "|");
-    if (!folder.Empty() && !folder.IsFolder())
-        folder = Location::Parse(folder.Written() + (folder.IsFtp() ? "/" : "\\"));
+        folder = folder.WithUser(options.userId, options.password);
+    if (!folder.Empty() && !folder.IsFolder()) folder = folder.AsFolder();
     return folder;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "transport/Location.h"
+
 namespace pv {
 
 class CFileData {
@@ -89,7 +91,7 @@ public:
         int command = 0;        // the publishing command (a StoryCommand code)
         std::string fileDate;   // the story file's time as "MM/DD/YYYY"
         std::string fileTime;   // and as "HH:MM:SS"
-        std::string storagePath;  // the folder the page goes to, ending in a separator
+        Location storagePath;  // the folder the page goes to
         std::string archiveSubfolder;
         // What a line break and a blank of story text become in the page.
         std::string lineBreak;

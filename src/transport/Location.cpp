@@ -120,6 +120,21 @@ Location Location::Folder() const {
     return folder;
 }
 
+Location Location::WithUser(std::string user, std::string password) const {
+    Location with = *this;
+    with.m_user = std::move(user);
+    with.m_password = std::move(password);
+    if (with.m_problem.ok()) with.m_written = with.WithCredentials();
+    return with;
+}
+
+Location Location::AsFolder() const {
+    if (IsFolder() || Empty()) return *this;
+    Location folder = AtPath(m_display + (IsFtp() ? "/" : "\\"));
+    if (!m_problem.ok()) folder.m_problem = m_problem;
+    return folder;
+}
+
 std::string Location::Name() const {
     const size_t cut = m_display.find_last_of("\\/");
     return cut == std::string::npos ? m_display : m_display.substr(cut + 1);

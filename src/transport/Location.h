@@ -71,6 +71,11 @@ public:
     // Another path (as written, without credentials) with this location's
     // credentials: a parent folder of it, a name beside it.
     Location AtPath(std::string display) const;
+    // The same path with these credentials.
+    Location WithUser(std::string user, std::string password) const;
+    // The same path as a folder: a separator added at its end ("/" in a URL,
+    // "\" otherwise) when it has none.
+    Location AsFolder() const;
     // The name after the last separator (empty for a folder).
     std::string Name() const;
 

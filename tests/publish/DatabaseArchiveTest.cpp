@@ -150,7 +150,7 @@ TEST_F(DatabaseArchiveTest, TheFirstStoryOfANewDatabaseFilesItsMonthUnderFiles) 
                 if (ch == '|') ch = c.separator;
             return path;
         };
-        EXPECT_EQ(story.work.storagePath, in(c.files + "2026|12|09|"));
+        EXPECT_EQ(story.work.storagePath.Written(), in(c.files + "2026|12|09|"));
         EXPECT_EQ(story.work.archiveSubfolder, "2026\\12\\09");
         EXPECT_EQ(values.archive.yearAndMonth, "2026\\12");
         EXPECT_EQ(values.archive.day, "09");
@@ -220,7 +220,7 @@ TEST_F(DatabaseArchiveTest, AMonthIsFoundOrGetsTheFolderOfTheLastRow) {
         SetDay(c.year, c.month, 9);
         ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
         archive.Close(publication);
-        EXPECT_EQ(story.work.storagePath, c.storage);
+        EXPECT_EQ(story.work.storagePath.Written(), c.storage);
         EXPECT_EQ(Rows("SELECT \"YearAndMonthArchived\", \"Path\" FROM \"Path\" ORDER BY \"ID\""),
                   before + (c.added.empty() ? "" : c.added + "\n"));
         const std::string shown = Location::Parse(c.storage.substr(0, c.storage.size() - 11)).Display();
@@ -236,7 +236,7 @@ TEST_F(DatabaseArchiveTest, AMonthIsFoundOrGetsTheFolderOfTheLastRow) {
 TEST_F(DatabaseArchiveTest, TheDayFoldersAreMadeOnlyWhenTheRouteAsks) {
     route.m_bMakeSurePathsExist = false;
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
-    EXPECT_EQ(story.work.storagePath, "D:\\Archive\\Files\\2026\\12\\09\\");
+    EXPECT_EQ(story.work.storagePath.Written(), "D:\\Archive\\Files\\2026\\12\\09\\");
     EXPECT_EQ(Entries(OnDriveD("Archive")), std::vector<std::string>{"news.mdb"});
 }
 
@@ -249,7 +249,7 @@ TEST_F(DatabaseArchiveTest, AFixedPageIsNotArchived) {
         SCOPED_TRACE(option);
         ASSERT_TRUE(Prepare(std::string(kLine) + ";output_filename=D:\\Pages\\News.htm;" + option).ok())
             << reporter.AllText();
-        EXPECT_EQ(story.work.storagePath, "D:\\Pages\\");
+        EXPECT_EQ(story.work.storagePath.Written(), "D:\\Pages\\");
         EXPECT_EQ(story.options.outputFilename, "News.htm");
         EXPECT_EQ(story.options.templateFolder, "D:\\Archive\\Templates\\");
         EXPECT_TRUE(indexes.calls.empty());

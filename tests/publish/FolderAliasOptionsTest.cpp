@@ -74,12 +74,12 @@ TEST_F(FolderAliasOptions, EveryStoryOptionReachesItsField) {
 }
 
 TEST_F(FolderAliasOptions, EveryReadStartsFromTheDefaultsAndTheRoutesAudioSettings) {
-    story.work.storagePath = "D:\\Archive\\2026\\";
+    story.work.storagePath = Location::Parse("D:\\Archive\\2026\\");
     story.work.archiveSubfolder = "2026";
     ReadOptions(
         "no_index;audio_format=80;texttemplatename=Story;template_name=Evening;backuppath=D:\\B;"
         "confirmation=file;templateextensionforextensionlessfiles=txt");
-    EXPECT_EQ(story.work.storagePath, "");
+    EXPECT_TRUE(story.work.storagePath.Empty());
     EXPECT_EQ(story.work.archiveSubfolder, "");
     ReadOptions("");
     const CFileData::AliasOptions& o = story.options;

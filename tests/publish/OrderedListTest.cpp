@@ -29,7 +29,7 @@ protected:
             WriteTemplate(name, "<li><!--Quillmark Slug --> <!--Quillmark Story --></li>\r\n");
         WriteTemplate("TextLinkTemplate.htm", "[<!--Quillmark LinkedFilename -->]");
         std::filesystem::create_directories(dir / "cuts");
-        story.work.storagePath = dir.Folder() + "Pages/";
+        story.work.storagePath = Location::Parse(dir.Folder() + "Pages/");
         settings.copyExtensions = {"wav"};
         settings.transferAllLinks = true;
         settings.workingFolder = dir.Folder();

@@ -42,7 +42,7 @@ protected:
         story.Reset();
         story.work.slug = "Council vote";
         story.work.alias = "Web";
-        story.work.storagePath = dir.Folder() + "Pages/";
+        story.work.storagePath = Location::Parse(dir.Folder() + "Pages/");
         story.options.templateFolder = dir.Folder() + "tpl/";
         story.options.outputExtension = ".htm";
         UsePage(".htm");

@@ -71,7 +71,7 @@ public:
         story.options.outputExtension = ".htm";
         story.options.modifyFile = true;
         story.options.copyDatFile = copyDescriptor;
-        story.work.storagePath = storage.empty() ? m_storage : storage;
+        story.work.storagePath = Location::Parse(storage.empty() ? m_storage : storage);
         return Status::OK();
     }
     std::string storage;          // a storage folder of its own (empty: Pages/)
