@@ -7,6 +7,7 @@
 
 #include "platform/Reporter.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
