@@ -116,7 +116,7 @@ void CPressvaneDlg::SendStartupMail() {
     std::snprintf(subject, sizeof subject, "Pressvane is starting up %d/%d/%d %02d:%02d", local.tm_mon + 1,
                   local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
     const MailRequest startup{mail.startupEmailTo, subject, subject, {}, ""};
-    if (const Status sent = m_relay->Mail().SendMail(startup); !sent.ok())
+    if (const pv::Status sent = m_relay->Mail().SendMail(startup); !sent.ok())
         m_reporter.Status(UnsentMailText(startup, sent), true);
 }
 
