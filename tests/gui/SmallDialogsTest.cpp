@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <filesystem>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include "app/gui/AboutDialog.h"
 #include "app/gui/ExitWarningDialog.h"
 #include "app/gui/SplashDialog.h"
+#include "app/gui/WatchWindow.h"
+#include "support/TempDir.h"
 #include "notify/TimeStamp.h"
 #include "platform/Clock.h"
 
@@ -92,6 +97,43 @@ TEST(SmallDialogs, TheExitWarningShowsItsWholeTextAtAnyFontSize) {
         std::printf("screenshot: %s\n", shot.toStdString().c_str());
     }
     QApplication::setFont(usual);
+}
+
+// A window started on a folder a running service serves says so and offers
+// to watch it; watching shows the status log and heartbeat that service
+// writes, and follows them as they grow.
+TEST(SmallDialogs, AServedFolderIsWatchedReadOnly) {
+    test::TempDir work;
+    std::filesystem::create_directories(work.Path() / "Pressvane/INLOG");
+    std::filesystem::create_directories(work.Path() / "beat");
+    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                         "[HeartBeat]\r\nEnable=Yes\r\nFilename=" + work.Folder() + "beat/Beat.txt\r\n");
+    test::WriteWholeFile(work / "Pressvane/INLOG/12-13-2026.STSIN.log", "09:00:00 AM  12/13/2026  Checking.\r\n");
+    test::WriteWholeFile(work / "beat/Beat.txt", "09:00:05 AM  12/13/2026  Waiting. Version 12.021\r\n");
+
+    ServedFolderQuestion question(nullptr, work.Folder(), "process 4242 of user pressvane");
+    EXPECT_EQ(Labels(question)[0], QString::fromStdString("The working folder " + work.Folder() +
+                                                          " is already served by a running service (process 4242 "
+                                                          "of user pressvane)."));
+    ASSERT_NE(question.findChild<QPushButton*>("watch"), nullptr);
+    EXPECT_EQ(question.findChild<QPushButton*>("watch")->text(), "&Watch read-only");
+    ASSERT_NE(question.findChild<QPushButton*>("quit"), nullptr);
+
+    WatchWindow watch(work.Folder(), "process 4242 of user pressvane");
+    watch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&watch));
+    const auto pane = [&watch](const char* name) { return watch.findChild<QPlainTextEdit*>(name)->toPlainText(); };
+    EXPECT_EQ(pane("statusLog"), "09:00:00 AM  12/13/2026  Checking.\n");
+    EXPECT_EQ(pane("heartbeat"), "09:00:05 AM  12/13/2026  Waiting. Version 12.021\n");
+    EXPECT_TRUE(watch.findChild<QPlainTextEdit*>("statusLog")->isReadOnly());
+    test::WriteWholeFile(work / "Pressvane/INLOG/12-13-2026.STSIN.log",
+                         "09:00:00 AM  12/13/2026  Checking.\r\n09:00:10 AM  12/13/2026  Checking.\r\n");
+    watch.Refresh();
+    EXPECT_EQ(pane("statusLog"), "09:00:00 AM  12/13/2026  Checking.\n09:00:10 AM  12/13/2026  Checking.\n");
+    QDir().mkpath(PRESSVANE_TEST_OUTPUT_DIR);
+    const QString shot = QDir(PRESSVANE_TEST_OUTPUT_DIR).filePath("watch-window.png");
+    EXPECT_TRUE(Screenshot(watch).save(shot)) << shot.toStdString();
+    std::printf("screenshot: %s\n", shot.toStdString().c_str());
 }
 
 TEST(SmallDialogs, TheAboutBoxNamesTheProductAndWhenItStarted) {
