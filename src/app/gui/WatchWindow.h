@@ -14,8 +14,9 @@ class QPlainTextEdit;
 
 namespace pv::gui {
 
-// Asks what to do about a served working folder; true: watch it read-only.
-// servedBy: who serves it ("process 1234 of user pressvane"), when known.
+// Asks what to do about a served working folder: accepted, watch it
+// read-only; rejected, quit.  servedBy: who serves it ("process 1234 of user
+// pressvane"), when known.
 class ServedFolderQuestion final : public QDialog {
 public:
     ServedFolderQuestion(QWidget* parent, const std::string& workingFolder, const std::string& servedBy);
