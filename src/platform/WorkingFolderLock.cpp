@@ -33,9 +33,13 @@ int OpenLockFile(const std::string& host) {
 }  // namespace
 
 WorkingFolderLock::~WorkingFolderLock() {
+    if (m_fd < 0) return;
     // The file stays: removing it could let a start that opened it before
-    // the removal lock a file nobody else sees.  Closing frees the lock.
-    if (m_fd >= 0) ::close(m_fd);
+    // the removal lock a file nobody else sees.  It names nobody once its
+    // holder is gone, and every clean run leaves it the same; closing frees
+    // the lock.
+    [[maybe_unused]] const int emptied = ::ftruncate(m_fd, 0);
+    ::close(m_fd);
 }
 
 FolderClaim WorkingFolderLock::Acquire(const std::string& path, std::string* error) {

@@ -2,8 +2,9 @@
 // One running service per working folder, whoever started it: the service
 // holds an flock'ed file in its working folder for as long as it runs.  The
 // lock goes with the process that held it (a kill -9 or a power cut frees
-// it), so a file left behind by a dead process is free to take.  The file
-// also says who holds it, for the message a refused start shows.
+// it), so a file left behind by a dead process is free to take.  While it
+// is held the file says who holds it, for the message a refused start shows;
+// a clean end leaves it empty.
 //
 // The file is readable by everyone, so that a user who may not write the
 // folder (a desktop user beside the system service) can still find it held.

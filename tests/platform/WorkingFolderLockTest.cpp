@@ -45,8 +45,24 @@ TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
     EXPECT_TRUE(second.Held());
     EXPECT_EQ(WorkingFolderLock::Holder(path).rfind("process " + std::to_string(::getpid()) + " of user ", 0), 0u);
     // Within one process too: every start opens the file afresh.
-    WorkingFolderLock third;
-    EXPECT_EQ(third.Acquire(path), FolderClaim::heldByAnother);
+    {
+        WorkingFolderLock third;
+        EXPECT_EQ(third.Acquire(path), FolderClaim::heldByAnother);
+    }
+    EXPECT_TRUE(second.Held());
+}
+
+// A clean end leaves the file naming nobody, the same after every run.
+TEST(WorkingFolderLock, ACleanEndLeavesTheFileEmpty) {
+    test::TempDir dir;
+    const std::string path = dir.Folder() + ".pvinstance.lock";
+    {
+        WorkingFolderLock lock;
+        ASSERT_EQ(lock.Acquire(path), FolderClaim::taken);
+        EXPECT_NE(test::ReadWholeFile(path), "");
+    }
+    EXPECT_EQ(test::ReadWholeFile(path), "");
+    EXPECT_EQ(WorkingFolderLock::Holder(path), "");
 }
 
 TEST(WorkingFolderLock, AFolderThatCannotHoldTheFileIsSaidSo) {
