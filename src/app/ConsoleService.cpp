@@ -48,6 +48,10 @@ int RunConsoleService(const std::vector<std::string>& arguments, const std::stri
     platform::InstallServiceSignals();
     const InstanceClaim instance = ClaimSingleInstance(options);
     if (instance.anotherRuns) return 0;
+    if (instance.folderServed) {
+        std::fprintf(stderr, "pressvane: %s\n", ServedFolderRefusal(options.workingFolder, instance).c_str());
+        return kRefusedStartExitCode;
+    }
 
     platform::Clock& clock = platform::DefaultClock();
     // Outlives the service, whose monitor reports until it is joined.
@@ -60,6 +64,8 @@ int RunConsoleService(const std::vector<std::string>& arguments, const std::stri
     service.AddObserver(console);
     service.AddObserver(managerStatus);
     service.OnInitDialog();
+    if (const std::string trouble = FolderLockTroubleLine(options.workingFolder, instance); !trouble.empty())
+        service.GetReporter().Status(trouble, true);
     console.PrintLine("Working folder: " + service.WorkingFolder());
     console.PrintLine(service.LastStartedLine());
     platform::NotifyServiceManager("READY=1\nSTATUS=Working folder " + service.WorkingFolder());

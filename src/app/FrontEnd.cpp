@@ -46,16 +46,59 @@ std::string WorkingFolderRefusal(const StartupOptions& options) {
            "Pressvane/Pressvane.ini, or create the folder first to start a new installation there.";
 }
 
+namespace {
+
+// Two services on one folder would relay and publish the same files twice,
+// so "/M" does not lift this one.
+void ClaimWorkingFolder(const std::string& workingFolder, InstanceClaim& claim) {
+    const std::string lockFile = WorkingFolderLockFile(workingFolder);
+    platform::MakeDirs(JoinPath(workingFolder, "Pressvane\\"));
+    claim.folderLock = std::make_unique<platform::WorkingFolderLock>();
+    switch (claim.folderLock->Acquire(lockFile, &claim.folderLockTrouble)) {
+        case platform::FolderClaim::taken:
+            claim.folderLockTrouble.clear();
+            return;
+        case platform::FolderClaim::heldByAnother:
+            claim.folderServed = true;
+            claim.folderServedBy = platform::WorkingFolderLock::Holder(lockFile);
+            break;
+        case platform::FolderClaim::unavailable:
+            break;
+    }
+    claim.folderLock.reset();
+}
+
+}  // namespace
+
 InstanceClaim ClaimSingleInstance(const StartupOptions& options) {
     InstanceClaim claim;
-    if (options.allowMultipleInstances) return claim;
-    claim.lock = std::make_unique<platform::InstanceLock>();
-    if (!claim.lock->Acquire()) {
-        claim.lock->AskRunningInstanceToShow();
-        claim.lock.reset();
-        claim.anotherRuns = true;
+    if (!options.allowMultipleInstances) {
+        claim.lock = std::make_unique<platform::InstanceLock>();
+        if (!claim.lock->Acquire()) {
+            claim.lock->AskRunningInstanceToShow();
+            claim.lock.reset();
+            claim.anotherRuns = true;
+            return claim;
+        }
     }
+    ClaimWorkingFolder(options.workingFolder, claim);
     return claim;
+}
+
+std::string WorkingFolderLockFile(const std::string& workingFolder) {
+    return JoinPath(workingFolder, std::string("Pressvane\\") + platform::WorkingFolderLock::kFileName);
+}
+
+std::string ServedFolderRefusal(const std::string& workingFolder, const InstanceClaim& claim) {
+    const std::string who = claim.folderServedBy.empty() ? "" : " (" + claim.folderServedBy + ")";
+    return "The working folder " + workingFolder + " is already served by a running service" + who +
+           "; a second service on it would relay and publish the same files twice, so none was started.";
+}
+
+std::string FolderLockTroubleLine(const std::string& workingFolder, const InstanceClaim& claim) {
+    if (claim.folderLockTrouble.empty()) return {};
+    return "Unable to lock the working folder " + workingFolder + " (" + claim.folderLockTrouble +
+           "); a second service started on it would not be refused.";
 }
 
 bool TakeOutsideRequests(WindowService& service, platform::InstanceLock* instance) {

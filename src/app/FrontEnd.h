@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowService.h"
 #include "platform/InstanceLock.h"
+#include "platform/WorkingFolderLock.h"
 
 namespace pv {
 
@@ -23,15 +24,31 @@ constexpr int kRefusedStartExitCode = 2;
 // tree of settings and folders.  Empty when the service may start.
 std::string WorkingFolderRefusal(const StartupOptions& options);
 
-// The instance lock this process holds while it runs.
+// The instance locks this process holds while it runs.
 struct InstanceClaim {
     std::unique_ptr<platform::InstanceLock> lock;  // null with "/M"
     bool anotherRuns = false;  // another instance holds it and was asked to show itself
+    // The working folder's own lock: one service per folder, whoever runs it.
+    std::unique_ptr<platform::WorkingFolderLock> folderLock;
+    bool folderServed = false;     // a running service serves the working folder already
+    std::string folderServedBy;    // who, when its lock file says: "process 1234 of user pressvane"
+    std::string folderLockTrouble; // the lock could not be taken (the service runs unguarded): why
 };
 
-// Unless "/M" was given: this process becomes the one running instance, or
-// finds the running one and asks it to show itself.
+// Unless "/M" was given: this process becomes the one running instance of
+// its user, or finds the running one and asks it to show itself.  Then, even
+// with "/M", it takes its working folder's lock, or finds the folder served.
 InstanceClaim ClaimSingleInstance(const StartupOptions& options);
+
+// The lock file in the working folder, beside the record of work under way.
+std::string WorkingFolderLockFile(const std::string& workingFolder);
+
+// The line a start refused for a served working folder gives.
+std::string ServedFolderRefusal(const std::string& workingFolder, const InstanceClaim& claim);
+
+// The status line of a working folder lock that could not be taken; empty
+// when it was.
+std::string FolderLockTroubleLine(const std::string& workingFolder, const InstanceClaim& claim);
 
 // SIGTERM/SIGINT become a confirmed exit, SIGUSR1 toggles pause.  True when
 // another start asked this instance to show itself.

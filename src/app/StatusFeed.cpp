@@ -12,6 +12,7 @@ void StatusFeed::OnProgress(const ProgressEvent& event, const StatusLine& line) 
     m_lines.push_back(line.stamped);
     if (m_lines.size() > kKept) m_lines.pop_front();
     m_changed = true;
+    if (m_failures.Follow(event, line)) m_failuresChanged = true;
 }
 
 bool StatusFeed::TakeDisplay(int lines, std::string& text) {
@@ -22,6 +23,14 @@ bool StatusFeed::TakeDisplay(int lines, std::string& text) {
     text.clear();
     for (auto line = m_lines.end() - static_cast<std::ptrdiff_t>(shown); line != m_lines.end(); ++line)
         text += *line + "\r\n";
+    return true;
+}
+
+bool StatusFeed::TakeFailures(std::vector<std::string>& failures) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_failuresChanged) return false;
+    m_failuresChanged = false;
+    failures = m_failures.Standing();
     return true;
 }
 

@@ -28,7 +28,9 @@ an argument that is none of these is ignored):
                     waiting for it
   AllowMultipleInstances, /M
                     start even when another instance runs (otherwise a
-                    second start asks the first to show itself and exits 0)
+                    second start asks the first to show itself and exits 0);
+                    a working folder a running service serves is refused
+                    either way (exit status 2)
 
 Signals:
   SIGTERM, SIGINT   finish the file in hand, then exit 0

@@ -28,6 +28,7 @@ WindowShows WindowTicker::Tick() {
     WindowShows shows;
     shows.end = m_service.OnTimer();
     shows.displayChanged = m_feed.TakeDisplay(m_service.DisplayLines(), shows.displayText);
+    shows.failuresChanged = m_feed.TakeFailures(shows.failures);
     shows.runningLine = RunningTimeText(m_clock.NowSeconds() - m_service.StartTime());
     shows.ftpConnections = m_service.OpenFtpConnections();
     shows.paused = m_service.Paused();

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/StatusFeed.h"
 #include "app/WindowService.h"
@@ -18,6 +19,8 @@ struct WindowShows {
     bool end = false;             // the monitor has finished: the window ends
     bool displayChanged = false;  // the status display gets displayText
     std::string displayText;
+    bool failuresChanged = false;       // the failures line gets failures
+    std::vector<std::string> failures;  // each route's last failure, until it next succeeds
     std::string runningLine;      // "Time Running: ..."
     int ftpConnections = 0;
     bool paused = false;

@@ -4,6 +4,7 @@
 
 #include "notify/TimeStamp.h"
 #include "platform/HostPath.h"
+#include "platform/WorkingFolderLock.h"
 #include "platform/WriteProbe.h"
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
@@ -197,8 +198,9 @@ void DirectoryScan::ShowStart(const tagFileInfo& file) {
 
 bool DirectoryScan::HandleFile(const CDirOptions& route, const tagFileInfo& file, bool ftp, StoryOutcome& story) {
     // A copy still being written into this folder (by this service on
-    // another route, or another instance) is not a file yet.
-    if (IsHiddenCopyName(file.name)) return false;
+    // another route, or another instance) is not a file yet; a service's
+    // lock on its working folder (held or left) is never one.
+    if (IsHiddenCopyName(file.name) || file.name == platform::WorkingFolderLock::kFileName) return false;
     if (!AcceptableName(route, file.name)) return false;
     if (!PassesScanTwice(route, file, ftp)) return false;
     ShowStart(file);

@@ -80,6 +80,72 @@ TEST(WindowTicker, TheDisplayChangesOnlyWhenALineCameAndShowsTheLastDisplayLines
     EXPECT_FALSE(w.ticker.OnTimer()->displayChanged);
 }
 
+// Idle passes push an error's line out of the display within seconds; the
+// failure stays in view beside it until its route next succeeds, while the
+// display's lines stay exactly as they were reported.
+TEST(WindowTicker, ARoutesFailureStaysInViewUntilTheRouteNextSucceeds) {
+    Window w;
+    w.service.displayLines = 20;
+    const auto report = [&w](const ProgressEvent& event, const std::string& shown) {
+        w.feed.OnProgress(event, Line(shown));
+    };
+    const auto failures = [&w] {
+        std::optional<WindowShows> shows = w.ticker.OnTimer();
+        return shows->failuresChanged ? shows->failures : std::vector<std::string>{"(unchanged)"};
+    };
+    const FileFound a{"/in/a/", "/in/a/one.txt", "one.txt", 4, 0}, b{"/in/b/", "/in/b/two.txt", "two.txt", 4, 0};
+    report(PassStarted{}, "10:00:00 AM  12/13/2026  Checking.");
+    report(a, "Copying a");
+    report(OutputFailed{OutputStep::copy, "/out/one.txt", "No space left", "one.txt", "/in/a/one.txt"},
+           "10:00:01 AM  12/13/2026  Error copying one.txt\r\nNo space left");
+    report(b, "Copying b");
+    report(OutputDelivered{"/out/two.txt", 4}, "Success b");
+    report(StoryStarted{"story.txt", "Web", "fire"}, "Transferring story.txt to Web");
+    report(AliasFailed{"Web", "fire", "Publish failed.", ""}, "10:00:02 AM  12/13/2026  Publish failed.");
+    report(PassEnded{true}, "Waiting.");
+    const std::vector<std::string> standing{"10:00:01 AM  12/13/2026  Error copying one.txt | No space left",
+                                            "10:00:02 AM  12/13/2026  Publish failed."};
+    EXPECT_EQ(failures(), standing);
+
+    std::string idle;
+    for (int pass = 0; pass < 30; ++pass) {
+        report(PassStarted{}, "Checking.");
+        report(PassEnded{}, "Waiting. Version 12.021");
+        if (pass >= 20) idle += "Checking.\r\nWaiting. Version 12.021\r\n";
+    }
+    std::optional<WindowShows> shows = w.ticker.OnTimer();
+    EXPECT_EQ(shows->displayText, idle);
+    EXPECT_FALSE(shows->failuresChanged);  // still the two above
+
+    // Another route's success, or an alias's attempt that fails again,
+    // leaves them; the route's own success takes its failure away.
+    report(b, "Copying b");
+    report(OutputDelivered{"/out/two.txt", 4}, "Success b");
+    report(PassEnded{}, "Waiting.");
+    EXPECT_EQ(failures(), std::vector<std::string>{"(unchanged)"});
+    report(a, "Copying a");
+    report(OutputDelivered{"/out/one.txt", 4}, "Success a");
+    report(PassEnded{}, "Waiting.");
+    EXPECT_EQ(failures(), std::vector<std::string>{standing[1]});
+    report(StoryStarted{"story.txt", "Web", "fire"}, "Transferring story.txt to Web");
+    report(AliasPublished{"story.txt", "Web", "fire", 1}, "Published");
+    EXPECT_EQ(failures(), std::vector<std::string>{});
+
+    // A file that reached one output and missed another is no success; a
+    // fatal error outside any file stays until a pass ends without one.
+    report(a, "Copying a");
+    report(OutputDelivered{"/out/one.txt", 4}, "Success a");
+    report(OutputFailed{OutputStep::copy, "/out2/one.txt", "", "one.txt", "/in/a/one.txt"}, "Error a again");
+    report(PassEnded{true}, "Waiting.");
+    report(PassStarted{}, "Checking.");
+    report(FatalError{"Cannot reach the server."}, "Fatal: Cannot reach the server.");
+    report(PassEnded{true}, "Waiting.");
+    EXPECT_EQ(failures(), (std::vector<std::string>{"Error a again", "Fatal: Cannot reach the server."}));
+    report(PassStarted{}, "Checking.");
+    report(PassEnded{false}, "Waiting.");
+    EXPECT_EQ(failures(), std::vector<std::string>{"Error a again"});
+}
+
 // A tick that comes while one is being handled does nothing.
 TEST(WindowTicker, ATickNeverRunsInsideAnother) {
     Window w;

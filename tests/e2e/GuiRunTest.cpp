@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/ChildProcess.h"
@@ -35,6 +36,31 @@ TEST(GuiRun, OncePassRelaysAndTheWindowEndsByItself) {
     std::string log;
     for (const auto& entry : fs::directory_iterator(work / "Pressvane/INLOG")) log += test::ReadWholeFile(entry.path());
     EXPECT_NE(log.find("Success: Output FileSize: 8."), std::string::npos) << log;
+}
+
+// Started on a folder the (system) service already serves, the window
+// starts no second service: it says so and asks whether to watch the
+// running one (left unanswered here).
+TEST(GuiRun, OnAFolderAServiceServesTheWindowStartsNoSecondService) {
+    test::TempDir work;
+    test::TempDir scratch;
+    test::TempDir desktopUser;
+    test::ChildProcess service({PRESSVANE_BIN, "/PATH=" + work.Folder(), "EasyExit"}, scratch / "service.txt",
+                               {"PRESSVANE_RUNTIME_DIR=" + scratch.Path().string()});
+    ASSERT_TRUE(test::WaitForText(scratch / "service.txt", "Waiting.", 30s));
+    test::ChildProcess window({PRESSVANE_GUI_BIN, "/PATH=" + work.Folder(), "EasyExit"}, scratch / "window.txt",
+                              {"QT_QPA_PLATFORM=offscreen", "PRESSVANE_RUNTIME_DIR=" + desktopUser.Path().string()});
+    EXPECT_TRUE(test::WaitForText(scratch / "window.txt",
+                                  "pressvane-gui: The working folder " + work.Folder() +
+                                      " is already served by a running service (process ",
+                                  30s))
+        << test::ReadWholeFile(scratch / "window.txt");
+    window.Signal(SIGKILL);
+    window.Wait(10s);
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(30s), 0);
+    const std::string served = test::ReadWholeFile(scratch / "service.txt");
+    EXPECT_EQ(served.find("Unable to keep the record"), std::string::npos) << served;
 }
 
 }  // namespace

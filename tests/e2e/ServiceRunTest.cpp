@@ -118,6 +118,37 @@ TEST_F(ServiceRun, SecondStartAsksTheFirstToShowAndLeaves) {
     EXPECT_EQ(first.Wait(30s), 0);
 }
 
+// Another user's start (here: another runtime folder, so the per-user lock
+// does not meet the first) on a folder a service already serves is refused,
+// "/M" or not; the folder's lock goes with the process that held it, so
+// after a kill -9 the next start serves the folder.
+TEST_F(ServiceRun, ASecondServiceOnTheSameWorkingFolderIsRefusedWhoeverStartedTheFirst) {
+    test::TempDir otherUser;
+    const std::vector<std::string> otherEnvironment{"PRESSVANE_RUNTIME_DIR=" + otherUser.Path().string()};
+    test::ChildProcess first(Command({"EasyExit"}), scratch / "first.txt", Environment());
+    ASSERT_TRUE(test::WaitForText(scratch / "first.txt", "Waiting.", 30s));
+    const std::string refusal = "pressvane: The working folder " + work.Folder() +
+                                " is already served by a running service (process ";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"Once", "EasyExit"}, std::vector<std::string>{"Once", "EasyExit", "/M"}}) {
+        test::ChildProcess second(Command(options), scratch / "second.txt", otherEnvironment);
+        EXPECT_EQ(second.Wait(30s), 2);
+        const std::string said = test::ReadWholeFile(scratch / "second.txt");
+        EXPECT_EQ(said.rfind(refusal, 0), 0u) << said;
+        EXPECT_NE(said.find("so none was started."), std::string::npos) << said;
+        EXPECT_EQ(said.find("Checking."), std::string::npos) << said;
+    }
+    EXPECT_EQ(Count(test::ReadWholeFile(scratch / "first.txt"), "Unable to keep the record"), 0);
+
+    first.Signal(SIGKILL);
+    first.Wait(30s);
+    EXPECT_TRUE(fs::exists(work / "Pressvane/.pvinstance.lock"));
+    ASSERT_EQ(RunToEnd({"Once", "EasyExit", "/M"}, "after.txt"), 0);
+    const std::string after = test::ReadWholeFile(scratch / "after.txt");
+    EXPECT_NE(after.find("Checking."), std::string::npos) << after;
+    EXPECT_EQ(after.find("already served"), std::string::npos) << after;
+}
+
 TEST_F(ServiceRun, GarbageSettingsFileStillGivesAWorkingService) {
     fs::create_directories(work / "Pressvane");
     std::string garbage = "[Pressvane\r\nDelay=abc\r\n=\r\n[\r\n";

@@ -156,6 +156,37 @@ TEST_F(PressvaneWindowTest, ShowsAPassAndEndsThroughTheExitWarning) {
     EXPECT_NE(log.find("Success: Output FileSize: 8."), std::string::npos) << log;
 }
 
+// A route's failure stands under the status display, which gives up the
+// room for it, until the route next succeeds.
+TEST_F(PressvaneWindowTest, AFailureStandsUnderTheDisplayUntilItsRouteSucceeds) {
+    ASSERT_TRUE(PassShown());
+    QLabel& failures = Find<QLabel>("lastFailures");
+    QPlainTextEdit& display = Find<QPlainTextEdit>("statusDisplay");
+    EXPECT_TRUE(failures.isHidden());
+    const QRect whole = display.geometry();
+    const FileFound found{"/in/a/", "/in/a/one.txt", "one.txt", 4, 0};
+    const std::string error = "10:00:01 AM  12/13/2026  Error copying one.txt\r\nNo space left";
+    feed.OnProgress(found, {"Copying", false, "Copying"});
+    feed.OnProgress(OutputFailed{OutputStep::copy, "/out/one.txt", "No space left", "one.txt", "/in/a/one.txt"},
+                    {error, true, error});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.isVisible(); }, 5000));
+    EXPECT_EQ(failures.text(), "Last failure: 10:00:01 AM  12/13/2026  Error copying one.txt | No space left");
+    EXPECT_LT(display.geometry().bottom(), failures.geometry().top());
+    EXPECT_EQ(display.geometry().top(), whole.top());
+    EXPECT_LE(failures.geometry().bottom(), whole.bottom());
+    EXPECT_LE(failures.sizeHint().height(), failures.height());
+    QDir().mkpath(PRESSVANE_TEST_OUTPUT_DIR);
+    const QString shot = QDir(PRESSVANE_TEST_OUTPUT_DIR).filePath("pressvane-window-failure.png");
+    EXPECT_TRUE(window->grab().save(shot)) << shot.toStdString();
+    std::printf("screenshot: %s\n", shot.toStdString().c_str());
+
+    feed.OnProgress(found, {"Copying", false, "Copying"});
+    feed.OnProgress(OutputDelivered{"/out/one.txt", 4}, {"Success", true, "Success"});
+    feed.OnProgress(PassEnded{}, {"Waiting.", false, "Waiting."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.isHidden(); }, 5000));
+    EXPECT_EQ(display.geometry(), whole);
+}
+
 // With no notification area (none offscreen) minimising is ordinary, and
 // the box's choice is written back to the settings file.
 TEST_F(PressvaneWindowTest, WithoutATrayTheWindowMinimisesAndTheBoxIsWrittenBack) {

@@ -271,6 +271,23 @@ TEST_F(Relaying, HostileInputNamesAreRefused) {
     EXPECT_EQ(StatusCount("Refusing the file"), 4);
 }
 
+// A route whose input is a working folder's "Pressvane" folder meets the
+// lock file of the service on that folder, held or left by a run that
+// ended: it stays where it is, as do copies still being written.
+TEST_F(Relaying, TheServicesOwnFilesAreNeverInput) {
+    const std::string in = Folder("in"), out = Folder("out");
+    Put(in, ".pvinstance.lock", "4242 pressvane\r\n");
+    Put(in, ".pvcopy-0123456789ab.part");
+    Put(in, "fine.txt");
+    CDirOptions route = Route(in, {out});
+    route.m_eScanTwice = ScanTwiceMode::always;
+    for (int pass = 0; pass < 2; ++pass) scan.ProcessDirectory(route);
+    EXPECT_EQ(test::ReadWholeFile(in + ".pvinstance.lock"), "4242 pressvane\r\n");
+    EXPECT_TRUE(Has(in + ".pvcopy-0123456789ab.part"));
+    EXPECT_FALSE(Has(out + ".pvinstance.lock"));
+    EXPECT_TRUE(Has(out + "fine.txt"));
+}
+
 TEST_F(Relaying, BatchFilesRunWithAwkwardPathsAsOneArgument) {
     const std::string in = Folder("in"), out = Folder("out dir; $(touch pwned) 'x'");
     const std::string marker = dir / "ran.txt";

@@ -18,6 +18,8 @@ public:
     std::string Typed() const;
 
 private:
+    void FitToText(int width);
+
     QLineEdit* m_password;
 };
 

@@ -9,6 +9,7 @@
 #include "app/Usage.h"
 #include "app/gui/PressvaneWindow.h"
 #include "app/gui/SplashDialog.h"
+#include "app/gui/WatchWindow.h"
 #include "notify/Product.h"
 #include "platform/Signals.h"
 
@@ -32,6 +33,17 @@ void RunWindow(CPressvaneDlg& service, StatusFeed& feed, const StartupOptions& o
     QApplication::exec();
 }
 
+// Another service serves the folder: say so, and watch it read-only when
+// the operator wants that, never starting a second service.
+int WatchServedFolder(const StartupOptions& options, const InstanceClaim& instance) {
+    std::fprintf(stderr, "pressvane-gui: %s\n", ServedFolderRefusal(options.workingFolder, instance).c_str());
+    ServedFolderQuestion question(nullptr, options.workingFolder, instance.folderServedBy);
+    if (question.exec() != QDialog::Accepted) return kRefusedStartExitCode;
+    WatchWindow watch(options.workingFolder, instance.folderServedBy);
+    watch.exec();
+    return 0;
+}
+
 }  // namespace
 
 int RunGuiService(int& argc, char** argv) {
@@ -52,12 +64,15 @@ int RunGuiService(int& argc, char** argv) {
     platform::InstallServiceSignals();
     const InstanceClaim instance = ClaimSingleInstance(options);
     if (instance.anotherRuns) return 0;
+    if (instance.folderServed) return WatchServedFolder(options, instance);
     if (!options.easyExit) SplashDialog(kProductName, kVersionText).exec();
 
     StatusFeed feed;  // outlives the service, whose monitor reports until it is joined
     CPressvaneDlg service(options, platform::DefaultClock());
     service.AddObserver(feed);
     service.OnInitDialog();
+    if (const std::string trouble = FolderLockTroubleLine(options.workingFolder, instance); !trouble.empty())
+        service.GetReporter().Status(trouble, true);
     RunWindow(service, feed, options, instance.lock.get());
     service.JoinMonitor();
     service.OnTimer();  // the last lines reach the status log

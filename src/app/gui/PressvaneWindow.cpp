@@ -30,6 +30,10 @@ QLabel* AddLabel(QWidget& parent, const char* name, const QString& text) {
 
 constexpr const char* kTrayTip = "Quillmark - Fernwick";
 
+// The latest standing failures shown under the status display; the tip
+// names them all.
+constexpr size_t kFailuresShown = 3;
+
 }  // namespace
 
 PressvaneWindow::PressvaneWindow(CPressvaneDlg& service, StatusFeed& feed, platform::Clock& clock, bool easyExit,
@@ -66,6 +70,9 @@ void PressvaneWindow::BuildControls() {
     m_status->setReadOnly(true);
     m_status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_status->setGeometry(du.Rect(7, 39, 380, 172));
+    m_failures = AddLabel(*this, "lastFailures", "");
+    m_failures->setStyleSheet("color: #b00000;");
+    m_failures->hide();
     m_minimizeToTray = new QCheckBox("&Minimize to the System Tray", this);
     m_minimizeToTray->setObjectName("minimizeToTray");
     du.Place(*m_minimizeToTray, 7, 218, 103, 10);
@@ -150,9 +157,34 @@ void PressvaneWindow::Show(const WindowShows& shows) {
     m_connections->setText(QString::number(shows.ftpConnections));
     m_pause->setText(PauseButtonText(shows.paused));
     ShowPaused(shows.paused);
+    if (shows.failuresChanged) ShowFailures(shows.failures);
     if (!shows.displayChanged) return;
     m_status->setPlainText(ShownText(shows.displayText));
     m_status->verticalScrollBar()->setValue(m_status->verticalScrollBar()->maximum());
+}
+
+// Each failing route's last failure, until the route next succeeds: the
+// status display gives up the room they need at its foot, and has it back
+// once none stands.
+void PressvaneWindow::ShowFailures(const std::vector<std::string>& failures) {
+    const DialogUnits du(fontMetrics());
+    const QRect area = du.Rect(7, 39, 380, 172);
+    const QFontMetrics metrics = m_failures->fontMetrics();
+    QStringList lines;
+    QStringList all;
+    const size_t shown = std::min(failures.size(), kFailuresShown);
+    if (failures.size() > shown) lines << QString("Last failures of %1 routes; the latest:").arg(failures.size());
+    for (size_t i = 0; i < failures.size(); ++i) {
+        const QString line = "Last failure: " + ShownText(failures[i]);
+        all << line;
+        if (i >= failures.size() - shown) lines << metrics.elidedText(line, Qt::ElideRight, area.width());
+    }
+    m_failures->setText(lines.join('\n'));
+    m_failures->setToolTip(all.join('\n'));
+    m_failures->setVisible(!lines.isEmpty());
+    const int height = lines.isEmpty() ? 0 : static_cast<int>(lines.size()) * metrics.lineSpacing() + du.Y(2);
+    m_status->setGeometry(area.adjusted(0, 0, 0, -height));
+    m_failures->setGeometry(area.left(), area.bottom() + 1 - height + du.Y(2), area.width(), height - du.Y(2));
 }
 
 // A paused service says so where it is seen when the window is not: the

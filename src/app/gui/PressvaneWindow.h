@@ -53,6 +53,7 @@ private:
     void OnTick();
     void Show(const WindowShows& shows);
     void ShowPaused(bool paused);
+    void ShowFailures(const std::vector<std::string>& failures);
     void End();
 
     // TrayHost
@@ -81,6 +82,7 @@ private:
     QLabel* m_runningLine = nullptr;
     QLabel* m_runPath = nullptr;
     QPlainTextEdit* m_status = nullptr;
+    QLabel* m_failures = nullptr;  // under the status display while a route's failure stands
     QCheckBox* m_minimizeToTray = nullptr;
     QLabel* m_connections = nullptr;
     QPushButton* m_pause = nullptr;

@@ -1,0 +1,89 @@
+#include "app/ServiceWatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "config/HostPathSettings.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/HostPath.h"
+#include "transport/PathJoin.h"
+
+namespace pv {
+
+namespace {
+
+// The end of a file: at most kTailBytes, without a line cut at its start.
+std::string ReadTail(const std::string& path, std::string* why) {
+    platform::File file;
+    if (!file.Open(path, platform::File::modeRead, why)) return {};
+    const int64_t size = file.Size();
+    const int64_t start = std::max<int64_t>(0, size - ServiceWatch::kTailBytes);
+    std::string text(static_cast<size_t>(size - start), '\0');
+    const int64_t got = text.empty() ? 0 : file.ReadAt(start, text.data(), static_cast<int64_t>(text.size()));
+    text.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    return text;
+}
+
+bool IsYes(const std::string& word) { return NamesEqual(word, "Yes") || NamesEqual(word, "On"); }
+
+}  // namespace
+
+std::string LastLines(const std::string& text, int lines) {
+    std::vector<std::string> kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        kept.push_back(std::move(line));
+        start = end + 1;
+    }
+    std::string last;
+    const size_t first = kept.size() - std::min(kept.size(), static_cast<size_t>(std::max(lines, 0)));
+    for (size_t i = first; i < kept.size(); ++i) last += kept[i] + "\r\n";
+    return last;
+}
+
+ServiceWatch::ServiceWatch(std::string workingFolder)
+    : m_workingFolder(std::move(workingFolder)),
+      m_settings(m_profiles, JoinPath(m_workingFolder, "Pressvane\\Pressvane.ini")) {
+    platform::PathMapSettings map;
+    std::vector<std::string> rejected;
+    map.drives = ParseDriveMap(m_settings.GetString("Host Paths", "Drive Map", ""), rejected);
+    map.shareRoot = m_settings.GetString("Host Paths", "Share Root", "");
+    m_environment.SetPathMap(map);
+    std::string hostFolder;
+    if (platform::ToHostPath(m_workingFolder, hostFolder)) m_environment.SetRelativeBase(hostFolder);
+}
+
+std::string ServiceWatch::StatusLogFile() const {
+    const std::string folder = JoinPath(m_workingFolder, "Pressvane\\INLOG\\");
+    std::vector<platform::DirEntry> logs;
+    if (!platform::ListFolder(folder, "*.STSIN.log", logs) || logs.empty()) return {};
+    const auto newest = std::max_element(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+    });
+    return folder + newest->name;
+}
+
+std::string ServiceWatch::StatusLogTail(int lines) const {
+    const std::string file = StatusLogFile();
+    return file.empty() ? std::string() : LastLines(ReadTail(file, nullptr), lines);
+}
+
+std::string ServiceWatch::HeartbeatFile() const {
+    if (!IsYes(m_settings.GetString("HeartBeat", "Enable", "No"))) return {};
+    return m_settings.GetString("HeartBeat", "Filename", "C:\\Temp\\PressvaneHeartBeat.txt");
+}
+
+std::string ServiceWatch::HeartbeatText(std::string* why) const {
+    const std::string file = HeartbeatFile();
+    if (file.empty()) return {};
+    platform::ScopedHostEnvironment scope(m_environment);
+    return ReadTail(file, why);
+}
+
+}  // namespace pv

@@ -1,0 +1,91 @@
+#include "platform/WorkingFolderLock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/HostPath.h"
+
+namespace pv::platform {
+
+namespace {
+
+constexpr size_t kMaxHolderBytes = 256;
+
+std::string UserName() {
+    char buffer[1024];
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return "#" + std::to_string(::getuid());
+}
+
+// Read-only when the file is another user's: enough to find it held.
+int OpenLockFile(const std::string& host) {
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
+    return ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+}  // namespace
+
+WorkingFolderLock::~WorkingFolderLock() {
+    if (m_fd < 0) return;
+    // The file stays: removing it could let a start that opened it before
+    // the removal lock a file nobody else sees.  It names nobody once its
+    // holder is gone, and every clean run leaves it the same; closing frees
+    // the lock.
+    [[maybe_unused]] const int emptied = ::ftruncate(m_fd, 0);
+    ::close(m_fd);
+}
+
+FolderClaim WorkingFolderLock::Acquire(const std::string& path, std::string* error) {
+    std::string host;
+    std::string mapError;
+    if (!ToNewHostPath(path, host, &mapError)) {
+        if (error) *error = mapError;
+        return FolderClaim::unavailable;
+    }
+    const int fd = OpenLockFile(host);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + host + ": " + std::strerror(errno);
+        return FolderClaim::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if (!held && error) *error = "cannot lock " + host + ": " + std::strerror(errno);
+        ::close(fd);
+        return held ? FolderClaim::heldByAnother : FolderClaim::unavailable;
+    }
+    m_fd = fd;
+    WriteHolder();
+    return FolderClaim::taken;
+}
+
+// Best effort: the lock is the flock, the text only names its holder.
+void WorkingFolderLock::WriteHolder() {
+    const std::string text = std::to_string(::getpid()) + " " + UserName() + "\r\n";
+    if (::ftruncate(m_fd, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(m_fd, text.data(), text.size(), 0);
+}
+
+std::string WorkingFolderLock::Holder(const std::string& path) {
+    std::string host;
+    if (!ToHostPath(path, host)) return {};
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    char buffer[kMaxHolderBytes];
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    if (got <= 0) return {};
+    std::string text(buffer, static_cast<size_t>(got));
+    text = text.substr(0, text.find_first_of("\r\n"));
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 == text.size()) return {};
+    return "process " + text.substr(0, blank) + " of user " + text.substr(blank + 1);
+}
+
+}  // namespace pv::platform

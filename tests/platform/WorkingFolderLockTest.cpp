@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/WorkingFolderLock.h"
+#include "support/TempDir.h"
+
+namespace pv::platform {
+namespace {
+
+// One holder at a time, named in the file for whoever is refused; the lock
+// goes with its holder, kill -9 included, although the file stays.
+TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
+    test::TempDir dir;
+    const std::string path = dir.Folder() + ".pvinstance.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        WorkingFolderLock lock;
+        const char taken = lock.Acquire(path) == FolderClaim::taken ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t sent = ::write(ready[1], &taken, 1);
+        for (;;) ::pause();
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(taken, 'y');
+
+    WorkingFolderLock second;
+    std::string error;
+    EXPECT_EQ(second.Acquire(path, &error), FolderClaim::heldByAnother);
+    EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_EQ(WorkingFolderLock::Holder(path).rfind("process " + std::to_string(holder) + " of user ", 0), 0u)
+        << WorkingFolderLock::Holder(path);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(second.Acquire(path), FolderClaim::taken);
+    EXPECT_TRUE(second.Held());
+    EXPECT_EQ(WorkingFolderLock::Holder(path).rfind("process " + std::to_string(::getpid()) + " of user ", 0), 0u);
+    // Within one process too: every start opens the file afresh.
+    {
+        WorkingFolderLock third;
+        EXPECT_EQ(third.Acquire(path), FolderClaim::heldByAnother);
+    }
+    EXPECT_TRUE(second.Held());
+}
+
+// A clean end leaves the file naming nobody, the same after every run.
+TEST(WorkingFolderLock, ACleanEndLeavesTheFileEmpty) {
+    test::TempDir dir;
+    const std::string path = dir.Folder() + ".pvinstance.lock";
+    {
+        WorkingFolderLock lock;
+        ASSERT_EQ(lock.Acquire(path), FolderClaim::taken);
+        EXPECT_NE(test::ReadWholeFile(path), "");
+    }
+    EXPECT_EQ(test::ReadWholeFile(path), "");
+    EXPECT_EQ(WorkingFolderLock::Holder(path), "");
+}
+
+TEST(WorkingFolderLock, AFolderThatCannotHoldTheFileIsSaidSo) {
+    test::TempDir dir;
+    std::string error;
+    WorkingFolderLock lock;
+    EXPECT_EQ(lock.Acquire(dir.Folder() + "missing/.pvinstance.lock", &error), FolderClaim::unavailable);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(WorkingFolderLock::Holder(dir.Folder() + "missing/.pvinstance.lock"), "");
+}
+
+}  // namespace
+}  // namespace pv::platform
