@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Service& service = TheService();
     pv::CFileData story;
     story.options.templateFolder = pv::fuzz::Scratch().Folder();
-    story.work.storagePath = pv::fuzz::Scratch() / "Pages/";
+    story.work.storagePath = pv::Location::Parse(pv::fuzz::Scratch() / "Pages/");
     story.work.lineBreak = "<BR>";
     // Every type, and no type, is written from the one template: the link
     // template's name gives no type-specific one.

@@ -27,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         header.CartText();
         std::string value;
         for (const char* macro : kMacros) header.AfMacroValue(macro, value);
-        std::string output = pv::fuzz::Scratch() / "out.wav";
         for (int mode : {pv::CAudioFileHeader::nameFromCutId, pv::CAudioFileHeader::nameFromTitle}) {
-            output = pv::fuzz::Scratch() / "out.wav";
+            pv::Location output = pv::Location::Parse(pv::fuzz::Scratch() / "out.wav");
             if (header.NameFromCart(header, output, mode)) {
                 // The new name stays in the folder.
-                PV_FUZZ_CHECK(output.starts_with(pv::fuzz::Scratch().Folder()));
-                PV_FUZZ_CHECK(pv::platform::IsSafeFileName(output.substr(pv::fuzz::Scratch().Folder().size())));
+                const std::string renamed = output.WithCredentials();
+                PV_FUZZ_CHECK(output.Problem().ok());
+                PV_FUZZ_CHECK(renamed.starts_with(pv::fuzz::Scratch().Folder()));
+                PV_FUZZ_CHECK(pv::platform::IsSafeFileName(renamed.substr(pv::fuzz::Scratch().Folder().size())));
             }
         }
         header.SetTag(pv::tagDescription, "Written back");

@@ -14,18 +14,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string destination = argv[2];
-    std::string error;
     pv::CAudioFileHeader header;
     const bool tagged = header.ReadHeader(argv[1]);
     pv::audio::CodecModule codecs;
     pv::AudioCompressor compressor(codecs, pv::platform::DefaultClock());
     compressor.SetShare(std::atoi(argv[5]));
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = compressor.Compress(argv[1], destination, std::atoi(argv[3]), std::atoi(argv[4]), 0, argv[6],
-                                        error, false, 0, tagged ? &header : nullptr);
+    const pv::Status compressed = compressor.Compress(argv[1], destination, std::atoi(argv[3]), std::atoi(argv[4]), 0,
+                                                      argv[6], false, 0, tagged ? &header : nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) {
-        std::fprintf(stderr, "audio_bench: %s\n", error.c_str());
+    if (!compressed.ok()) {
+        std::fprintf(stderr, "audio_bench: %s\n", compressed.message().c_str());
         return 1;
     }
     std::printf("%s %.3f s\n", destination.c_str(), seconds);
