@@ -6,6 +6,9 @@
 #                AddressSanitizer and UndefinedBehaviorSanitizer (build-asan),
 #                run every test; SANITIZE=0 builds and tests the plain build
 #                (build) instead
+#   make package - build the service and the window without the tests
+#                (build-package, BUILD_TESTING=OFF) and make their Debian
+#                packages in build-package/packages
 #   make fuzz  - build the fuzz targets with clang (build-fuzz), run each FUZZ_SECONDS
 ifneq ($(filter test,$(MAKECMDGOALS)),)
 SANITIZE ?= 1
@@ -19,13 +22,16 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SANITIZE_OPTION = -DPRESSVANE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF)
 
-.PHONY: demo test deps service-deps build service clean fuzz
+.PHONY: demo test deps service-deps package-deps build service package clean fuzz
 
 deps:
 	@bash scripts/install-deps all
 
 service-deps:
 	@bash scripts/install-deps service
+
+package-deps:
+	@bash scripts/install-deps package
 
 # Everything: the service, the window, the tests and the benchmarks.
 build: deps
@@ -37,6 +43,12 @@ service: service-deps
 	cmake -S . -B $(BUILD) -G Ninja $(SANITIZE_OPTION) -DPRESSVANE_TESTS=OFF -DPRESSVANE_GUI=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target pressvane pressvane_codecs master_database
 
+# The Debian packages, built as a release without the test suite.
+package: package-deps
+	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DPRESSVANE_GUI=ON
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -47,4 +59,4 @@ fuzz: deps
 	@bash fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-package

@@ -3,7 +3,11 @@
 #   pressvane      bin/pressvane, the codec module in lib/<arch>/pressvane/,
 #                  the master archive database and its schema in
 #                  share/pressvane/, the systemd unit, the manual page
-#   pressvane-gui  bin/pressvane-gui (Qt), its manual page
+#                  and the example newsroom in share/doc/pressvane/examples/
+#   pressvane-gui  bin/pressvane-gui (Qt), its manual page, its desktop entry
+#                  and icon
+# Each package carries its copyright file and Debian changelog in
+# share/doc/<package>/.
 # A plain `cmake --install build` goes to /usr/local; the packages install
 # under /usr.
 
@@ -33,6 +37,20 @@ install(CODE "
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
 " COMPONENT service)
 
+# The example working folder and its templates, to copy and start from.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/newsroom
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pressvane/examples COMPONENT service)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/README
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pressvane/examples COMPONENT service)
+
+# The window's entry in the desktop's menu, and its icon.
+if(TARGET pressvane-gui)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/pressvane-gui.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/pressvane-gui.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+endif()
+
 # Manual pages, compressed as Debian keeps them.
 find_program(GZIP gzip REQUIRED)
 set(man_pages "")
@@ -51,11 +69,46 @@ if(TARGET pressvane-gui)
           COMPONENT gui)
 endif()
 
+# Who the packages name as their maintainer (Maintainer field and changelog):
+# DEBFULLNAME and DEBEMAIL of the configuring shell when they are set.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer_default "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(maintainer_default "Pressvane Maintainers <maintainers@pressvane.example.org>")
+endif()
+set(PRESSVANE_PACKAGE_MAINTAINER "${maintainer_default}" CACHE STRING
+    "Maintainer of the Debian packages, as \"Name <address>\"")
+# The Debian revision of the packages (the version is the product's).
+set(PRESSVANE_PACKAGE_RELEASE 1 CACHE STRING "Debian revision of the packages")
+set(PRESSVANE_PACKAGE_VERSION ${PRESSVANE_VERSION}-${PRESSVANE_PACKAGE_RELEASE})
+
+# The copyright file and the Debian changelog (gzip -9n, as Debian keeps it)
+# of each package.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/changelog.in
+               ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+  COMMAND ${GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pressvane COMPONENT service)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/pressvane.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pressvane COMPONENT service)
+if(TARGET pressvane-gui)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pressvane-gui COMPONENT gui)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/pressvane-gui.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pressvane-gui COMPONENT gui)
+endif()
+
 # Debian packages: `cpack -G DEB` in the build folder writes them to packages/.
 set(CPACK_PACKAGE_NAME pressvane)
 set(CPACK_PACKAGE_VERSION ${PRESSVANE_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PRESSVANE_PACKAGE_RELEASE})
 set(CPACK_PACKAGE_VENDOR "Pressvane")
-set(CPACK_PACKAGE_CONTACT "Pressvane maintainers <root@localhost>")
+set(CPACK_PACKAGE_CONTACT "${PRESSVANE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRESSVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)

@@ -10,8 +10,10 @@
 // page replaced by other text comes back from its backup.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <algorithm>
+#include <regex>
 #include <map>
 #include <optional>
 #include <set>
@@ -52,13 +54,17 @@ std::vector<Link> Links(const std::string& html) {
     return links;
 }
 
-// The text with the moment of every "Updated <date>T<time>" left out.
+// The text with every moment it shows left out: the pages keep each in a
+// <time> element (its datetime attribute and what it shows), the feed in
+// <pubDate>.
 std::string WithoutUpdateTimes(std::string text) {
-    const std::string word = "Updated ";
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const size_t start = at + word.size();
-        const size_t end = text.find_first_not_of("0123456789T:-", start);
-        text.replace(start, (end == std::string::npos ? text.size() : end) - start, "(time)");
+    for (const auto& [open, close] : {std::pair<std::string, std::string>{"<time datetime=\"", "</time>"},
+                                      {"<pubDate>", "</pubDate>"}}) {
+        for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            const size_t end = text.find(close, at);
+            if (end == std::string::npos) break;
+            text.replace(at, end + close.size() - at, open + "(time)" + close);
+        }
     }
     return text;
 }
@@ -98,7 +104,7 @@ protected:
                 relative.starts_with("Debug ") || relative == "Pressvane/HeartBeat.txt" ||
                 relative == "Pressvane/Pressvane.ini" || relative.ends_with(".mdb"))
                 continue;
-            // The front page and its backups say when they were written.
+            // The pages and the front page's backups say when they were written.
             files[relative] = WithoutUpdateTimes(test::ReadWholeFile(entry.path().string()));
         }
         return files;
@@ -266,6 +272,82 @@ TEST_F(DemoRun, AFrontPageReplacedByOtherTextIsRestoredFromItsBackup) {
     for (const auto& entry : fs::directory_iterator(Path("Pressvane/INLOG")))
         log += test::ReadWholeFile(entry.path().string());
     EXPECT_NE(log.find("had lost the ordered lists of its default page"), std::string::npos) << log;
+}
+
+// The example site as a reader meets it in a browser: every page a valid
+// HTML5 document (DOCTYPE, so no quirks mode) with the stylesheet, a way
+// back to the front page and, below the top, up a level; dates a reader can
+// read; a player for each cut with the text around it kept apart.  The
+// front page, a story page and an index page are kept as screenshots in
+// the build's test-output folder.
+TEST_F(DemoRun, TheSiteReadsAsANewsroomsInABrowser) {
+    RunDemo();
+    const fs::path front = Path("Site/FrontPage.htm");
+    const std::set<std::string> reached = WalkSite();
+    std::vector<fs::path> pages, indexes, stories;
+    for (const std::string& page : reached) {
+        if (!page.ends_with(".htm")) continue;
+        pages.push_back(page);
+        if (fs::path(page).filename() == "Index.htm") indexes.push_back(page);
+        else if (page.find("/NewsArchive/Files/") != std::string::npos) stories.push_back(page);
+    }
+    ASSERT_EQ(indexes.size(), 6u);
+    ASSERT_EQ(stories.size(), kSlugs.size());
+
+    // Machine moments (2026-12-13T11:57:43) and month-first dates
+    // (03/09/2026) must not show; inside an attribute they may stand.
+    const std::regex unreadable(R"(\d{4}-\d\d-\d\dT\d\d|\d\d/\d\d/\d{4})");
+    for (const fs::path& page : pages) {
+        SCOPED_TRACE(page.string());
+        const std::string html = test::ReadWholeFile(page.string());
+        EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html.substr(0, 200);
+        std::string shown = std::regex_replace(html, std::regex("<[^>]*>"), " ");
+        EXPECT_FALSE(std::regex_search(shown, unreadable)) << shown;
+        const std::smatch sheet = [&] {
+            std::smatch m;
+            std::regex_search(html, m, std::regex(R"(<link rel="stylesheet" href="([^"]+)\")"));
+            return m;
+        }();
+        ASSERT_FALSE(sheet.empty()) << "no stylesheet";
+        EXPECT_TRUE(fs::is_regular_file((page.parent_path() / sheet[1].str()).lexically_normal())) << sheet[1];
+        if (page == fs::weakly_canonical(front)) continue;
+        bool toFront = false, upALevel = false;
+        for (const Link& link : Links(html)) {
+            const fs::path target = fs::weakly_canonical(page.parent_path() / link.href);
+            toFront |= target == fs::weakly_canonical(front);
+            upALevel |= target.filename() == "Index.htm" && target != page &&
+                        page.string().starts_with(target.parent_path().string() + "/");
+        }
+        EXPECT_TRUE(toFront) << "no way back to the front page";
+        if (page != fs::weakly_canonical(Path("NewsArchive/Index.htm"))) EXPECT_TRUE(upALevel) << "no way up";
+    }
+
+    // Each cut a story cites plays in the page, and its link starts a word
+    // of its own: the story's text before it is not run into it.
+    size_t players = 0;
+    for (const fs::path& page : stories) {
+        const std::string html = test::ReadWholeFile(page.string());
+        const std::regex player(R"((.)<span class="cut"><audio controls preload="none" src="([^"]+)\"></audio>)");
+        for (std::sregex_iterator it(html.begin(), html.end(), player), end; it != end; ++it, ++players) {
+            EXPECT_TRUE(std::isspace(static_cast<unsigned char>((*it)[1].str()[0]))) << it->str();
+            EXPECT_TRUE(fs::is_regular_file(page.parent_path() / (*it)[2].str())) << it->str();
+        }
+    }
+    EXPECT_EQ(players, 2u);
+
+    // What a browser shows, kept for a look.
+    const fs::path shots = fs::path(PRESSVANE_TEST_OUTPUT_DIR) / "example-site";
+    fs::create_directories(shots);
+    const std::vector<std::pair<std::string, fs::path>> views = {
+        {"front-page.png", front},
+        {"story-page.png", stories.front()},
+        {"index-page.png", stories.front().parent_path() / "Index.htm"}};
+    for (const auto& [name, page] : views) {
+        const test::RenderedPage shot = test::ScreenshotInChromium(page.string(), (shots / name).string());
+        if (shot.Absent()) GTEST_SKIP() << shot.details;
+        EXPECT_TRUE(shot.Rendered()) << shot.details;
+        EXPECT_GT(fs::file_size(shots / name), 10000u) << name << " looks blank";
+    }
 }
 
 TEST_F(DemoRun, ASecondRunStartsFromTheExampleAsItIs) {

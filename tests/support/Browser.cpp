@@ -79,7 +79,12 @@ std::string FileUrl(const std::string& absolutePath) {
     return url;
 }
 
-RenderedPage RenderInChromium(const std::string& absolutePath, std::chrono::milliseconds limit) {
+namespace {
+
+// Runs the browser on the file with the given last options (what it makes
+// of the page); what it prints goes to the page's dom.
+RenderedPage RunChromium(const std::string& absolutePath, const std::vector<std::string>& options,
+                         std::chrono::milliseconds limit) {
     RenderedPage page;
     if (::access(kChromiumPath, X_OK) != 0) {
         page.outcome = RenderedPage::Outcome::absent;
@@ -101,11 +106,12 @@ RenderedPage RenderInChromium(const std::string& absolutePath, std::chrono::mill
                                            "--disable-background-networking",
                                            "--disable-component-update",
                                            "--disable-sync",
-                                           "--user-data-dir=" + profile,
-                                           "--dump-dom",
-                                           FileUrl(absolutePath)};
+                                           "--user-data-dir=" + profile};
+    std::vector<std::string> arguments = argv;
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(FileUrl(absolutePath));
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> environment = BrowserEnvironment(scratch.Path().string());
     std::vector<char*> env;
@@ -138,14 +144,34 @@ RenderedPage RenderInChromium(const std::string& absolutePath, std::chrono::mill
         page.details = "chromium did not finish within " + std::to_string(limit.count()) + " ms\n" + log;
         return page;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || page.dom.empty()) {
+    const bool printsDocument = options.front() == "--dump-dom";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || (printsDocument && page.dom.empty())) {
         page.details = (WIFEXITED(status) ? "chromium exited with " + std::to_string(WEXITSTATUS(status))
                                           : "chromium ended by signal " + std::to_string(WTERMSIG(status))) +
-                       (page.dom.empty() ? ", printing no document\n" : "\n") + log;
+                       (printsDocument && page.dom.empty() ? ", printing no document\n" : "\n") + log;
         return page;
     }
     page.outcome = RenderedPage::Outcome::rendered;
     return page;
+}
+
+}  // namespace
+
+RenderedPage RenderInChromium(const std::string& absolutePath, std::chrono::milliseconds limit) {
+    return RunChromium(absolutePath, {"--dump-dom"}, limit);
+}
+
+RenderedPage ScreenshotInChromium(const std::string& absolutePath, const std::string& pngPath,
+                                  std::chrono::milliseconds limit) {
+    std::error_code ignored;
+    fs::remove(pngPath, ignored);
+    RenderedPage shot = RunChromium(
+        absolutePath, {"--hide-scrollbars", "--window-size=1024,900", "--screenshot=" + pngPath}, limit);
+    if (shot.outcome == RenderedPage::Outcome::rendered && !fs::is_regular_file(pngPath)) {
+        shot.outcome = RenderedPage::Outcome::failed;
+        shot.details = "chromium wrote no screenshot to " + pngPath + "\n" + shot.details;
+    }
+    return shot;
 }
 
 }  // namespace pv::test

@@ -37,4 +37,10 @@ std::string FileUrl(const std::string& absolutePath);
 RenderedPage RenderInChromium(const std::string& absolutePath,
                               std::chrono::milliseconds limit = std::chrono::seconds(90));
 
+// Renders the file in a 1024x900 window and saves what it shows as a PNG
+// (pngPath, absolute).  Rendered means the picture is there; dom holds what
+// the browser printed.
+RenderedPage ScreenshotInChromium(const std::string& absolutePath, const std::string& pngPath,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(90));
+
 }  // namespace pv::test
