@@ -8,6 +8,8 @@
 // it ends exactly where the first one did.  The RSS feed beside the front
 // page is well-formed XML (xmllint) and carries the same stories.  A front
 // page replaced by other text comes back from its backup.
+// GCC 12 warns wrongly of std::regex internals in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -319,7 +321,9 @@ TEST_F(DemoRun, TheSiteReadsAsANewsroomsInABrowser) {
                         page.string().starts_with(target.parent_path().string() + "/");
         }
         EXPECT_TRUE(toFront) << "no way back to the front page";
-        if (page != fs::weakly_canonical(Path("NewsArchive/Index.htm"))) EXPECT_TRUE(upALevel) << "no way up";
+        if (page != fs::weakly_canonical(Path("NewsArchive/Index.htm"))) {
+            EXPECT_TRUE(upALevel) << "no way up";
+        }
     }
 
     // Each cut a story cites plays in the page, and its link starts a word
