@@ -6,6 +6,7 @@
 #include "audio/AudioFileHeader.h"
 #include "support/AudioTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/FtpServers.h"
 #include "support/TempDir.h"
 
 namespace pv {
@@ -134,6 +135,29 @@ TEST_F(AudioRelayRun, ExternalProgramGetsEachPathAsOneArgument) {
     EXPECT_NE(argv.find(work.Folder() + "in/it's a clip.wav\n"), std::string::npos) << argv << log;
     EXPECT_NE(argv.find("\nit's a clip.wav\n"), std::string::npos) << argv;
     EXPECT_TRUE(fs::exists(work / "out/it's a clip.mp3")) << log;
+}
+
+// The name an operator's program is given for an FTP output is the file's
+// name alone: the output's credentials never reach a command line, where
+// every user of the machine can read them.
+TEST_F(AudioRelayRun, AProgramForAnFtpOutputGetsItsNameWithoutTheCredentials) {
+    test::PyFtpServer server;
+    const std::string script = work / "encode.sh";
+    test::WriteWholeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                     (work / "argv.txt") + "\"\ncp \"$1\" \"$2\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const std::string output = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/|" + server.User() + "|" +
+                               server.Password() + "|";
+    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                         "[Pressvane]\r\nLog=Yes\r\n[MoveFiles]\r\nIn0=" + work.Folder() + "in/\r\nOut0=" + output +
+                             "\r\nProcessDatFiles0=No\r\nScanTwice0=No\r\nAudioFormat0=1001\r\n[Audio Formats]\r\n"
+                             "1001 Exe=" + script + "\r\n1001 Ext=.mp3\r\n");
+    Input("clip.wav", test::PcmWav(1, 8000, 16, 16000));
+    const std::string log = Run();
+    const std::string argv = test::ReadWholeFile(work / "argv.txt");
+    EXPECT_NE(argv.find("\nclip.wav\n"), std::string::npos) << argv << log;
+    EXPECT_EQ(argv.find(server.Password()), std::string::npos) << argv;
+    EXPECT_TRUE(fs::exists(server.Root() / "clip.mp3")) << log;
 }
 
 TEST_F(AudioRelayRun, AFileForSeveralOutputsIsConvertedOnce) {
