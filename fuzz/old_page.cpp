@@ -96,7 +96,7 @@ void MakeTree(std::string_view page) {
     std::error_code ignored;
     fs::remove_all(pv::fuzz::Scratch() / "site", ignored);
     fs::remove_all(pv::fuzz::Scratch() / "beside", ignored);
-    for (const std::string folder : {Site(), Site() + "sub/", pv::fuzz::Scratch() / "beside/", pv::fuzz::Scratch().Folder()}) {
+    for (const std::string& folder : {Site(), Site() + "sub/", pv::fuzz::Scratch() / "beside/", pv::fuzz::Scratch().Folder()}) {
         fs::create_directories(folder);
         for (const char* name : kLinkedNames)
             pv::fuzz::WriteWholeFile(folder + name, "[a.wav]\r\n[../b.mp3]\r\n[sub/old.txt]\r\n[../beside/a.wav]\r\n");
@@ -114,16 +114,6 @@ std::set<std::string> FilesUnder(const std::string& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) files.insert(entry.path().lexically_normal().string());
     return files;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
 }
 
 // Rewrites Page.htm for the story as the publisher does, then removes what

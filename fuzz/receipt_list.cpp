@@ -80,7 +80,7 @@ bool PrefixesStayInside(const std::vector<std::string>& prefixes) {
 std::set<std::string> FilesUnder(const std::string& folder) {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files.insert(entry.path().string());
+        if (entry.is_regular_file()) files.insert(entry.path().lexically_normal().string());
     return files;
 }
 
@@ -122,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             underPrefix = underPrefix || (receipt.starts_with(prefix) &&
                                           receipt.find_first_of("\\/", prefix.size()) == std::string::npos);
         PV_FUZZ_CHECK(underPrefix);
-        PV_FUZZ_CHECK(after.erase(receipt) == 1);
+        std::string written = receipt;
+        for (char& c : written)
+            if (c == '\\') c = '/';
+        PV_FUZZ_CHECK(after.erase(fs::path(written).lexically_normal().string()) == 1);
     }
     PV_FUZZ_CHECK(after == before);
     std::string listAfter;

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     fs::remove_all(Root(), ignored);
     const std::string backups = Root() + "Backups/IN3/Web/";
-    for (const std::string folder : {Root() + "Pages", Root() + "Templates", backups}) fs::create_directories(folder);
+    for (const std::string& folder : {Root() + "Pages", Root() + "Templates", backups}) fs::create_directories(folder);
     const std::string output = Root() + "Pages/News.htm";
     Put(output, page);
     Put(output + ".tmp", work);
