@@ -9,7 +9,7 @@
 //    copy, work file or story note entry (of that entry's form), or the lock
 //    file and candidate in the folder of a lock entry.  Nothing outside
 //    those folders, no finished work file ("<page>.tmp"), no story note
-//    whose story is still there, and nothing of the record's own folder.
+//    whose story is still there, and never the record itself.
 //  - Entries noted afterwards read back at the next start as noted, however
 //    long the stale text they replace.
 // Inputs that name places outside the scratch folder, relative places or
@@ -99,12 +99,18 @@ bool SafeToRun(const std::map<std::string, std::string>& entries) {
     return true;
 }
 
-std::string Normal(const std::string& place) { return fs::path(place).lexically_normal().string(); }
+// For comparing: folders are found whatever their letter case, as on the
+// newsroom's shares.
+std::string Normal(const std::string& place) {
+    std::string normal = fs::path(place).lexically_normal().string();
+    for (char& c : normal) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return normal;
+}
 
 // Whether the clean-up may remove the file, by the entries of the record.
 bool MayRemove(const std::map<std::string, std::string>& entries, const std::string& file) {
     const std::string name = fs::path(file).filename().string();
-    const std::string folder = fs::path(file).parent_path().string();
+    const std::string folder = Normal(fs::path(file).parent_path().string());
     for (const auto& [key, value] : entries) {
         const std::string place = PlaceOf(key, value);
         if (place.empty()) continue;
@@ -115,7 +121,7 @@ bool MayRemove(const std::map<std::string, std::string>& entries, const std::str
                 return true;
             continue;
         }
-        if (Normal(place) != file) continue;
+        if (Normal(place) != Normal(file)) continue;
         if (key == pv::kInFlightCopy && name.starts_with(".pvcopy-") && name.ends_with(".part")) return true;
         if (key == pv::kInFlightWorkFile && name.ends_with(".part")) return true;
         if (key == pv::kInFlightStoryNote && name.ends_with(".published") &&

@@ -64,9 +64,14 @@ std::vector<std::string> Prefixes(const std::string& text) {
     return prefixes;
 }
 
-bool Harmless(std::string_view text) {
+std::string Lowered(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+bool Harmless(std::string_view text) {
+    const std::string lowered = Lowered(text);
     return lowered.find("ftp") == std::string::npos && lowered.find("..") == std::string::npos &&
            lowered.find_first_of("|:") == std::string::npos;
 }
@@ -125,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string written = receipt;
         for (char& c : written)
             if (c == '\\') c = '/';
-        PV_FUZZ_CHECK(after.erase(fs::path(written).lexically_normal().string()) == 1);
+        // Folders are found whatever their letter case, as on the newsroom's shares.
+        const std::string wanted = Lowered(fs::path(written).lexically_normal().string());
+        size_t erased = 0;
+        for (auto file = after.begin(); file != after.end();)
+            file = Lowered(*file) == wanted ? (++erased, after.erase(file)) : std::next(file);
+        PV_FUZZ_CHECK(erased == 1);
     }
     PV_FUZZ_CHECK(after == before);
     std::string listAfter;
