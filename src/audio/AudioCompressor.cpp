@@ -67,12 +67,6 @@ bool AudioCompressor::DestinationName(std::string& path, int formatNumber) {
 
 namespace {
 
-// Sample rates outside these are no recording's: a resampler asked to
-// bridge one to a broadcast rate builds filters for minutes, stalling the
-// conversion (and every file behind it) on one hostile header.
-constexpr uint32_t kLowestSampleRate = 1000;
-constexpr uint32_t kHighestSampleRate = 768000;
-
 // The WAVE form's format record and samples; false with a message when the
 // file is a WAVE file without them.  found tells whether it is one at all.
 bool ReadWaveSource(platform::File& file, const std::string& path, audio::WaveFormat& format,
@@ -93,11 +87,6 @@ bool ReadWaveSource(platform::File& file, const std::string& path, audio::WaveFo
     if (!riff.FindChunk(wave, "data", data)) {
         errorText = "Compress: Error trying to read the DATA chuck of source file " + path +
                     ". It must not have any audio data.";
-        return false;
-    }
-    if (format.samplesPerSec < kLowestSampleRate || format.samplesPerSec > kHighestSampleRate) {
-        errorText = "Compress: Unusable sample rate " + std::to_string(format.samplesPerSec) + " Hz in source file " +
-                    path + ".";
         return false;
     }
     return true;
