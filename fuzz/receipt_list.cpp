@@ -38,15 +38,16 @@ std::string_view NextPart(std::string_view& input) {
 
 std::string Root() { return pv::fuzz::Scratch() / "root"; }
 
-std::vector<std::string> Lines(const std::string& text) {
+// Lines end in LF, CR LF or a CR alone, as the service reads them.
+std::vector<std::string> Lines(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = '\n';
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
