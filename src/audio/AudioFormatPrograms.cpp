@@ -15,7 +15,10 @@ constexpr const char* kSection = "Audio Formats";
 AudioFormatProgram ReadAudioFormatProgram(ProfileFiles* files, const std::string& settingsFile, int number,
                                           const std::string& compressionBatchFolder) {
     std::optional<ProfileFiles> own;  // made only when no files are given
-    SettingsReader reads(files ? *files : own.emplace(), settingsFile);
+    ProfileFiles& settings = files ? *files : own.emplace();
+    // Both keys are written back in one replacement of the file.
+    ProfileBatch batch(settings, settingsFile);
+    SettingsReader reads(settings, settingsFile);
     AudioFormatProgram format;
     format.program = reads.String(kSection, std::to_string(number) + " Exe", "echo");
     format.suffix = reads.String(kSection, std::to_string(number) + " Ext", "mp3");

@@ -14,6 +14,10 @@ namespace pv::audio {
 
 namespace {
 
+// The sample rates a source may have (Hz).
+constexpr int kLowestSampleRate = 1000;
+constexpr int kHighestSampleRate = 768000;
+
 class FfmpegTranscoder final : public Transcoder {
 public:
     FfmpegTranscoder() = default;
@@ -57,6 +61,10 @@ CodecOpen FfmpegTranscoder::Open(const WaveFormat& source, const WaveFormat& des
 }
 
 bool FfmpegTranscoder::StartResampler(const AVFrame& frame) {
+    // Rates outside these are no recording's: a resampler asked to bridge one
+    // to a broadcast rate builds its filters for minutes, stalling the
+    // conversion (and every file behind it) on one hostile header.
+    if (frame.sample_rate < kLowestSampleRate || frame.sample_rate > kHighestSampleRate) return false;
     SwrContext* swr = nullptr;
     const int rc = swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&m_encoder.ChannelLayout()),
                                        m_encoder.SampleFormat(), m_encoder.SampleRate(),

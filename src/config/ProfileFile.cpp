@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/File.h"
@@ -91,7 +92,33 @@ private:
     void ReplaceValue(Line& line, std::string_view value);
     void InsertLine(size_t at, std::string text);
 
+    // Where each section and each key of a section first occurs (names
+    // compare as NamesEqual does, without building lowered copies): built at
+    // the first look-up and kept up to date as lines go in, so that a
+    // look-up costs the same in a long file as in a short one (a start-up
+    // reads hundreds of keys).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+    };
+    using LineOfName = std::unordered_map<std::string, size_t, NameHash, NameEqual>;
+    struct Section {
+        size_t header = 0;
+        LineOfName keys;
+    };
+    struct Index {
+        bool built = false;
+        std::unordered_map<std::string, Section, NameHash, NameEqual> sections;
+    };
+    const Index& Indexed() const;
+    void NoteInserted(size_t at, std::string_view section, std::string_view key);
+
     std::vector<Line> m_lines;
+    mutable Index m_index;
 };
 
 ProfileImage ProfileImage::Parse(std::string_view bytes) {
@@ -121,22 +148,55 @@ ProfileImage ProfileImage::Parse(std::string_view bytes) {
     return image;
 }
 
-std::optional<size_t> ProfileImage::FindKeyLine(std::string_view section, std::string_view key) const {
-    bool inSection = false;
+size_t ProfileImage::NameHash::operator()(std::string_view name) const {
+    size_t hash = 14695981039346656037ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+    return hash;
+}
+
+const ProfileImage::Index& ProfileImage::Indexed() const {
+    if (m_index.built) return m_index;
+    m_index = Index{};
+    m_index.built = true;
+    Section* section = nullptr;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const LineShape shape = Shape(m_lines[i].text);
-        if (shape.kind == LineKind::section) inSection = NamesEqual(shape.name, section);
-        else if (inSection && shape.kind == LineKind::key && NamesEqual(shape.name, key)) return i;
+        if (shape.kind == LineKind::section)
+            section = &m_index.sections.try_emplace(std::string(shape.name), Section{i, {}}).first->second;
+        else if (section && shape.kind == LineKind::key)
+            section->keys.try_emplace(std::string(shape.name), i);
     }
-    return std::nullopt;
+    return m_index;
+}
+
+// A line went in at `at`: the lines after it moved down by one.  key empty:
+// a section line; otherwise a key line of section.
+void ProfileImage::NoteInserted(size_t at, std::string_view section, std::string_view key) {
+    if (!m_index.built) return;
+    for (auto& [name, entry] : m_index.sections) {
+        if (entry.header >= at) ++entry.header;
+        for (auto& [keyName, line] : entry.keys)
+            if (line >= at) ++line;
+    }
+    auto found = m_index.sections.find(section);
+    if (found == m_index.sections.end()) found = m_index.sections.try_emplace(std::string(section), Section{at, {}}).first;
+    if (!key.empty()) found->second.keys.try_emplace(std::string(key), at);
+}
+
+std::optional<size_t> ProfileImage::FindKeyLine(std::string_view section, std::string_view key) const {
+    const Index& index = Indexed();
+    const auto found = index.sections.find(section);
+    if (found == index.sections.end()) return std::nullopt;
+    const auto line = found->second.keys.find(key);
+    if (line == found->second.keys.end()) return std::nullopt;
+    return line->second;
 }
 
 std::optional<size_t> ProfileImage::FindSectionLine(std::string_view section) const {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const LineShape shape = Shape(m_lines[i].text);
-        if (shape.kind == LineKind::section && NamesEqual(shape.name, section)) return i;
-    }
-    return std::nullopt;
+    const Index& index = Indexed();
+    const auto found = index.sections.find(section);
+    if (found == index.sections.end()) return std::nullopt;
+    return found->second.header;
 }
 
 // The index just after the section's last key line (or its header line), so
@@ -177,11 +237,15 @@ void ProfileImage::Set(std::string_view section, std::string_view key, std::stri
     }
     std::string keyLine = std::string(key) + "=" + EncodeValue(value);
     if (const std::optional<size_t> header = FindSectionLine(section)) {
-        InsertLine(EndOfSectionKeys(*header), std::move(keyLine));
+        const size_t at = EndOfSectionKeys(*header);
+        InsertLine(at, std::move(keyLine));
+        NoteInserted(at, section, key);
         return;
     }
     InsertLine(m_lines.size(), "[" + std::string(section) + "]");
+    NoteInserted(m_lines.size() - 1, section, {});
     InsertLine(m_lines.size(), std::move(keyLine));
+    NoteInserted(m_lines.size() - 1, section, key);
 }
 
 std::string ProfileImage::Bytes() const {
@@ -255,7 +319,10 @@ Entry Load(const std::string& path, const platform::FileStamp& pathStamp) {
 // The image of the file as it is on disk now.  The caller holds the lock.
 Entry& Refresh(Store& store, const std::string& path) {
     Entry& entry = store.entries[path];
-    if (entry.dirty) return entry;  // a batch's pending writes are the truth until it commits
+    // While a batch is open its image is the truth: the file as the batch
+    // found it, with the pending writes.  The commit replaces the file with
+    // it anyway, so the file is looked at once, not at every key.
+    if (entry.dirty || entry.batchDepth > 0) return entry;
     const int batchDepth = entry.batchDepth;
     platform::FileStamp stamp;
     switch (platform::StampOf(path, stamp)) {

@@ -94,8 +94,10 @@ private:
 
 // Gathers the writes to one profile file while it lives and puts them on
 // disk in one atomic replacement when it commits (at the latest when it goes
-// away).  Reads in between see the pending values.  A start-up that writes
-// back two hundred keys then costs one file write instead of two hundred.
+// away).  Reads in between see the pending values, over the file as the
+// batch found it when it began (it is not looked at again until the commit).
+// A start-up that writes back two hundred keys then costs one look at the
+// file and one file write instead of two hundred of each.
 class ProfileBatch {
 public:
     ProfileBatch(ProfileFiles& files, std::string path);

@@ -101,6 +101,9 @@ std::set<std::string> LinkedFilePurge::ReferencesOf(const Location& page) {
     return names;
 }
 
+// A file already visited is passed over, so the walk never reaches it.
+void LinkedFilePurge::Spare(const Location& file) { m_visited.insert(platform::AsciiLowered(file.Path())); }
+
 bool LinkedFilePurge::StillLinked(const Location& file) const {
     const std::string name = file.Name();
     for (const std::string& text : m_linkedBy)

@@ -55,6 +55,9 @@ public:
     // them is not followed either): a file whose name one of these texts
     // mentions (MentionsFileName).
     void KeepLinkedBy(std::string text) { m_linkedBy.push_back(std::move(text)); }
+    // The file stays whatever names it (the page whose dropped content is
+    // purged: a hand-edited page may name itself among its links).
+    void Spare(const Location& file);
 
 private:
     std::set<std::string> ReferencesOf(const Location& page);

@@ -40,9 +40,9 @@ Status LinkedFiles::PurgePage(Publication& publication, const std::string& name,
     return Status::IoError("Cannot delete " + page->Display() + ".");
 }
 
-// What the fill let go of goes now, but for every file the new page (its
-// kept entries, lists and regions included) or this story's own links still
-// name.
+// What the fill let go of goes now, but for the page itself and every file
+// the new page (its kept entries, lists and regions included) or this
+// story's own links still name.
 void LinkedFiles::PageInPlace(Publication& publication, const std::vector<DeferredPurges::Purge>& dropped) {
     if (publication.references) publication.references->KeepCopies();
     if (dropped.empty()) return;
@@ -55,6 +55,7 @@ void LinkedFiles::PageInPlace(Publication& publication, const std::vector<Deferr
     }
     LinkedFilePurge purge(m_files, publication.reports, options.userId, options.password);
     purge.KeepLinkedBy(std::move(*page));
+    purge.Spare(publication.paths.output);
     if (publication.references) {
         for (const ReferenceRecord& record : publication.references->Records()) {
             purge.KeepLinkedBy(record.output);

@@ -262,6 +262,22 @@ TEST_F(Publishing, FilesOfDroppedContentGoOnlyWithTheNewPage) {
     }
 }
 
+// A page edited by hand may name itself among the files of content that a
+// rebuild drops: the new page stays, and what else was named goes.
+TEST_F(Publishing, DroppedContentNamingThePageItselfLeavesThePage) {
+    Aliases("Web;output_filename=Pages/News.htm;modify_file");
+    test::WriteWholeFile(dir / "Templates/Region.htm", "<p><!--Quillmark Slug --></p>\r\n");
+    test::WriteWholeFile(dir / "Pages/News.htm",
+                         "<html>\r\n<!--Quillmark Begin Replace Region.htm TextLinkTemplate.htm -->\r\n"
+                         "[news.htm] [old.txt]\r\n<!--Quillmark Entry Linked news.htm -->\r\n"
+                         "<!--Quillmark Entry Linked old.txt -->\r\n<!--Quillmark End Replace -->\r\n</html>\r\n");
+    test::WriteWholeFile(dir / "Pages/old.txt", "linked");
+    ASSERT_TRUE(Publish("vote.txt", Story("Vote", "Add", "Text.")));
+    ASSERT_TRUE(fs::exists(dir / "Pages/News.htm"));
+    EXPECT_NE(test::ReadWholeFile(dir / "Pages/News.htm").find("<p>Vote</p>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "Pages/old.txt"));
+}
+
 // The output folder is locked while the page is written, and let go after.
 TEST_F(Publishing, TheStorageFolderIsLockedAndReleased) {
     route.m_bLockOutputFolders = true;

@@ -235,6 +235,10 @@ TEST_F(AudioCompressorTest, FailuresSayWhyAndLeaveNoDestination) {
     std::string noAlign = test::PcmFormat(2, 44100, 16);
     noAlign.replace(0, 2, test::LE16(2));  // ADPCM without a block size
     noAlign.replace(12, 2, test::LE16(0));
+    std::string absurdRate = test::PcmFormat(2, 44100, 16);
+    absurdRate.replace(4, 4, test::LE32(905948228));
+    std::string tinyRate = test::PcmFormat(1, 44100, 16);
+    tinyRate.replace(4, 4, test::LE32(7));
     const std::string missing = m_dir / "absent.wav";
     const struct {
         const char* what;
@@ -259,6 +263,10 @@ TEST_F(AudioCompressorTest, FailuresSayWhyAndLeaveNoDestination) {
          "Compress: Error compression of these formats is not possible on this system."},
         {"block align 0", test::RiffWave(test::Chunk("fmt ", noAlign) + test::Chunk("data", "abcd")), 1,
          "Compress: Error opening audio stream."},
+        {"absurd rate", test::RiffWave(test::Chunk("fmt ", absurdRate) + test::Chunk("data", std::string(4000, 'a'))), 85,
+         "Compress: Error converting audio stream."},
+        {"tiny rate", test::RiffWave(test::Chunk("fmt ", tinyRate) + test::Chunk("data", std::string(4000, 'a'))), 85,
+         "Compress: Error converting audio stream."},
         {"tiny", "ab", 85, "Compress: Can't read source file @."},
         {"no frame", std::string(4000, 'x'), 85, ""},
         {"mpeg 2.5", "\xFF\xE3\x90\x00"s + std::string(3000, '\0'), 85, ""},

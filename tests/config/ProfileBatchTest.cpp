@@ -33,6 +33,36 @@ TEST(ProfileBatch, PendingWritesAreReadBackAndLandInOneReplacement) {
     EXPECT_EQ(test::ReadWholeFile(path), "; keep me\r\n[A]\r\nx=2\r\n[B]\r\ny=3\r\n");
 }
 
+// Keys written in a batch go in between lines that later reads still find
+// where they now are: into the first of two sections of one name, before
+// the second; a new section at the end; keys before any section are no keys.
+TEST(ProfileBatch, ReadsBetweenInsertionsFindEveryKeyWhereItNowIs) {
+    ProfileFiles files;
+    test::TempDir dir;
+    const std::string path = dir / "settings.ini";
+    test::WriteWholeFile(path, "loose=0\r\n[A]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n[a]\r\nx=9\r\nz=3\r\n");
+    {
+        ProfileBatch batch(files, path);
+        ProfileFile file(files, path);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(file.WriteString("a", "n" + std::to_string(i), std::to_string(i)));
+            ASSERT_TRUE(file.WriteString("B", "m" + std::to_string(i), std::to_string(i)));
+            EXPECT_EQ(file.GetString("A", "X", ""), "1");
+            EXPECT_EQ(file.GetString("A", "z", ""), "3");
+            EXPECT_EQ(file.GetString("b", "y", ""), "2");
+            EXPECT_EQ(file.GetString("A", "n" + std::to_string(i), ""), std::to_string(i));
+        }
+        ASSERT_TRUE(file.WriteString("C", "w", "4"));
+        ASSERT_TRUE(file.WriteString("a", "z", "5"));
+        EXPECT_EQ(file.GetString("c", "W", ""), "4");
+        EXPECT_EQ(file.GetString("A", "loose", "none"), "none");
+        ASSERT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(test::ReadWholeFile(path),
+              "loose=0\r\n[A]\r\nx=1\r\nn0=0\r\nn1=1\r\nn2=2\r\n\r\n[b]\r\ny=2\r\nm0=0\r\nm1=1\r\nm2=2\r\n"
+              "[a]\r\nx=9\r\nz=5\r\n[C]\r\nw=4\r\n");
+}
+
 TEST(ProfileBatch, NewFileIsPrivateAndAnUnreadableOneStaysUntouched) {
     ProfileFiles files;
     test::TempDir dir;
