@@ -124,7 +124,7 @@ void Publish(int command) {
     pv::CFileData record;
     record.options.templateFolder = Site();
     record.work.command = command;
-    record.work.storagePath = Site();
+    record.work.storagePath = pv::Location::Parse(Site());
     pv::CTextFileHeader header;
     header.m_strSlug = slug;
     header.m_strDate = "12/08/2025";
