@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -24,6 +25,18 @@
     } while (0)
 
 namespace pv::fuzz {
+
+// The lines of a text, split at each "\n" (what comes before it, a "\r"
+// included).
+inline std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
 
 // A clock stopped at one moment, so that what a target produces does not
 // depend on when it runs.

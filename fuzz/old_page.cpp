@@ -67,19 +67,9 @@ Service& TheService() {
 const char* const kTemplates[] = {"TextTemplate.htm", "TextLinkTemplate.htm", "Entry.htm", "Region.htm"};
 const char* const kLinkedNames[] = {"a.wav", "b.mp3", "old.txt", "page2.htm", "photo one.jpg", "Page.htm"};
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
-
 // A marker that names templates by a path or on a server.
 bool NamesOutsideTemplates(std::string_view page) {
-    for (const std::string_view line : Lines(page))
+    for (const std::string_view line : pv::fuzz::Lines(page))
         for (size_t at = line.find(pv::kMarkerOpener); at != std::string_view::npos;
              at = line.find(pv::kMarkerOpener, at + 1)) {
             const std::string_view name = line.substr(at + pv::kMarkerOpener.size());

@@ -61,19 +61,9 @@ const char* const kMacroNames[] = {
     "UniqueFilePath", "UniqueFilePathNoServer", "UniqueFilename", "User1", "User1 First Field Only", "User9",
     "Filename Chars 0,40", "Slug-RSS", "Show-RSS-RSS", "StoragePath-RSS", "AF Description"};
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
-
 // A Begin Replace marker naming a path or a server.
 bool NamesOutsideFiles(std::string_view templateText) {
-    for (const std::string_view line : Lines(templateText))
+    for (const std::string_view line : pv::fuzz::Lines(templateText))
         for (size_t at = line.find(pv::kMarkerOpener); at != std::string_view::npos;
              at = line.find(pv::kMarkerOpener, at + 1)) {
             const std::string_view name = line.substr(at + pv::kMarkerOpener.size());
