@@ -22,6 +22,7 @@
 #include "publish/LinkTemplates.h"
 #include "publish/MacroExpander.h"
 #include "publish/StandInBlocks.h"
+#include "publish/StoryPages.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
@@ -59,7 +60,7 @@ const char* const kMacroNames[] = {
     "Slug", "Category", "First Category", "Show", "Writer", "CreationDate", "WhoModified", "Keywords",
     "NextBroadcastFile", "TextFilename", "YearAndMonthArchived", "MonthArchived", "StoragePath", "StorySummary",
     "UniqueFilePath", "UniqueFilePathNoServer", "UniqueFilename", "User1", "User1 First Field Only", "User9",
-    "Filename Chars 0,40", "Slug-RSS", "Show-RSS-RSS", "StoragePath-RSS", "AF Description"};
+    "Filename Chars 0,40", "Link To Alias News", "Link To Alias News-RSS", "Slug-RSS", "Show-RSS-RSS", "StoragePath-RSS", "AF Description"};
 
 // A Begin Replace marker naming a path or a server.
 bool NamesOutsideFiles(std::string_view templateText) {
@@ -88,6 +89,8 @@ struct Story {
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;
     pv::MacroValues values;
+    pv::StoryPages pages;
+    pv::Location page;
 };
 
 void GiveEveryField(Story& story, const std::string& value) {
@@ -99,6 +102,11 @@ void GiveEveryField(Story& story, const std::string& value) {
     for (std::string& user : story.descriptor.m_strUser) user = value;
     story.values.header = &story.header;
     story.values.descriptor = &story.descriptor;
+    // The story's page under another alias, named by the input.
+    story.pages.Note("News", pv::Location::Parse(pv::fuzz::Scratch().Folder() + "News/" + value));
+    story.page = pv::Location::Parse(pv::fuzz::Scratch().Folder() + "Site/page.htm");
+    story.values.storyPages = &story.pages;
+    story.values.page = &story.page;
     for (std::string* field : {&story.values.slug, &story.values.outputFilename, &story.values.storagePath,
                                &story.values.uniqueFilePath, &story.values.uniqueFilename,
                                &story.values.storySummary, &story.values.archive.yearAndMonth})

@@ -7,6 +7,7 @@
 #include "publish/FeedText.h"
 #include "publish/MacroPaths.h"
 #include "publish/MacroTable.h"
+#include "publish/StoryPages.h"
 #include "publish/TemplateMarker.h"
 
 namespace pv {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kFeedSuffix = "-RSS";
 constexpr std::string_view kFilenameChars = "Filename Chars ";
+constexpr std::string_view kLinkToAlias = "Link To Alias ";
 constexpr std::string_view kAudioPrefix = "AF ";
 constexpr std::string_view kPrependedPrefix = "Prepended ";
 
@@ -76,12 +78,24 @@ std::optional<std::string> MacroExpander::PlainValue(std::string_view name, cons
     // Any parameters make the macro; without their comma the value is empty.
     if (name.size() > kFilenameChars.size() && NameStartsWith(name, kFilenameChars))
         return FilenameChars(name.substr(kFilenameChars.size()));
+    if (IsLinkToAlias(name)) return LinkToAlias(name.substr(kLinkToAlias.size()));
     return AudioValue(name);
 }
 
 bool MacroExpander::IsRawMacro(std::string_view name) {
     const NamedMacro* macro = FindNamedMacro(name);
-    return macro && macro->raw;
+    return (macro && macro->raw) || IsLinkToAlias(name);
+}
+
+bool MacroExpander::IsLinkToAlias(std::string_view name) {
+    return name.size() > kLinkToAlias.size() && NameStartsWith(name, kLinkToAlias);
+}
+
+// The story's page under another alias, as a link from the page being
+// written; empty when the story has none (yet) in this attempt.
+std::string MacroExpander::LinkToAlias(std::string_view alias) const {
+    if (!m_values.storyPages || !m_values.page) return {};
+    return m_values.storyPages->LinkFrom(*m_values.page, alias);
 }
 
 std::optional<std::string> MacroExpander::AudioValue(std::string_view name) const {

@@ -11,6 +11,10 @@
 //     (from 0, both included) of the output file name, clamped to the name;
 //     empty without the comma ("Filename Chars 3" too: a macro, not an
 //     unknown name);
+//   - "Link To Alias " + alias: the story's page under that alias (published
+//     before the page being written, in the same attempt), as a link from
+//     the page being written (StoryPages::LinkFrom); empty when there is
+//     none.  Raw, like the other file names;
 //   - the "AF" and "Prepended AF" fields of the audio metadata.
 // Under "Use-Unicode-Conversions" apostrophes become "&lsquo;", except in
 // the raw macros (Slug, the file names and paths, the "now" numbers) and in
@@ -49,6 +53,8 @@ private:
     std::optional<std::string> FeedValue(std::string_view name, const std::tm& now) const;
     std::optional<std::string> PlainValue(std::string_view name, const std::tm& now) const;
     static bool IsRawMacro(std::string_view name);
+    static bool IsLinkToAlias(std::string_view name);
+    std::string LinkToAlias(std::string_view alias) const;
     std::optional<std::string> AudioValue(std::string_view name) const;
     std::string FilenameChars(std::string_view parameters) const;
 

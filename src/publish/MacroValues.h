@@ -13,6 +13,9 @@
 
 namespace pv {
 
+class Location;
+class StoryPages;
+
 // The files on the story's three link lines, for the FirstLine macros.
 // The real one transfers a file the first time its name is asked for.
 class LinkLineFiles {
@@ -38,6 +41,11 @@ struct MacroValues {
     const CAudioFileHeader* audio = nullptr;
     const CAudioFileHeader* prependedAudio = nullptr;
     LinkLineFiles* linkLines = nullptr;
+    // The pages the story got under the aliases published before this one,
+    // and the page being written (the "Link To Alias" macros link one to the
+    // other).
+    const StoryPages* storyPages = nullptr;
+    const Location* page = nullptr;
 
     std::string slug;            // as the scan cleaned it
     std::string aliasName;       // the folder alias published to

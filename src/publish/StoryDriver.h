@@ -7,6 +7,7 @@
 
 #include "config/DirOptions.h"
 #include "publish/DatFile.h"
+#include "publish/StoryPages.h"
 #include "publish/TextFileHeader.h"
 #include "transport/FileData.h"
 #include "transport/FtpFile.h"
@@ -26,6 +27,8 @@ struct StorySubmission {
     // The story file's time as the folder listed it (this host keeps no
     // creation time apart: it stands for both).
     std::optional<std::time_t> fileTime = std::nullopt;
+    // The pages the aliases published before the one at hand gave the story.
+    StoryPages pages{};
 };
 
 class StoryDriver {

@@ -100,11 +100,14 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
     values.linkLines = &references;
     values.audio = &references.AttachmentHeader();
     values.prependedAudio = &publication.prependedAudio;
+    values.storyPages = &submission.pages;
+    values.page = &publication.paths.output;
     Progress progress;
     m_components.purges.Forget();
     const bool published = Publish(publication, progress).ok();
     if (!published) m_components.links.PublicationFailed(publication);
     Finish(publication, progress, published);
+    if (published && !publication.paths.output.Empty()) submission.pages.Note(story.work.alias, publication.paths.output);
     m_components.purges.Forget();
     return published;
 }

@@ -178,22 +178,17 @@ TEST_F(DemoRun, TheFrontPageListsTheStoriesWhoseArchiveHoldsTheirPagesAndRows) {
     EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
 
     // The front page as a browser shows it: the stories newest first, each
-    // linking to the index of its day, which lists it.
+    // headline linking to the story's own page in the archive.
     const test::RenderedPage shown = test::RenderInChromium(front);
     if (shown.Absent()) GTEST_SKIP() << shown.details;
     ASSERT_TRUE(shown.Rendered()) << shown.details;
     const std::vector<Link> listed = Links(Between(shown.dom, "<ol id=\"latest\">", "</ol>"));
     ASSERT_EQ(listed.size(), kSlugs.size()) << shown.dom;
-    const std::string dayFolder = fs::path(pages.front()).parent_path().string();
     for (size_t n = 0; n < listed.size(); ++n) {
         SCOPED_TRACE(listed[n].href);
         EXPECT_EQ(listed[n].text, kSlugs[kSlugs.size() - 1 - n]);
-        const fs::path day = (fs::path(front).parent_path() / listed[n].href).lexically_normal();
-        EXPECT_EQ(day, fs::path(Path(dayFolder + "/Index.htm")).lexically_normal());
-        ASSERT_TRUE(fs::exists(day));
-        std::vector<std::string> storyLinks;
-        for (const Link& link : Links(test::ReadWholeFile(day.string()))) storyLinks.push_back(link.text);
-        EXPECT_NE(std::find(storyLinks.begin(), storyLinks.end(), listed[n].text), storyLinks.end());
+        const fs::path page = (fs::path(front).parent_path() / listed[n].href).lexically_normal();
+        EXPECT_EQ(page, fs::path(Path(pages[kSlugs.size() - 1 - n])).lexically_normal());
     }
 
     // Every link of the site reaches a file: the story pages, their cuts
@@ -229,6 +224,15 @@ TEST_F(DemoRun, TheFeedIsWellFormedXmlWithTheStoriesNewestFirst) {
     for (size_t at = text.find("<title>"); at != std::string::npos; at = text.find("<title>", at + 1))
         titles.push_back(Between(text.substr(at), "<title>", "</title>"));
     EXPECT_EQ(titles, (std::vector<std::string>{"Newsroom - the latest stories", kSlugs[2], kSlugs[1], kSlugs[0]}));
+    // Each item links to the story's own page.
+    std::vector<std::string> links;
+    for (size_t at = text.find("<link>"); at != std::string::npos; at = text.find("<link>", at + 1))
+        links.push_back(Between(text.substr(at), "<link>", "</link>"));
+    ASSERT_EQ(links.size(), 4u) << text;
+    for (size_t n = 1; n < links.size(); ++n) {
+        EXPECT_NE(test::ReadWholeFile(Path("Site/" + links[n])).find("<h1>" + kSlugs[3 - n] + "</h1>"), std::string::npos)
+            << links[n];
+    }
     for (const std::string converted :
          {"the caf&#233; owners on Main Street welcomed the decision.&lt;BR&gt;\r\n",
           "Its conductor&apos;s verdict: &quot;Music &amp; patience&quot;.&lt;BR&gt;\r\n"})

@@ -8,6 +8,8 @@
 #include "audio/AudioFileHeader.h"
 #include "platform/Clock.h"
 #include "publish/MacroExpander.h"
+#include "publish/StoryPages.h"
+#include "transport/Location.h"
 #include "support/AudioTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/ScopedTimeZone.h"
@@ -225,6 +227,40 @@ TEST_F(Macros, LinkLines) {
                   {"FirstLine4Filename", std::nullopt}});
     values.linkLines = nullptr;
     ExpectValues({{"FirstLine1Filename", ""}});
+}
+
+// A page links to the story's page under an alias published before it: a
+// relative link between pages on this host or on one FTP server, the page as
+// shown (never with credentials) between stores, nothing for an alias the
+// story has no page under yet.
+TEST_F(Macros, LinkToAliasLinksToTheStorysPageUnderThatAlias) {
+    StoryPages pages;
+    pages.Note("News", Location::Parse("/srv/site/NewsArchive/Files/2026/12/14/00000_Bob's story.htm"));
+    pages.Note("Web", Location::Parse("ftp://web.example.com/news/2026/|webuser|s3cret|00042_story.htm"));
+    values.storyPages = &pages;
+    values.useUnicodeConversions = true;
+    struct Case {
+        const char* page;
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/site/Site/FrontPage.htm", "Link To Alias News", "../NewsArchive/Files/2026/12/14/00000_Bob's story.htm"},
+        {"/srv/site/Site/FrontPage.htm", "link to alias NEWS", "../NewsArchive/Files/2026/12/14/00000_Bob's story.htm"},
+        {"/srv/site/NewsArchive/Files/2026/12/14/Index.htm", "Link To Alias News", "00000_Bob's story.htm"},
+        {"ftp://web.example.com/front/|webuser|s3cret|index.htm", "Link To Alias Web", "../news/2026/00042_story.htm"},
+        {"ftp://other.example.com/front/index.htm", "Link To Alias Web", "ftp://web.example.com/news/2026/00042_story.htm"},
+        {"/srv/site/Site/FrontPage.htm", "Link To Alias Web", "ftp://web.example.com/news/2026/00042_story.htm"},
+        {"/srv/site/Site/FrontPage.htm", "Link To Alias Feed", ""},
+        {"/srv/site/Site/FrontPage.htm", "Link To Alias", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Location page = Location::Parse(c.page);
+        values.page = &page;
+        EXPECT_EQ(Value(c.name), c.value) << c.page << " " << c.name;
+    }
+    values.storyPages = nullptr;
+    ExpectValues({{"Link To Alias News", ""}});
 }
 
 TEST_F(Macros, FilenameCharsAreClampedToTheName) {
