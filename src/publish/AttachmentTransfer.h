@@ -27,7 +27,7 @@
 #include "audio/AudioConverter.h"
 #include "notify/Receipts.h"
 #include "platform/Clock.h"
-#include "publish/PublishSteps.h"
+#include "publish/Publication.h"
 #include "rotation/PlayRotationEngine.h"
 #include "transport/FileAccess.h"
 
@@ -42,11 +42,16 @@ struct AttachmentContext {
     const std::string& workingFolder;  // ends with a separator: relative names hang off it
 };
 
-class AttachmentTransfer final : public AttachedFileTransfer {
+class AttachmentTransfer final {
 public:
     explicit AttachmentTransfer(const AttachmentContext& context) : m_context(context) {}
 
-    bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr) override;
+    // Publishes one file a story links to, to where the story's linked files
+    // go.  path: the file as the story names it.  True when the file was
+    // transferred; path is then where it went (credentials kept), and
+    // *created says whether that file is new (nothing of its name was there
+    // before).  A failure has been reported and leaves path as it was.
+    bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr);
 
 private:
     struct Transfer;

@@ -20,12 +20,11 @@
 
 #include "platform/Clock.h"
 #include "publish/IndexPageUpdater.h"
-#include "publish/PublishSteps.h"
 #include "publish/TemplateFiles.h"
 
 namespace pv {
 
-class IndexPages final : public IndexPageUpdater, public StoryIndexer {
+class IndexPages final : public IndexPageUpdater {
 public:
     static constexpr const char* kMarkerLine = "<!--Quillmark Add new links before this line -->";
     static constexpr const char* kLeftoverName = "zzQMDBIndexTemp";
@@ -40,7 +39,7 @@ public:
     bool UpdateIndexPage(Publication& publication, const Location& indexPage, const std::string& indexTemplate,
                          const std::string& linkTemplate) override;
     // The index of the story's storage folder.
-    Status AddToStoryIndex(Publication& publication) override;
+    Status AddToStoryIndex(Publication& publication);
 
     // Takes every link to the page `pageName` (a file of the index page's
     // folder) off the index page: each line, but a marker line, that names

@@ -36,7 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Reporter.h"
 #include "publish/OutputSwap.h"
-#include "publish/PublishSteps.h"
+#include "publish/Publication.h"
 #include "publish/StoryOptions.h"
 #include "transport/FileAccess.h"
 
@@ -60,14 +60,22 @@ struct BackupPlaces {
     Location dailyFile;  // daily + the output name
 };
 
-class OutputRestoral final : public PageKeeper {
+// Keeps the page safe while it is rewritten: restores a missing page before
+// the fill, keeps backups, puts the new page in place of the old one, and
+// checks afterwards that the page is there.
+class OutputRestoral final {
 public:
     OutputRestoral(const OutputRestoralContext& context, const StoryOptions& options);
 
-    Status RestoreBeforeWrite(Publication& publication) override;
-    void BackupOutput(Publication& publication) override;
-    Status ReplaceOutput(Publication& publication) override;
-    void CheckAfterPublish(Publication& publication) override;
+    // Before the fill of a page that is rewritten; a failure (in the words
+    // of its fatal report, which the driver writes) fails the story.
+    Status RestoreBeforeWrite(Publication& publication);
+    void BackupOutput(Publication& publication);
+    // After a successful fill: paths.work becomes paths.output.  On failure
+    // (in the words of its fatal report) the old page is still in place.
+    Status ReplaceOutput(Publication& publication);
+    // After the receipt, for a rewritten page; reports only.
+    void CheckAfterPublish(Publication& publication);
 
     BackupPlaces BackupsOf(const Publication& publication) const;
 

@@ -7,7 +7,7 @@
 //   whose pages it rewrites (whatever the route's LockOutputFolders says:
 //   another instance may publish into the same folders), the Delete
 //   command, links to the top, the linked files, the restoral of a missing
-//   page and its backup (PageKeeper; not for a name just drawn as a new
+//   page and its backup (OutputRestoral; not for a name just drawn as a new
 //   number, which names no page yet), the fill of the text template into a
 //   work file beside the page, the archive rows (added under the database's
 //   write lock before anything goes live), the swap of the work file into
@@ -35,10 +35,15 @@
 #include "notify/WireMessages.h"
 #include "platform/Clock.h"
 #include "platform/Reporter.h"
+#include "publish/AttachmentTransfer.h"
 #include "publish/DeferredPurges.h"
+#include "publish/IndexPages.h"
+#include "publish/LinkedFiles.h"
+#include "publish/OutputRestoral.h"
 #include "publish/PublishSteps.h"
 #include "publish/StoryDriver.h"
 #include "publish/StoryOptions.h"
+#include "publish/StorySummaryText.h"
 #include "publish/StoryWithdrawal.h"
 #include "publish/TemplateBlocks.h"
 #include "relay/FolderLock.h"
@@ -60,13 +65,13 @@ struct PublisherContext {
 // The components the driver hands steps to.
 struct PublishComponents {
     StoryArchive& archive;
-    PageKeeper& pages;
-    StoryIndexer& index;
-    StoryLinks& links;
-    StorySummary& summary;
+    OutputRestoral& pages;
+    IndexPages& index;
+    LinkedFiles& links;
+    TextSummary& summary;
     TemplateFiller& templates;
     DeferredPurges& purges;  // what the fill let go, removed once the page is in place
-    AttachedFileTransfer& attachments;
+    AttachmentTransfer& attachments;
     // The Delete of a story whose page is its own (numbered or unique
     // names): taken out of the archive rather than published.
     StoryWithdrawal* withdrawal = nullptr;

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "publish/PublishSteps.h"
+#include "publish/Publication.h"
 #include "transport/FileString.h"
 
 namespace pv {
@@ -42,10 +42,13 @@ std::string SummaryOfBody(std::string_view body, const SummarySettings& settings
 // Reads the body of the story (after its header) and makes its summary.
 std::string ExtractStorySummary(CFileString& story, const SummarySettings& settings);
 
-class TextSummary final : public StorySummary {
+// The story summary of the "StorySummary" macro, as the route's summary
+// settings ask for it.
+class TextSummary final {
 public:
     explicit TextSummary(bool useUnicodeConversions) : m_useUnicodeConversions(useUnicodeConversions) {}
-    std::string BuildSummary(Publication& publication) override;
+    // Reads the story text from its start; the caller rewinds it afterwards.
+    std::string BuildSummary(Publication& publication);
 
 private:
     const bool m_useUnicodeConversions;

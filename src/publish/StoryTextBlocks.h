@@ -34,13 +34,15 @@
 
 namespace pv {
 
-class StoryTextBlocks final : public StoryTextConverter {
+class StoryTextBlocks final {
 public:
     // workingFolder ends with a separator.
     StoryTextBlocks(FileAccess& files, std::string workingFolder, const StoryOptions& options, LinkWriter& links);
 
-    Status WriteTextFileBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) override;
-    Status WriteStoryBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) override;
+    // The header lines of the story text (not its magic line), then the body.
+    Status WriteTextFileBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode);
+    // The body only.
+    Status WriteStoryBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode);
 
 private:
     void SkipIgnoredLines(CFileString& story);

@@ -16,6 +16,7 @@
 namespace pv {
 
 class StoryReferences;
+class StoryTextBlocks;
 
 // One filling of a template into one page, with everything the markers may
 // reach.  Nested templates (replaced regions, list entries) share it.
@@ -42,18 +43,6 @@ public:
                                 const std::string& linkTemplate) = 0;
 };
 
-// The "TextFile" and "Story" blocks: the story text as page content.  The
-// story text comes from outside: whatever of it reaches the page passes
-// through PageValue (TemplateMarker.h), so it can never hold a marker.
-class StoryTextConverter {
-public:
-    virtual ~StoryTextConverter() = default;
-    // The header lines of the story text (not its magic line), then the body.
-    virtual Status WriteTextFileBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) = 0;
-    // The body only.
-    virtual Status WriteStoryBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) = 0;
-};
-
 // A "Begin Ordered List" region.  Called with the template just after the
 // line of the Begin marker; leaves it just after the line
 // "<!--Quillmark End Ordered List -->" (or at its end).  Writes the Begin
@@ -77,7 +66,7 @@ public:
 
 // The components the engine hands blocks to.
 struct TemplateBlocks {
-    StoryTextConverter& storyText;
+    StoryTextBlocks& storyText;  // the "TextFile" and "Story" blocks (StoryTextBlocks.h)
     OrderedListWriter& orderedLists;
     LinkedFilePurger& linkedFiles;
 };

@@ -5,6 +5,7 @@
 #include "platform/Wildcard.h"
 #include "publish/EntryLinks.h"
 #include "publish/StoryReferences.h"
+#include "publish/StoryTextBlocks.h"
 #include "publish/TemplateMarker.h"
 
 namespace pv {
@@ -150,7 +151,7 @@ void TemplateRun::SwitchSection(std::string_view name) {
 
 Status TemplateRun::WriteStoryBlock(std::string_view name) {
     const bool feedMode = name.size() > 4 && EqualsIgnoringCase(name.substr(name.size() - 4), "-RSS");
-    StoryTextConverter& converter = m_parts.blocks.storyText;
+    StoryTextBlocks& converter = m_parts.blocks.storyText;
     if (NameStartsWith(name, "TextFile"))
         return converter.WriteTextFileBlock(m_parts.fill, m_parts.linkTemplate, feedMode);
     return converter.WriteStoryBlock(m_parts.fill, m_parts.linkTemplate, feedMode);
