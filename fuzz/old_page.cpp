@@ -54,8 +54,8 @@ struct Service {
     pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::DeferredPurges linkedFiles;
-    pv::OrderedList lists{clock, linkedFiles};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists, linkedFiles}};
+    pv::OrderedList lists{clock};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
     pv::LinkedFiles purges{access, options};
 };
 
@@ -132,7 +132,7 @@ void Publish(int command) {
     pv::StoryReferences references(service.access, {}, service.route, record, reports, nullptr);
     values.audio = &references.AttachmentHeader();
     const pv::MacroExpander macros(values, service.clock);
-    pv::TemplateFill fill{service.route, record, macros, storyText, output, reports, references};
+    pv::TemplateFill fill{service.route, record, macros, storyText, output, reports, references, &service.linkedFiles};
     const bool filled = service.engine.FillTemplate(fill, "Page.htm", "TextLinkTemplate.htm").ok();
     const std::vector<pv::DeferredPurges::Purge> dropped = service.linkedFiles.Take();
     storyText.Close();

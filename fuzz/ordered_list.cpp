@@ -41,8 +41,8 @@ struct Service {
     pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::DeferredPurges linkedFiles;
-    pv::OrderedList lists{clock, linkedFiles};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists, linkedFiles}};
+    pv::OrderedList lists{clock};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -85,7 +85,7 @@ std::string Fill(const std::string& slug, int command, bool& ok) {
     pv::StoryReferences references(service.access, {}, service.route, record, reports, nullptr);
     values.audio = &references.AttachmentHeader();
     const pv::MacroExpander macros(values, service.clock);
-    pv::TemplateFill fill{service.route, record, macros, storyText, output, reports, references};
+    pv::TemplateFill fill{service.route, record, macros, storyText, output, reports, references, &service.linkedFiles};
     ok = service.engine.FillTemplate(fill, "Page.htm", "TextLinkTemplate.htm").ok();
     service.linkedFiles.Forget();
     if (ok) pv::fuzz::WriteWholeFile(pv::fuzz::Scratch() / "Page.htm", output.Text());

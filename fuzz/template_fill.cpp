@@ -48,7 +48,7 @@ struct Service {
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::PassThroughOrderedList lists;
     pv::DeferredPurges linkedFiles;
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists, linkedFiles}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -122,7 +122,7 @@ std::string Fill(Story& story, bool& ok) {
     pv::StoryReferences references(service.access, {}, service.route, story.record, reports, nullptr);
     story.values.audio = &references.AttachmentHeader();
     const pv::MacroExpander macros(story.values, service.clock);
-    pv::TemplateFill fill{service.route, story.record, macros, storyText, output, reports, references};
+    pv::TemplateFill fill{service.route, story.record, macros, storyText, output, reports, references, &service.linkedFiles};
     ok = service.engine.FillTemplate(fill, "TextTemplate.htm", "TextLinkTemplate.htm").ok();
     service.linkedFiles.Forget();
     return output.Text();

@@ -14,7 +14,6 @@
 #include "notify/Receipts.h"
 #include "publish/AttachmentTransfer.h"
 #include "publish/DatabaseArchive.h"
-#include "publish/DeferredPurges.h"
 #include "publish/FolderAliasReader.h"
 #include "publish/IndexPages.h"
 #include "publish/LinkTemplates.h"
@@ -77,7 +76,6 @@ private:
     AttachmentTransfer m_attachments;
     LinkWriter m_linkWriter;
     StoryTextBlocks m_storyText;
-    DeferredPurges m_purges;
     OrderedList m_orderedLists;
     TemplateEngine m_templates;
     StoryPublisher m_publisher;

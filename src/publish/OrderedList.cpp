@@ -157,9 +157,9 @@ struct Chunk {
 
 class ListRun {
 public:
-    ListRun(TemplateFill& fill, CFileString& templateFile, TemplateFiller& entries, LinkedFilePurger& purger,
-            std::string_view markerName, std::time_t now)
-        : m_fill(fill), m_template(templateFile), m_entries(entries), m_purger(purger),
+    ListRun(TemplateFill& fill, CFileString& templateFile, TemplateFiller& entries, std::string_view markerName,
+            std::time_t now)
+        : m_fill(fill), m_template(templateFile), m_entries(entries),
           m_list(ReadParameters(markerName)), m_now(now), m_command(fill.story.work.command),
           m_slug(PageValue(fill.macros.Values().slug)) {}
 
@@ -181,7 +181,6 @@ private:
     TemplateFill& m_fill;
     CFileString& m_template;
     TemplateFiller& m_entries;
-    LinkedFilePurger& m_purger;
     const ListParameters m_list;
     const std::time_t m_now;
     const int m_command;
@@ -393,7 +392,9 @@ Status ListRun::WriteNewEntry() {
 void ListRun::DropEntry(const EntryHeader& entry, const std::vector<std::string>& lines) {
     m_fill.reports.Log("Deleting Ordered List Entry for Slug: " + entry.slug + ".");
     const int depth = m_fill.story.options.dontPurgeOldLinkedFiles ? 0 : OrderedList::kPurgeLinkDepth;
-    for (const std::string& name : EntryLinkedFiles(lines)) m_purger.PurgeLinkedFile(m_fill, name, depth);
+    if (m_fill.droppedLinks) {
+        for (const std::string& name : EntryLinkedFiles(lines)) m_fill.droppedLinks->PurgeLinkedFile(m_fill, name, depth);
+    }
     --m_projected;
 }
 
@@ -402,7 +403,7 @@ void ListRun::DropEntry(const EntryHeader& entry, const std::vector<std::string>
 Status OrderedList::WriteOrderedList(TemplateFill& fill, CFileString& templateFile, std::string_view markerName,
                                      TemplateFiller& entries) {
     fill.output.WriteLine(MarkerText(markerName));
-    return ListRun(fill, templateFile, entries, m_purger, markerName, m_clock.NowSeconds()).Fill();
+    return ListRun(fill, templateFile, entries, markerName, m_clock.NowSeconds()).Fill();
 }
 
 }  // namespace pv

@@ -21,8 +21,8 @@
 // Each entry's header is read on its own merits; the date written into a
 // new entry is the date it is ordered by; slugs and sort keys are written
 // as page values, so they can never close a marker.  The files that
-// dropped entries link to are handed to the purger, which removes them
-// once the new page is in place.
+// dropped entries link to are noted where the fill says (its droppedLinks),
+// for the publication to remove once the new page is in place.
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -36,14 +36,13 @@ class OrderedList final : public OrderedListWriter {
 public:
     static constexpr int kPurgeLinkDepth = 10;
 
-    OrderedList(const platform::Clock& clock, LinkedFilePurger& purger) : m_clock(clock), m_purger(purger) {}
+    explicit OrderedList(const platform::Clock& clock) : m_clock(clock) {}
 
     Status WriteOrderedList(TemplateFill& fill, CFileString& templateFile, std::string_view markerName,
                             TemplateFiller& entries) override;
 
 private:
     const platform::Clock& m_clock;
-    LinkedFilePurger& m_purger;
 };
 
 }  // namespace pv

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/RouteStoryState.h"
+#include "publish/DeferredPurges.h"
 #include "publish/MacroValues.h"
 #include "publish/StoryDriver.h"
 #include "publish/StoryReports.h"
@@ -50,6 +51,9 @@ struct Publication {
     // The metadata of the audio put in front of the story's audio (the
     // "Prepended AF" macros); empty until an attachment gets some.
     CAudioFileHeader prependedAudio{};
+    // What the fill let go of (files old page content linked to), removed
+    // once the new page is in place.
+    DeferredPurges droppedLinks{};
 
     // The story text the steps and the templates read.
     CFileString& StoryText() { return storyCopy ? static_cast<CFileString&>(storyCopy->File()) : submission.openStory; }

@@ -103,12 +103,10 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
     values.storyPages = &submission.pages;
     values.page = &publication.paths.output;
     Progress progress;
-    m_components.purges.Forget();
     const bool published = Publish(publication, progress).ok();
     if (!published) m_components.links.PublicationFailed(publication);
     Finish(publication, progress, published);
     if (published && !publication.paths.output.Empty()) submission.pages.Note(story.work.alias, publication.paths.output);
-    m_components.purges.Forget();
     return published;
 }
 
@@ -372,7 +370,7 @@ Status StoryPublisher::WritePage(Publication& publication) {
     writing.reset();
     if (Status replaced = m_components.pages.ReplaceOutput(publication); !replaced.ok())
         return Failed(publication, replaced);
-    m_components.links.PageInPlace(publication, m_components.purges.Take());
+    m_components.links.PageInPlace(publication, publication.droppedLinks.Take());
     const Status after = AfterPageInPlace(publication);
     // The page is live: its rows are committed (once its index pages link
     // it, under the database's lock) whatever the steps after it said, or
@@ -390,7 +388,7 @@ Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {
     const MacroExpander macros(publication.values, m_context.clock);
     FilePageOutput page(work);
     TemplateFill fill{publication.Route(), publication.Story(), macros, publication.StoryText(), page,
-                      publication.reports, *publication.references};
+                      publication.reports, *publication.references, &publication.droppedLinks};
     return m_components.templates.FillTemplate(fill, textTemplate, linkTemplate);
 }
 

@@ -70,7 +70,6 @@ struct PublishComponents {
     LinkedFiles& links;
     TextSummary& summary;
     TemplateFiller& templates;
-    DeferredPurges& purges;  // what the fill let go, removed once the page is in place
     AttachmentTransfer& attachments;
     // The Delete of a story whose page is its own (numbered or unique
     // names): taken out of the archive rather than published.

@@ -15,6 +15,7 @@
 
 namespace pv {
 
+class LinkedFilePurger;
 class StoryReferences;
 class StoryTextBlocks;
 
@@ -30,6 +31,11 @@ struct TemplateFill {
     // The files the story's references name (StoryReferences.h): what the
     // links show, and what they transfer on the way.
     StoryReferences& references;
+    // Where the files that dropped page content linked to are noted (a
+    // replaced region rebuilt, an ordered-list entry let go): the
+    // publication removes them once its new page is in place.  None: they
+    // are left alone.
+    LinkedFilePurger* droppedLinks = nullptr;
 };
 
 class TemplateFiller {
@@ -68,7 +74,6 @@ public:
 struct TemplateBlocks {
     StoryTextBlocks& storyText;  // the "TextFile" and "Story" blocks (StoryTextBlocks.h)
     OrderedListWriter& orderedLists;
-    LinkedFilePurger& linkedFiles;
 };
 
 }  // namespace pv

@@ -191,9 +191,9 @@ void TemplateRun::DropOldRegion() {
         if (OpensReplacedRegion(line)) ++innerRegions;
         if (!LinkedFileOf(line).empty() || IsEntryLinkLine(line)) linkLines.push_back(line);
     }
-    if (m_parts.fill.story.options.dontPurgeOldLinkedFiles) return;
-    for (const std::string& name : EntryLinkedFiles(linkLines))
-        m_parts.blocks.linkedFiles.PurgeLinkedFile(m_parts.fill, name, kPurgeLinkDepth);
+    LinkedFilePurger* const dropped = m_parts.fill.droppedLinks;
+    if (m_parts.fill.story.options.dontPurgeOldLinkedFiles || !dropped) return;
+    for (const std::string& name : EntryLinkedFiles(linkLines)) dropped->PurgeLinkedFile(m_parts.fill, name, kPurgeLinkDepth);
 }
 
 void TemplateRun::ReportImproperSection(std::string_view name) {

@@ -12,7 +12,6 @@
 #include "notify/TraceLog.h"
 #include "publish/AttachmentTransfer.h"
 #include "publish/DatabaseArchive.h"
-#include "publish/DeferredPurges.h"
 #include "publish/FolderAliasReader.h"
 #include "publish/IndexPages.h"
 #include "publish/LinkedFiles.h"
@@ -117,10 +116,9 @@ protected:
     AudioConverter converter{files, codecs, clock, {}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
     OneLineFiller filler;
-    DeferredPurges purges;
     StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingFolder},
                              StoryOptions{},
-                             {archive, pages, index, links, summary, filler, purges, attachments}};
+                             {archive, pages, index, links, summary, filler, attachments}};
     CDirOptions route;
     CFileData story;
     CTextFileHeader header;

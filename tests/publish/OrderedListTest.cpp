@@ -55,7 +55,7 @@ protected:
         StringPageOutput output;
         StoryReports reports(messages, reporter, route, values.slug);
         const MacroExpander macros(values, clock);
-        TemplateFill fill{route, story, macros, storyText, output, reports, copies};
+        TemplateFill fill{route, story, macros, storyText, output, reports, copies, &purger};
         ResetState();
         status = listEngine.FillTemplate(fill, "Page.htm", "TextLinkTemplate.htm");
         if (!status.ok()) reports.Failed(story.work.alias, status);  // as the publish driver does
@@ -94,8 +94,8 @@ protected:
     }
 
     ReferenceSettings settings;
-    OrderedList orderedList{clock, purger};
-    TemplateEngine listEngine{access, dir.Folder(), TemplateBlocks{storyBlocks, orderedList, purger}};
+    OrderedList orderedList{clock};
+    TemplateEngine listEngine{access, dir.Folder(), TemplateBlocks{storyBlocks, orderedList}};
 };
 
 const std::string kToday = "12/09/2025";

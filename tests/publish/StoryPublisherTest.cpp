@@ -10,7 +10,6 @@
 
 #include "notify/DebugReports.h"
 #include "notify/Receipts.h"
-#include "publish/DeferredPurges.h"
 #include "publish/IndexPages.h"
 #include "publish/OutputRestoral.h"
 #include "publish/OutputSwap.h"
@@ -132,10 +131,9 @@ protected:
     AudioConverter converter{files, codecs, clock, {}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
     PeekingFiller filler{dir / "Pages"};
-    DeferredPurges purges;
     StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingFolder},
                              StoryOptions{},
-                             {archive, pages, index, links, summary, filler, purges, attachments}};
+                             {archive, pages, index, links, summary, filler, attachments}};
     CDirOptions route;
     CFileData story;
     CTextFileHeader header;

@@ -71,7 +71,7 @@ protected:
         StringPageOutput output;
         StoryReports reports(messages, reporter, route, values.slug);
         const MacroExpander macros(values, clock);
-        TemplateFill fill{route, story, macros, storyText, output, reports, references};
+        TemplateFill fill{route, story, macros, storyText, output, reports, references, &purger};
         status = engine.FillTemplate(fill, name, link);
         if (!status.ok()) reports.Failed(story.work.alias, status);  // as the publish driver does
         return output.Text();
@@ -119,7 +119,7 @@ protected:
     StoryTextBlocks storyBlocks{access, dir.Folder(), storyOptions, links};
     PassThroughOrderedList lists;
     RecordingPurger purger;
-    TemplateEngine engine{access, dir.Folder(), TemplateBlocks{storyBlocks, lists, purger}};
+    TemplateEngine engine{access, dir.Folder(), TemplateBlocks{storyBlocks, lists}};
     Status status;
 };
 
