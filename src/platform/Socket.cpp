@@ -203,9 +203,26 @@ void TcpSocket::EndTls() {
     m_tlsWaitsFor = 0;
 }
 
+// After TLS, what the peer still sends (session tickets it wrote after the
+// handshake, its own close_notify) is read and dropped until it closes: a
+// socket closed with unread bytes resets the connection, and the peer may
+// lose the end of what we sent.
 void TcpSocket::ShutdownWrite() {
+    const bool wasTls = m_tls != nullptr;
     EndTls();
-    if (m_fd >= 0) ::shutdown(m_fd, SHUT_WR);
+    if (m_fd < 0) return;
+    ::shutdown(m_fd, SHUT_WR);
+    if (!wasTls) return;
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buffer[4096];
+    for (;;) {
+        const Io io = Receive(buffer, sizeof buffer);
+        if (io.wouldBlock) {
+            if (!WaitReadable(deadline)) break;
+        } else if (io.Failed() || io.bytes == 0) {
+            break;
+        }
+    }
 }
 
 void TcpSocket::Close() {

@@ -128,8 +128,8 @@ TYPED_TEST(FtpsRelayRun, RelaysBothWaysWithNothingInTheClear) {
     ASSERT_EQ(this->Run(), 0) << this->Output();
     const std::string wire = capture.Bytes();
 
-    EXPECT_EQ(test::ReadWholeFile((server.Root() / "drop/to server.bin").string()), up) << this->Output();
-    EXPECT_EQ(test::ReadWholeFile(back + "from server.wav"), down) << this->Output();
+    EXPECT_TRUE(test::ReadWholeFile((server.Root() / "drop/to server.bin").string()) == up) << this->Output();
+    EXPECT_TRUE(test::ReadWholeFile(back + "from server.wav") == down) << this->Output();
     EXPECT_FALSE(fs::exists(server.Root() / "outgoing/from server.wav"));
     EXPECT_NE(this->IniText().find("FTP TLS=NoVerify"), std::string::npos);
 
@@ -159,9 +159,15 @@ TEST_F(FtpsRun, RefusedCertificatePlainServerAndUnknownSchemeSendNothing) {
     TlsPyFtpServer tlsServer;
     fs::create_directories(tlsServer.Root() / "drop");
     using Step = test::ScriptedFtpServer::Step;
-    test::ScriptedFtpServer plainServer({Step::Send("220 Ready\r\n"),
-                                         Step::Expect("AUTH", "500 Command \"AUTH\" not understood.\r\n"),
-                                         Step::ExpectClose()});
+    // A server without TLS, for every logon the service tries.
+    std::vector<Step> refusals;
+    for (int logon = 0; logon < 6; ++logon) {
+        if (logon > 0) refusals.push_back(Step::Accept());
+        refusals.push_back(Step::Send("220 Ready\r\n"));
+        refusals.push_back(Step::Expect("AUTH", "500 Command \"AUTH\" not understood.\r\n"));
+        refusals.push_back(Step::ExpectClose());
+    }
+    test::ScriptedFtpServer plainServer(refusals);
     const std::string in0 = Folder("in0"), in1 = Folder("in1"), in2 = Folder("in2"), in3 = Folder("in3");
     Settings("[MoveFiles]\r\n" + Route(0, in0, Ftps(tlsServer.Port(), "/drop/", "editor", "s3cret")) +
              Route(1, in1, Ftps(plainServer.Port(), "/drop/", "editor", "pl41n-s3cret")) +
@@ -180,6 +186,7 @@ TEST_F(FtpsRun, RefusedCertificatePlainServerAndUnknownSchemeSendNothing) {
     EXPECT_NE(output.find("the server refused TLS (\"AUTH TLS\" answered \"500 Command \"AUTH\" not understood.\")"),
               std::string::npos)
         << output;
+    EXPECT_FALSE(plainServer.ReceivedCommands().empty());
     for (const std::string& command : plainServer.ReceivedCommands()) EXPECT_EQ(command, "AUTH TLS");
 
     for (const char* scheme : {"sftp", "http"}) {
