@@ -112,7 +112,7 @@ TYPED_TEST(FtpsRelayRun, RelaysBothWaysWithNothingInTheClear) {
     auto& server = this->server;
     fs::create_directories(server.Root() / "drop");
     fs::create_directories(server.Root() / "outgoing");
-    const std::string up = Bytes(200000, 3), down = Bytes(300000, 4);
+    const std::string up = Bytes(200000, 3401), down = Bytes(300000, 3402);  // seeds no other test uses
     test::WriteWholeFile((server.Root() / "outgoing/from server.wav").string(), down);
     fs::last_write_time(server.Root() / "outgoing/from server.wav", fs::file_time_type::clock::now() - 10min);
     if constexpr (std::is_same_v<TypeParam, TlsVsftpdServer>) server.HandRootToUser();
