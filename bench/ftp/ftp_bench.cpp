@@ -1,8 +1,10 @@
 // Throughput of our FTP client against curl, both talking to the same local
-// vsftpd in the same run: one large file and many small files, each way.
+// vsftpd in the same run: one large file and many small files, each way; then
+// the large file uploaded over TLS (a vsftpd that requires it) against
+// curl --ssl-reqd.
 //
 //   ftp_bench [--large-mib N] [--small-count N] [--small-kib N] [--reps N]
-//             [--curl-per-file-reps N] [--large-only | --small-only]
+//             [--curl-per-file-reps N] [--large-only | --small-only | --tls-only]
 //
 // Every timed run starts from the same state (target files removed, dirty
 // pages written back with sync()), is timed with steady_clock, and is checked
@@ -45,7 +47,7 @@ struct Options {
     int smallKib = 10;
     int reps = 3;
     int curlPerFileReps = 1;  // one curl per file is slow (a logon each): fewer repetitions
-    bool large = true, small = true;
+    bool large = true, small = true, tls = true;
 };
 
 // --- files ------------------------------------------------------------------
@@ -139,7 +141,12 @@ int Run(const std::vector<std::string>& argv, const std::string& outFile, const 
 // --- the bench ---------------------------------------------------------------
 
 struct Fixture {
+    // tlsCertificate: a server that requires TLS (see VsftpdServer), spoken to
+    // over TLS by both sides.
+    explicit Fixture(const std::string& tlsCertificate = {}) : server(tlsCertificate), tls(!tlsCertificate.empty()) {}
+
     pv::test::VsftpdServer server;
+    bool tls;
     pv::test::TempDir scratch;
     fs::path localIn, localOut, remoteUp, remoteDown;
     std::string bigName = "big.bin";
@@ -186,9 +193,13 @@ void Check(bool ok, const std::string& what) {
 // Our client: logs on, moves each file, quits (the whole session is timed).
 void OursSession(Fixture& f, const std::vector<std::string>& names, bool get, Timing& t) {
     pv::FtpListingTable listings;
-    pv::CFtpClient client(f.reporter, pv::FtpClientSettings{}, listings);
-    if (!client.LogOnToServer(f.server.Host(), f.server.Port(), f.server.User(), f.server.Password()))
-        throw std::runtime_error("our client cannot log on: " + client.m_strRetMsg);
+    pv::FtpClientSettings settings;
+    settings.verifyTls = false;  // the test certificate is self-signed
+    pv::CFtpClient client(f.reporter, settings, listings);
+    pv::FtpLogonParameters logon{.host = f.server.Host(), .port = f.server.Port(), .user = f.server.User(),
+                                 .password = f.server.Password(), .tls = f.tls};
+    if (const pv::Status status = client.LogOn(logon); !status.ok())
+        throw std::runtime_error("our client cannot log on: " + status.message());
     for (const std::string& name : names) {
         const std::string remote = get ? "/down/" + name : "/up/" + name;
         const std::string local = ((get ? f.localOut : f.localIn) / name).string();
@@ -215,6 +226,7 @@ const char* const kWriteOut = "%{time_pretransfer} %{time_total}\n";
 void CurlOne(Fixture& f, const std::string& name, bool get, Timing& t) {
     const std::string writeOut = f.scratch / "curl-times.txt";
     std::vector<std::string> argv{"curl", "-sS", "-u", f.CurlUser(), "-w", kWriteOut};
+    if (f.tls) argv.insert(argv.end(), {"--ssl-reqd", "--insecure"});
     if (get) {
         argv.insert(argv.end(), {"-o", (f.localOut / name).string(), f.Url("/down/" + name)});
     } else {
@@ -291,10 +303,58 @@ void PrintRuns(const std::vector<Case>& cases) {
     }
 }
 
+// The 1, 5 and 15 minute load averages: the machine's other work, beside a ratio.
+std::string LoadAverage() {
+    std::istringstream in(pv::test::ReadWholeFile("/proc/loadavg"));
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The large file up over TLS: our client (AUTH TLS, PBSZ 0, PROT P, the data
+// connection resuming the control connection's session) against
+// curl --ssl-reqd, on a vsftpd that requires TLS on both connections.
+void TlsUpload(const Options& o) {
+    pv::test::TempDir certificateFolder;
+    Fixture f(pv::test::MakeTestCertificate(certificateFolder.Path()));
+    f.localIn = f.scratch.Path() / "in";
+    f.remoteUp = f.server.Root() / "up";
+    fs::create_directories(f.localIn);
+    fs::create_directories(f.remoteUp);
+    f.server.HandRootToUser();
+    const uint64_t bytes = static_cast<uint64_t>(o.largeMib) << 20;
+    WriteRandomFile((f.localIn / f.bigName).string(), bytes, 1);
+    f.bigDigest = DigestOf((f.localIn / f.bigName).string());
+    const std::vector<std::string> big{f.bigName};
+    Case up{"1 x " + std::to_string(o.largeMib) + " MiB upload over TLS", bytes, {}, {}};
+    auto clearUp = [&] { RemoveFilesIn(f.remoteUp); };
+    auto verify = [&] { VerifyFolder(f.remoteUp, big, {f.bigDigest}, "TLS upload"); };
+    std::printf("\nTLS: vsftpd on 127.0.0.1:%d requiring TLS (session reuse on data connections)\n", f.server.Port());
+    for (int rep = 0; rep < o.reps; ++rep) {
+        std::printf("TLS repetition %d of %d...\n", rep + 1, o.reps);
+        std::fflush(stdout);
+        const Runner ours = [&](Timing& t) { OursSession(f, big, false, t); };
+        const Runner curl = [&](Timing& t) { CurlOne(f, f.bigName, false, t); };
+        if (rep % 2 == 0) up.ours.push_back(Timed(clearUp, ours, verify));
+        up.curl.push_back(Timed(clearUp, curl, verify));
+        if (rep % 2 != 0) up.ours.push_back(Timed(clearUp, ours, verify));
+    }
+    clearUp();
+    PrintTable("FTP over TLS, whole runs (logon and TLS handshakes included; curl --ssl-reqd):", {up}, &Timing::whole);
+    PrintRuns({up});
+    const double ratio = MedianOf(up.curl, &Timing::whole) / MedianOf(up.ours, &Timing::whole);
+    std::printf("\nTLS upload: %.2f of curl --ssl-reqd's throughput (target at least 0.90): %s; load average %s\n",
+                ratio, ratio >= 0.9 ? "met" : "MISSED", LoadAverage().c_str());
+}
+
 int Main(const Options& o) {
     if (::geteuid() != 0) {
         std::fprintf(stderr, "ftp_bench needs root (vsftpd logs in a system account)\n");
         return 2;
+    }
+    if (!o.large && !o.small) {
+        if (o.tls) TlsUpload(o);
+        return 0;
     }
     Fixture f;
     f.localIn = f.scratch.Path() / "in";
@@ -407,6 +467,7 @@ int Main(const Options& o) {
         std::printf("\nlarge file, worse direction (whole runs): %.2f of curl's throughput (target at least 0.90): %s\n",
                     worst, worst >= 0.9 ? "met" : "MISSED");
     }
+    if (o.tls) TlsUpload(o);
     return 0;
 }
 
@@ -428,9 +489,10 @@ int main(int argc, char** argv) {
             else if (arg == "--curl-per-file-reps") o.curlPerFileReps = next();
             else if (arg == "--large-only") o.small = false;
             else if (arg == "--small-only") o.large = false;
+            else if (arg == "--tls-only") o.large = o.small = false;
             else {
                 std::fprintf(stderr, "usage: ftp_bench [--large-mib N] [--small-count N] [--small-kib N] [--reps N]\n"
-                             "                 [--curl-per-file-reps N] [--large-only | --small-only]\n");
+                             "                 [--curl-per-file-reps N] [--large-only | --small-only | --tls-only]\n");
                 return 2;
             }
         } catch (const std::exception& e) {

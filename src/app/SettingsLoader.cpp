@@ -67,6 +67,7 @@ void TakeMailSettings(const LaterSettings& s, MailOptions& mail) {
 void TakeLaterSettings(const LaterSettings& s, ServiceOptions& options) {
     TakeMailSettings(s, options.mail);
     options.files.secondsBetweenFtpCommands = s.secondsDelayBetweenFtpCommands;
+    options.files.client.verifyTls = s.ftpTlsVerify;
     options.files.updateDateTimeForUncDestinations = s.updateDateTimeForUncDestinations;
     options.audio.convertCartToChunk = s.convertCartToChunk;
     options.audio.saveEntireCartDataToTag = s.saveEntireCartDataToTag;

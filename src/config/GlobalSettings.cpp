@@ -8,6 +8,7 @@
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
 #include "transport/FileString.h"
+#include "transport/FtpTlsSetting.h"
 #include "transport/PathJoin.h"
 
 namespace pv {
@@ -216,12 +217,21 @@ void ReadMailSettings(SettingsReader& reads, LaterSettings& s) {
     s.restoralFailuresEmailTo = reads.String(kMail, "Restoral Failures Email To", kPlaceholderAddress);
 }
 
+// "Verify" or "NoVerify" (case ignored); anything else is taken as "Verify",
+// the safe choice.  Written back as understood.
+bool ReadFtpTlsVerify(SettingsReader& reads) {
+    const bool verify = !NamesEqual(reads.Peek(kFtpSection, kFtpTlsKey, kFtpTlsVerify), kFtpTlsNoVerify);
+    reads.Write(kFtpSection, kFtpTlsKey, verify ? kFtpTlsVerify : kFtpTlsNoVerify);
+    return verify;
+}
+
 }  // namespace
 
 LaterSettings ReadLaterSettings(SettingsReader& reads, const std::string& workingFolder) {
     LaterSettings s;
     ReadMailSettings(reads, s);
-    s.secondsDelayBetweenFtpCommands = reads.Integer("FTP", "Seconds Delay Between FTP Commands", 1);
+    s.secondsDelayBetweenFtpCommands = reads.Integer(kFtpSection, "Seconds Delay Between FTP Commands", 1);
+    s.ftpTlsVerify = ReadFtpTlsVerify(reads);
     s.debugEmailEnable = reads.MarkerBool("Debug", "Debug Email Enable", false);
     s.debugEmailTo = reads.MarkerString("Debug", "Debug Email To", kPlaceholderAddress);
     s.saveEntireCartDataToTag = reads.MarkerBool("Cart chunk", "SaveEntireCartDataToTag-vers6-and-higher", false);

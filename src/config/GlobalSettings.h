@@ -79,6 +79,8 @@ struct LaterSettings {
     bool sendRestoralFailures = false;
     std::string restoralFailuresEmailTo;
     int secondsDelayBetweenFtpCommands = 1;
+    // "FTP TLS" of section "FTP": "Verify" (true) or "NoVerify".
+    bool ftpTlsVerify = true;
     bool debugEmailEnable = false;
     std::string debugEmailTo;
     bool saveEntireCartDataToTag = false;

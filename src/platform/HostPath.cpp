@@ -154,7 +154,7 @@ struct SplitPath {
 };
 
 bool Split(HostEnvironment* env, const std::string& path, SplitPath& split, std::string* error) {
-    if (path.rfind("ftp://", 0) == 0) return Fail(error, "not a local path");
+    if (path.rfind("ftp://", 0) == 0 || path.rfind("ftps://", 0) == 0) return Fail(error, "not a local path");
     if (path.empty()) return Fail(error, "empty path");
     if (!CheckBytes(path, error)) return false;
     std::string_view rest;

@@ -1,5 +1,7 @@
 #include "platform/Socket.h"
 
+#include "platform/TlsConnection.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -50,14 +52,21 @@ std::string DottedIpv4(uint32_t address) {
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+TcpSocket::TcpSocket() = default;
+
 TcpSocket::~TcpSocket() { Close(); }
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept
+    : m_fd(other.m_fd), m_tls(std::move(other.m_tls)), m_tlsWaitsFor(other.m_tlsWaitsFor) {
+    other.m_fd = -1;
+}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
+        m_tls = std::move(other.m_tls);
+        m_tlsWaitsFor = other.m_tlsWaitsFor;
         other.m_fd = -1;
     }
     return *this;
@@ -93,7 +102,17 @@ bool TcpSocket::Connect(uint32_t address, uint16_t port, Deadline deadline, std:
     return false;
 }
 
+TcpSocket::Io TcpSocket::FromTls(const TlsIo& tls) {
+    Io io;
+    io.bytes = tls.bytes;
+    io.wouldBlock = tls.wouldBlock;
+    io.error = tls.error;
+    m_tlsWaitsFor = tls.wouldBlock ? (tls.wantsWrite ? POLLOUT : POLLIN) : 0;
+    return io;
+}
+
 TcpSocket::Io TcpSocket::Send(const void* data, size_t size) {
+    if (m_tls) return FromTls(m_tls->Write(data, size));
     Io io;
     const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
     if (n >= 0) io.bytes = n;
@@ -103,6 +122,7 @@ TcpSocket::Io TcpSocket::Send(const void* data, size_t size) {
 }
 
 TcpSocket::Io TcpSocket::Receive(void* buffer, size_t size) {
+    if (m_tls) return FromTls(m_tls->Read(buffer, size));
     Io io;
     const ssize_t n = ::recv(m_fd, buffer, size, 0);
     if (n >= 0) io.bytes = n;
@@ -111,8 +131,12 @@ TcpSocket::Io TcpSocket::Receive(void* buffer, size_t size) {
     return io;
 }
 
+// A TLS connection may hold decrypted bytes the socket no longer shows, or
+// need the other direction to go on (TLS reads write now and then).
 bool TcpSocket::WaitFor(short events, Deadline deadline) {
     if (m_fd < 0) return false;
+    if (m_tls && events == POLLIN && m_tls->HasPending()) return true;
+    if (m_tlsWaitsFor != 0) events = m_tlsWaitsFor;
     for (;;) {
         pollfd entry{m_fd, events, 0};
         const int rc = ::poll(&entry, 1, MillisecondsUntil(deadline));
@@ -147,11 +171,64 @@ bool TcpSocket::SendAll(const void* data, size_t size, Deadline deadline, int* e
     return true;
 }
 
+bool TcpSocket::StartTls(const TlsOptions& options, Deadline deadline, const TcpSocket* resumeFrom,
+                         TlsFailure& failure) {
+    m_tls = TlsConnection::Begin(m_fd, options, resumeFrom ? resumeFrom->m_tls.get() : nullptr, failure);
+    if (!m_tls) return false;
+    for (;;) {
+        const Io io = FromTls(m_tls->Handshake(failure));
+        if (io.bytes > 0) return true;
+        if (io.Failed() || !WaitFor(POLLIN, deadline)) break;
+    }
+    if (failure.text.empty()) failure.text = "the TLS handshake did not end in time";
+    m_tls.reset();
+    m_tlsWaitsFor = 0;
+    return false;
+}
+
+std::string TcpSocket::TlsDescription() const { return m_tls ? m_tls->Description() : std::string(); }
+
+bool TcpSocket::TlsSessionReused() const { return m_tls && m_tls->SessionReused(); }
+
+// Our close_notify, so that the peer knows the data ended here and was not
+// cut; a moment's wait for room to send it at most.
+void TcpSocket::EndTls() {
+    if (!m_tls) return;
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const Io io = FromTls(m_tls->SendCloseNotify());
+        if (!io.wouldBlock || !WaitFor(POLLOUT, deadline)) break;
+    }
+    m_tls.reset();
+    m_tlsWaitsFor = 0;
+}
+
+// After TLS, what the peer still sends (session tickets it wrote after the
+// handshake, its own close_notify) is read and dropped until it closes: a
+// socket closed with unread bytes resets the connection, and the peer may
+// lose the end of what we sent.
 void TcpSocket::ShutdownWrite() {
-    if (m_fd >= 0) ::shutdown(m_fd, SHUT_WR);
+    const bool wasTls = m_tls != nullptr;
+    EndTls();
+    if (m_fd < 0) return;
+    ::shutdown(m_fd, SHUT_WR);
+    if (!wasTls) return;
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buffer[4096];
+    for (;;) {
+        const Io io = Receive(buffer, sizeof buffer);
+        if (io.wouldBlock) {
+            if (!WaitReadable(deadline)) break;
+        } else if (io.Failed() || io.bytes == 0) {
+            break;
+        }
+    }
 }
 
 void TcpSocket::Close() {
+    if (m_tls && m_fd >= 0) FromTls(m_tls->SendCloseNotify());
+    m_tls.reset();
+    m_tlsWaitsFor = 0;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A non-blocking TCP connection over IPv4, waited on with poll().  The FTP
 // client pumps these from the thread that owns it; nothing here blocks
-// beyond the deadline it is given.  Sends never raise SIGPIPE.
+// beyond the deadline it is given.  Sends never raise SIGPIPE.  TLS may be
+// started on a connection; from then on its bytes go through TLS.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pv::platform {
@@ -14,6 +16,11 @@ using Deadline = std::chrono::steady_clock::time_point;
 // Resolves a host name or dotted address to an IPv4 address (host byte order).
 bool ResolveIpv4(const std::string& host, uint32_t& address, std::string* error = nullptr);
 std::string DottedIpv4(uint32_t address);
+
+class TlsConnection;
+struct TlsOptions;
+struct TlsFailure;
+struct TlsIo;
 
 class TcpSocket {
 public:
@@ -26,7 +33,7 @@ public:
         bool Failed() const { return error != 0; }
     };
 
-    TcpSocket() = default;
+    TcpSocket();
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
@@ -46,7 +53,17 @@ public:
     // Sends everything, waiting for room as needed; false on error or deadline.
     bool SendAll(const void* data, size_t size, Deadline deadline, int* error = nullptr);
 
-    // Ends our sending direction; the peer sees end of file.
+    // Runs a TLS handshake as client until the deadline; from then on Send,
+    // Receive and the waits go through TLS.  resumeFrom: a connection to the
+    // same server whose TLS session this one offers to resume.
+    bool StartTls(const TlsOptions& options, Deadline deadline, const TcpSocket* resumeFrom, TlsFailure& failure);
+    bool IsTls() const { return m_tls != nullptr; }
+    // The TLS version and cipher ("TLSv1.3 TLS_AES_256_GCM_SHA384"); empty without TLS.
+    std::string TlsDescription() const;
+    bool TlsSessionReused() const;
+
+    // Ends our sending direction; the peer sees end of file (after our TLS
+    // close_notify on a TLS connection).
     void ShutdownWrite();
     void Close();
     // Address and port of the local end (host byte order).
@@ -54,7 +71,12 @@ public:
 
 private:
     bool WaitFor(short events, Deadline deadline);
+    Io FromTls(const TlsIo& tls);
+    void EndTls();
     int m_fd = -1;
+    std::unique_ptr<TlsConnection> m_tls;
+    // What the last TLS call that could not go on waits for (0: nothing).
+    short m_tlsWaitsFor = 0;
 };
 
 std::string SocketErrorText(int error);

@@ -22,7 +22,7 @@ long long LeadingNumber(std::string_view text) {
 }  // namespace
 
 bool IsWebForm(std::string_view path) {
-    for (const std::string_view prefix : {"ftp:", "http:", "https:", "www.", "//www."})
+    for (const std::string_view prefix : {"ftp:", "ftps:", "http:", "https:", "www.", "//www."})
         if (NameStartsWith(path, prefix)) return true;
     return false;
 }

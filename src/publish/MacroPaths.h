@@ -7,7 +7,7 @@
 
 namespace pv {
 
-// A web form: starting, in any case, with "ftp:", "http:", "https:", "www."
+// A web form: starting, in any case, with "ftp:", "ftps:", "http:", "https:", "www."
 // or "//www.".
 bool IsWebForm(std::string_view path);
 

@@ -49,7 +49,8 @@ bool IsWebAddress(std::string_view name) {
 // URL scheme other than FTP (an FTP file may be copied like any other).
 bool IsWebLink(std::string_view name) {
     if (IsWebAddress(name)) return true;
-    return HasUrlScheme(name) && !EqualsIgnoringCase(name.substr(0, 4), "ftp:");
+    return HasUrlScheme(name) && !EqualsIgnoringCase(name.substr(0, 4), "ftp:") &&
+           !EqualsIgnoringCase(name.substr(0, 5), "ftps:");
 }
 
 // The link text of a file linked where it is: a URL keeps its scheme (a

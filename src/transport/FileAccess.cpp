@@ -21,13 +21,13 @@ void FileAccess::Trace(const std::string& text) {
 }
 
 CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const std::string& user,
-                                      const std::string& password) {
+                                      const std::string& password, bool tls) {
     for (size_t i = 0; i < m_pool.size();) {
         PooledClient& pooled = m_pool[i];
         CFtpClient& client = *pooled.client;
         const FtpLogonParameters& logon = client.Logon();
         const bool same = client.IsLoggedOn() && logon.host == server && logon.port == port && logon.user == user &&
-                          logon.password == password;
+                          logon.password == password && logon.tls == tls;
         if (!same || pooled.inUse) {
             ++i;
             continue;
@@ -43,7 +43,7 @@ CFtpClient* FileAccess::GetpFtpClient(const std::string& server, int port, const
         CountConnections();
     }
     auto client = std::make_unique<CFtpClient>(m_reporter, m_settings.client, m_listings, m_nextClientId++);
-    const Status logon = client->LogOn({server, port, user, password, "", "", "", "", 0, 0});
+    const Status logon = client->LogOn({server, port, user, password, "", "", "", "", 0, 0, tls});
     if (!logon.ok()) {
         m_lastLogonFailure = logon;
         return nullptr;

@@ -59,9 +59,10 @@ public:
 
     // A logged-on client for the server and credentials (reused after a
     // successful NOOP, else a new logon), marked in use; null when the logon
-    // failed.  Release it with ReleaseClient when done.
+    // failed.  Release it with ReleaseClient when done.  tls: the session
+    // runs over TLS (see FtpLogonParameters).
     CFtpClient* GetpFtpClient(const std::string& server, int port, const std::string& user,
-                              const std::string& password);
+                              const std::string& password, bool tls = false);
     void ReleaseClient(CFtpClient* client);
     // Why the last logon GetpFtpClient tried failed (see CFtpClient).
     const Status& LastLogonFailure() const { return m_lastLogonFailure; }

@@ -24,6 +24,9 @@ struct FtpClientSettings {
     bool traceClient = false;  // "TraceLogFtpClient": protocol traffic to the trace log
     bool logLogons = false;    // "Log FTP logons": the logon steps too
     std::chrono::milliseconds timeout{30000};  // connect, reply and data inactivity limit
+    // "FTP TLS": whether a TLS server's certificate is checked against the
+    // system's authorities and the host name ("Verify") or taken as it is.
+    bool verifyTls = true;
 };
 
 struct FtpLogonParameters {
@@ -33,6 +36,9 @@ struct FtpLogonParameters {
     std::string firewallHost, firewallUser, firewallPassword;
     int firewallPort = 21;
     int logonType = 0;
+    // TLS on the control and data connections, before anything is logged on
+    // (an "ftps://" location); the logon fails rather than go without.
+    bool tls = false;
     bool operator==(const FtpLogonParameters&) const = default;
 };
 
@@ -117,6 +123,13 @@ private:
     Status OpenSession(const FtpLogonParameters& p);
     Status OpenControlChannelFor(const FtpLogonParameters& p);
     Status RunLogonSequence(const FtpLogonParameters& p, const std::string& commandHost);
+    // "AUTH TLS" and the handshake on the control connection.
+    Status SecureControlChannel(const std::string& host);
+    // "PBSZ 0" and "PROT P": the data connections use TLS as well.
+    Status ProtectDataChannel();
+    // TLS on a data connection the server has answered for, resuming the
+    // control connection's session; closes it when TLS cannot be set up.
+    void SecureDataConnection(platform::TcpSocket& data);
 
     Status EnterPassiveMode(uint32_t& address, uint16_t& port);
     Status Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
@@ -143,6 +156,7 @@ private:
     int m_nReplyClass = 0;
     FtpLogonParameters m_logon;
     FtpState m_state = FtpState::disconnected;
+    std::string m_tlsHost;  // the name the server's certificate is checked against
     // The furthest state the last transfer reached; a refused STOR counts
     // as never sent.
     FtpState m_transferReached = FtpState::loggedOn;

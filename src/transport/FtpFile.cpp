@@ -68,7 +68,7 @@ CFtpClient* CFTPFile::ClientFor(const Location& url) {
         m_strErrorText = Format("Invalid URL %s.", url.Path());
         return nullptr;
     }
-    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword);
+    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword, url.IsTls());
     if (!client) {
         m_strErrorText = Format("Can't logon to FTP server %s.", url.Server()) + LogonCause();
         return nullptr;
@@ -142,7 +142,7 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
         m_access.SleepBetweenAttempts();
         return false;
     }
-    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword);
+    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword, url.IsTls());
     if (!client) {
         m_strErrorText = Format(get ? "Failed to get file %s. Failed to logon to server."
                                     : "Failed to Put file %s. Failed to logon to server.",
@@ -525,7 +525,7 @@ int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool repl
         return -1;
     }
     if (oldPath.Server().empty() || newPath.Server().empty() || oldPath.Server() != newPath.Server() ||
-        oldPath.Port() != newPath.Port()) {
+        oldPath.Port() != newPath.Port() || oldPath.IsTls() != newPath.IsTls()) {
         m_strErrorText = "Cannot rename " + from + " to " + to + ": not on the same server.";
         return -1;
     }

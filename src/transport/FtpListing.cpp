@@ -153,6 +153,7 @@ Status CFtpClient::FetchListing(const std::string& target, std::string& out) {
         Trace("CFtpClient::FindFirst Error Response string1: " + m_strRetMsg);
         return ListingFailure("Listing refused: ");
     }
+    SecureDataConnection(data);
     const bool received = data.IsOpen() && ReceiveListing(data, out);
     data.Close();
     if (!ReadResponeString() || m_nReplyClass != 2 || !received) {

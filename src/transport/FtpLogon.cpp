@@ -143,8 +143,14 @@ Status CFtpClient::OpenSession(const FtpLogonParameters& p) {
         return m_strRetMsg.empty() ? Status::IoError("the server sent no greeting in time")
                                    : Status::Refused("the server refused the connection: " + m_strRetMsg);
     }
+    if (p.tls) {
+        const Status secured = SecureControlChannel(p.logonType == 0 ? p.host : p.firewallHost);
+        if (!secured.ok()) return secured;
+    }
     SetState(FtpState::loggingOn);
-    return RunLogonSequence(p, p.port == 21 ? p.host : p.host + ":" + std::to_string(p.port));
+    const Status loggedOn = RunLogonSequence(p, p.port == 21 ? p.host : p.host + ":" + std::to_string(p.port));
+    if (!loggedOn.ok() || !p.tls) return loggedOn;
+    return ProtectDataChannel();
 }
 
 Status CFtpClient::LogOn(const FtpLogonParameters& p) {

@@ -15,10 +15,24 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-bool IsFtpUrl(const std::string& path) { return path.size() >= 5 && path.compare(0, 4, "ftp:") == 0; }
+bool IsFtpUrl(const std::string& path) {
+    return path.size() >= 5 && (path.compare(0, 4, "ftp:") == 0 || path.compare(0, 5, "ftps:") == 0);
+}
+
+std::string UnknownScheme(const std::string& path) {
+    const size_t end = path.find("://");
+    if (end == std::string::npos || end < 2 || IsFtpUrl(path)) return {};
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!isLetter(path[0])) return {};
+    for (size_t i = 1; i < end; ++i) {
+        const char c = path[i];
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
+    return path.substr(0, end);
+}
 
 bool IsSlashUrl(const std::string& path) {
-    for (const char* prefix : {"ftp:", "http:", "https:", "www.", "//www."})
+    for (const char* prefix : {"ftp:", "ftps:", "http:", "https:", "www.", "//www."})
         if (StartsWithIgnoringCase(path, prefix)) return true;
     return false;
 }
@@ -31,8 +45,9 @@ std::string NormalisePath(std::string path) {
 }
 
 bool SplitFtpUrl(const std::string& url, FtpUrl& out) {
-    if (!IsFtpUrl(url) || url.compare(0, 6, "ftp://") != 0) return false;
-    const size_t hostStart = 6;
+    out.tls = url.compare(0, 7, "ftps://") == 0;
+    if (!out.tls && url.compare(0, 6, "ftp://") != 0) return false;
+    const size_t hostStart = out.tls ? 7 : 6;
     const size_t slash = url.find('/', hostStart);
     const std::string hostPort = url.substr(hostStart, slash == std::string::npos ? std::string::npos : slash - hostStart);
     const size_t colon = hostPort.rfind(':');

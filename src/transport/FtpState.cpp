@@ -6,7 +6,9 @@ const char* FtpStateName(FtpState state) {
     switch (state) {
     case FtpState::disconnected: return "disconnected";
     case FtpState::connecting: return "connecting";
+    case FtpState::securing: return "securing";
     case FtpState::loggingOn: return "loggingOn";
+    case FtpState::protectingData: return "protectingData";
     case FtpState::loggedOn: return "loggedOn";
     case FtpState::settingType: return "settingType";
     case FtpState::enteringPassive: return "enteringPassive";
@@ -18,7 +20,8 @@ const char* FtpStateName(FtpState state) {
 }
 
 bool IsLoggedOnState(FtpState state) {
-    return state != FtpState::disconnected && state != FtpState::connecting && state != FtpState::loggingOn;
+    return state != FtpState::disconnected && state != FtpState::connecting && state != FtpState::securing &&
+           state != FtpState::loggingOn && state != FtpState::protectingData;
 }
 
 }  // namespace pv

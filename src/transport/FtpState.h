@@ -6,7 +6,9 @@ namespace pv {
 enum class FtpState {
     disconnected,     // no control connection
     connecting,       // opening the control connection, awaiting the greeting
+    securing,         // "AUTH TLS" sent: TLS is being set up on the control connection
     loggingOn,        // walking the logon sequence
+    protectingData,   // "PBSZ 0" and "PROT P" sent: data connections to use TLS too
     loggedOn,         // idle, ready for the next command
     settingType,      // "TYPE I" sent for a transfer or listing
     enteringPassive,  // "PASV" sent

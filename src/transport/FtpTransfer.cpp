@@ -154,6 +154,7 @@ Status CFtpClient::Transfer(const std::string& remote, const std::string& local,
         data.Close();
         return FailTransfer("Failure from trying to Send command string.");
     }
+    SecureDataConnection(data);
     const int64_t announced = get ? AnnouncedSize(m_strRetMsg) : -1;
     int64_t received = 0;
     int dataError = kDataSocketError;

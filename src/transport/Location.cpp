@@ -82,6 +82,7 @@ void Location::Classify() {
             m_server = url.server;
             m_port = url.port;
             m_object = url.object;
+            m_tls = url.tls;
         }
     } else if (m_path.size() >= 2 && IsAsciiLetter(m_path[0]) && m_path[1] == ':') {
         m_kind = LocationKind::drive;
@@ -92,6 +93,11 @@ void Location::Classify() {
     } else {
         m_kind = LocationKind::relative;
     }
+    // A URL of a kind the service does not speak is never taken for a folder
+    // named after its scheme.
+    if (const std::string scheme = UnknownScheme(m_path); !scheme.empty() && m_problem.ok())
+        m_problem = Status::InvalidArgument("the scheme \"" + scheme + "://\" of " + m_display +
+                                            " is not one the service speaks (ftp:// and ftps:// are)");
     if (!m_problem.ok() || !m_checkPath) return;
     if (HasControlByte(m_written))
         m_problem = Status::InvalidArgument("path contains a control character");

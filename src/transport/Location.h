@@ -1,7 +1,8 @@
 #pragma once
 // Where a file or folder is, parsed once from the text the operator wrote:
 // a path on this host, a drive path ("C:\News\"), a share path
-// ("\\server\share\x") or an FTP URL ("ftp://server[:port]/path"), with FTP
+// ("\\server\share\x") or an FTP URL ("ftp://server[:port]/path", "ftps://"
+// for FTP over TLS), with FTP
 // credentials ("PATH|ID|PASSWORD|") kept apart from the path.  The display
 // form never carries them; joining a name to a folder and taking the folder
 // of a file keep them, so what is derived from a folder reaches the server
@@ -53,6 +54,8 @@ public:
     const std::string& Server() const { return m_server; }
     uint16_t Port() const { return m_port; }
     const std::string& Object() const { return m_object; }
+    // An "ftps://" URL: the server is spoken to over TLS only.
+    bool IsTls() const { return m_tls; }
 
     // Why the location cannot be used; ok when it can.
     const Status& Problem() const { return m_problem; }
@@ -103,6 +106,7 @@ private:
     std::string m_server;
     uint16_t m_port = 21;
     std::string m_object;
+    bool m_tls = false;
     Status m_problem;
     bool m_checkPath = true;
 };

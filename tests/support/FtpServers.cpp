@@ -226,6 +226,10 @@ PyFtpServer::PyFtpServer(const Options& options)
         argv.push_back(name);
     }
     if (options.utf8Only) argv.push_back("--utf8-only");
+    if (!options.tlsCertificate.empty()) {
+        argv.push_back("--tls-cert");
+        argv.push_back(options.tlsCertificate);
+    }
     m_process.Start(argv, m_dir / "server.log");
     m_port = m_process.WaitForPortLine(20s);
     const std::string greeting = ReadGreeting(m_port, 10s);
@@ -350,7 +354,35 @@ std::string VsftpdServer::Log() const {
     return m_process.LogTail(100000) + ReadWholeFile(m_dir / "vsftpd.log");
 }
 
-VsftpdServer::VsftpdServer() {
+namespace {
+
+std::string VsftpdTlsSettings(const std::string& certificate) {
+    if (certificate.empty()) return {};
+    return "ssl_enable=YES\n"
+           "rsa_cert_file=" + certificate + "\n"
+           "rsa_private_key_file=" + certificate + "\n"
+           "force_local_logins_ssl=YES\n"
+           "force_local_data_ssl=YES\n"
+           "require_ssl_reuse=YES\n"
+           "ssl_ciphers=HIGH\n";
+}
+
+}  // namespace
+
+std::string MakeTestCertificate(const fs::path& folder) {
+    const std::string key = (folder / "test-key.pem").string(), certificate = (folder / "test-cert.pem").string();
+    const std::string log = (folder / "openssl.log").string();
+    if (RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", certificate},
+                   log) != 0)
+        throw std::runtime_error("openssl could not make a certificate:\n" + ReadWholeFile(log));
+    const std::string both = (folder / "test-tls.pem").string();
+    WriteWholeFile(both, ReadWholeFile(key) + ReadWholeFile(certificate));
+    return both;
+}
+
+VsftpdServer::VsftpdServer(const std::string& tlsCertificate) {
     PrepareVsftpdAccount(m_dir.Path());
     fs::create_directory(m_root);
     fs::create_directory(m_dir.Path() / "empty");
@@ -399,7 +431,7 @@ VsftpdServer::VsftpdServer() {
                        "xferlog_enable=YES\n"
                        "xferlog_std_format=NO\n"
                        "log_ftp_protocol=YES\n"
-                       "vsftpd_log_file=" + (m_dir / "vsftpd.log") + "\n");
+                       "vsftpd_log_file=" + (m_dir / "vsftpd.log") + "\n" + VsftpdTlsSettings(tlsCertificate));
         m_process.Start({kVsftpdProgram, config}, m_dir / "server.log");
         const std::string greeting = AwaitGreeting(m_process, m_port);
         if (greeting.starts_with("220 " + banner)) return;

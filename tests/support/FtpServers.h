@@ -64,6 +64,9 @@ public:
         int port = 0;
         // Uploads are taken in at most this many bytes a second (0: no limit).
         int uploadBytesPerSecond = 0;
+        // FTP over TLS, required, with the key and certificate of this PEM
+        // file (see MakeTestCertificate); empty: plain FTP.
+        std::string tlsCertificate;
     };
 
     PyFtpServer() : PyFtpServer(Options{}) {}
@@ -113,7 +116,11 @@ protected:
 
 class VsftpdServer : public RootedFtpServer {
 public:
-    VsftpdServer();
+    VsftpdServer() : VsftpdServer(std::string()) {}
+    // tlsCertificate: FTP over TLS, required on both connections, with the
+    // key and certificate of this PEM file; data connections must resume the
+    // control connection's TLS session (vsftpd's default).
+    explicit VsftpdServer(const std::string& tlsCertificate);
     std::string User() const;
     std::string Password() const;
     // Gives everything under Root() to the FTP user, so that it may change what a
@@ -192,6 +199,10 @@ private:
     ServerProcess m_process;
     int m_port = 0;
 };
+
+// Makes a self-signed key and certificate for 127.0.0.1 in one PEM file in
+// folder (by the openssl program) and returns its path; throws when it cannot.
+std::string MakeTestCertificate(const std::filesystem::path& folder);
 
 // A plain TCP connection to 127.0.0.1:port; -1 when refused.
 int ConnectLoopback(int port);

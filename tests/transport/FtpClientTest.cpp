@@ -236,6 +236,31 @@ TEST_F(Scripted, SameLogonTwiceSendsNothingAndAChangedPasswordLogsOnAgain) {
               (std::vector<std::string>{"USER ed", "PASS pw", "QUIT", "USER ed", "PASS other"}));
 }
 
+// TLS is asked for before anything else; a refusal, or a reply sent in the
+// clear after the server's yes (which anyone on the path could have put
+// there), ends the logon before the user name or password goes out.
+TEST_F(Scripted, TlsLogonSendsNoCredentialsWithoutTls) {
+    const struct {
+        const char* answer;
+        const char* why;
+    } cases[] = {
+        {"500 Command \"AUTH\" not understood.\r\n", "the server refused TLS (\"AUTH TLS\" answered \"500 Command"},
+        {"234 go ahead\r\n230 logged in\r\n", "the server sent more than its answer to \"AUTH TLS\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedFtpServer server({Step::Send("220 ready\r\n"), Step::Expect("AUTH TLS", c.answer), Step::ExpectClose()});
+        CFtpClient fresh(reporter, Quick(), listings);
+        const Status status = fresh.LogOn({.host = server.Host(), .port = server.Port(), .user = "ed",
+                                           .password = "pw", .tls = true});
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.why), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find("no user name or password was sent"), std::string::npos);
+        EXPECT_TRUE(server.WaitDone(5s)) << server.Error();
+        EXPECT_EQ(server.ReceivedCommands(), std::vector<std::string>{"AUTH TLS"});
+    }
+}
+
 TEST_F(Scripted, FirewallLogonNamesTheHostWithItsPort) {
     ScriptedFtpServer server({Step::Send("220 proxy\r\n"), Step::Expect("USER fw", "331 ok\r\n"),
                               Step::Expect("PASS", "230 ok\r\n"), Step::Expect("SITE", "331 connected, send USER\r\n"),

@@ -46,6 +46,16 @@ const ParseCase kParseCases[] = {
     {"C:\\News\\..\\Secret\\", LocationKind::drive, "C:\\News\\..\\Secret\\", "", "",
      "path climbs out of its folder with \"..\""},
     {"ftp://h/..a/", LocationKind::ftp, "ftp://h/..a/", "", "", ""},
+    {"ftps://h/out/|editor|s3cret|", LocationKind::ftp, "ftps://h/out/", "editor", "s3cret", ""},
+    {"ftps://h/out|editor|s3cret|/a.txt", LocationKind::ftp, "ftps://h/out/a.txt", "editor", "s3cret", ""},
+    // A URL of a kind the service does not speak is never a folder named after its scheme.
+    {"sftp://h/out/|editor|s3cret|", LocationKind::relative, "sftp://h/out/", "editor", "s3cret",
+     "the scheme \"sftp://\" of sftp://h/out/ is not one the service speaks (ftp:// and ftps:// are)"},
+    {"http://h/out/", LocationKind::relative, "http://h/out/", "", "",
+     "the scheme \"http://\" of http://h/out/ is not one the service speaks (ftp:// and ftps:// are)"},
+    {"FTP://h/out/", LocationKind::relative, "FTP://h/out/", "", "",
+     "the scheme \"FTP://\" of FTP://h/out/ is not one the service speaks (ftp:// and ftps:// are)"},
+    {"C://News/In/", LocationKind::drive, "C://News/In/", "", "", ""},
 };
 
 TEST(LocationParse, EveryWrittenFormGivesItsPartsAndNeverShowsThePassword) {
@@ -79,6 +89,15 @@ TEST(LocationParse, FtpUrlsAreSplitIntoServerPortAndPath) {
     EXPECT_EQ(ported.Port(), 2121);
     EXPECT_EQ(ported.Object(), "/");
     EXPECT_EQ(Location::Parse("ftp://h:99999/x").Server(), "");  // no such port
+    EXPECT_FALSE(plain.IsTls());
+    const Location secure = Location::Parse("ftps://127.0.0.1:2990/out/|u|p|");
+    EXPECT_TRUE(secure.IsTls());
+    EXPECT_EQ(secure.Server(), "127.0.0.1");
+    EXPECT_EQ(secure.Port(), 2990);
+    EXPECT_EQ(secure.Object(), "/out/");
+    EXPECT_TRUE(secure.Join("a.txt").IsTls());
+    EXPECT_TRUE(Location::ParseWithoutPathChecks("ftps://h/a").IsTls());
+    EXPECT_FALSE(Location::ParseWithoutPathChecks("sftp://h/a").Problem().ok());
     EXPECT_EQ(Location::Parse("ftp://h\\in\\a.txt").Path(), "ftp://h/in/a.txt");
     EXPECT_EQ(Location::Parse("ftp://h\\in\\a.txt").Display(), "ftp://h\\in\\a.txt");  // shown as written
 }

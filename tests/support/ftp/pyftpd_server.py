@@ -4,7 +4,7 @@
     /usr/bin/python3 pyftpd_server.py --root DIR [--port 0] [--user editor]
         [--password s3cret] [--passive-ports 20000-32000]
         [--folder-perm NAME=PERM ...] [--linger NAME ...] [--utf8-only]
-        [--read-limit BYTES]
+        [--read-limit BYTES] [--tls-cert PEM]
 
 Serves DIR to one user with every permission (elradfmwMT) on 127.0.0.1.  With
 --port 0 the kernel picks a free port.  When it is ready it prints one line
@@ -25,6 +25,9 @@ UTF-8 names do.
 
 --read-limit BYTES takes uploads in at most BYTES a second (0: no limit), so
 that a test can stop the server while an upload is under way.
+
+--tls-cert PEM serves FTP over TLS (explicit, "AUTH TLS") with the key and
+certificate in PEM, and requires it on the control and data connections.
 """
 import argparse
 import logging
@@ -53,6 +56,8 @@ def main():
                         help="refuse command lines that are not UTF-8")
     parser.add_argument("--read-limit", type=int, default=0,
                         help="bytes a second an upload is taken in at; 0: no limit")
+    parser.add_argument("--tls-cert", default="",
+                        help="PEM with key and certificate: FTP over TLS, required")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, stream=sys.stderr,
@@ -66,7 +71,15 @@ def main():
         os.makedirs(folder, exist_ok=True)
         authorizer.override_perm(args.user, folder, perm, recursive=True)
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        base.certfile = args.tls_cert
+        base.tls_control_required = True
+        base.tls_data_required = True
+
+    class Handler(base):
         lingering = frozenset(args.linger)
 
         def ftp_DELE(self, path):
