@@ -26,8 +26,12 @@ std::string JoinedLines(const std::string& text) {
     return joined;
 }
 
-// Events after which more lines of the same relayed file follow at once.
+// Events after which more lines of the same relayed file follow at once:
+// the scan's line that starts a file ("Transferring ..."), the file found,
+// an output going out and delivered.
 bool OpensOrContinuesGroup(const ProgressEvent& event) {
+    if (const auto* note = std::get_if<StatusNote>(&event))
+        return !note->warning && note->text.starts_with("Transferring ");
     return std::holds_alternative<FileFound>(event) || std::holds_alternative<OutputStarted>(event) ||
            std::holds_alternative<OutputDelivered>(event);
 }

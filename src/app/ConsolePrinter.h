@@ -6,8 +6,8 @@
 // errors, "<4>" for a failed output or a failure that is tried again, "<6>"
 // otherwise), so the journal files it accordingly.
 //
-// The lines of one relayed file (found, going out, delivered, the input
-// deleted) go out in one write: the printer holds the lines of the events
+// The lines of one relayed file (its start, found, going out, delivered,
+// the input deleted) go out in one write: the printer holds the lines of the events
 // that open or continue such a group and writes them with the next line of
 // any other kind.  Whoever waits calls Flush first (the service's tick does,
 // every quarter second), so no line is held while the service is idle.

@@ -263,7 +263,10 @@ bool ToNewHostPath(const std::string& path, std::string& host, std::string* erro
     SplitPath folder = split;
     folder.parts.pop_back();
     folder.trailingSeparator = false;
-    if (!folder.parts.empty() && !NameExists(folder.Host())) ResolveMissing(env, folder);
+    // A folder whose names this batch has checked is there as written.
+    Holds known = Holds::no;
+    const bool folderChecked = env && env->Names().Known(split.Folder(), split.parts.back(), known);
+    if (!folder.parts.empty() && !folderChecked && !NameExists(folder.Host())) ResolveMissing(env, folder);
     host = Join(folder.Host(), split.parts.back());
     return true;
 }

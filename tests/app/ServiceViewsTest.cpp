@@ -67,13 +67,14 @@ TEST(ServiceViews, TheConsoleWritesARelayedFilesLinesTogether) {
         ASSERT_NE(out, nullptr);
         ConsolePrinter console(out, journal);
         const auto report = [&](const ProgressEvent& event) { console.OnProgress(event, StatusPrinter().Print(event, 0)); };
+        report(StatusNote{"Transferring a.txt to  containing slug .", true});
         report(FileFound{"in/", "in/a.txt", "a.txt", 5, 0});
         report(OutputStarted{"out/a.txt", 5});
         report(OutputDelivered{"out/a.txt", 5});
         EXPECT_EQ(ReadBack(out), "") << "journal " << journal;
         report(StatusNote{"Deleting in/a.txt."});
         const std::string lead = journal ? "<6>" : "";
-        const std::string group = lead + stamp + "Copying in/a.txt FileSize: 5.\n" + lead + stamp +
+        const std::string group = lead + stamp + "Transferring a.txt to  containing slug .\n" + lead + stamp + "Copying in/a.txt FileSize: 5.\n" + lead + stamp +
                                   "to out/a.txt FileSize: 5.\n" + lead + stamp + "Success: Output FileSize: 5.\n" +
                                   lead + stamp + "Deleting in/a.txt.\n";
         EXPECT_EQ(ReadBack(out), group) << "journal " << journal;
