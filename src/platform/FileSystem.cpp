@@ -606,14 +606,22 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     struct stat st {};
     const Look look = LookAt(from, st, false);
     hostFrom = look.host;
-    if (look.rc != 0 || !SourceMayBeRenamed(st) || !ToNewHostPath(to, hostTo)) return false;
+    if (look.rc != 0 || !SourceMayBeRenamed(st)) return false;
     // Between two file systems the caller copies: found once per pair of folders.
     CrossDeviceFolders& pairs = CrossDeviceFolders::Process();
-    if (pairs.KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo)) return false;
-    if (!SyncFileData(hostFrom)) return false;
+    bool synced = false, crossDevice = false;
+    int renamed = -1;
     // Where the target does not exist yet, a rename that never replaces
-    // cannot meet the source itself or a link; otherwise look first.
-    int renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
+    // cannot meet the source itself or a link; otherwise look first.  The
+    // target's folder is taken as written until the rename finds it missing.
+    const auto attempt = [&](const std::string& host) {
+        hostTo = host;
+        crossDevice = pairs.KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        if (crossDevice || !(synced = synced || SyncFileData(hostFrom))) return true;
+        renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
+        return renamed == 0 || (errno != ENOENT && errno != ENOTDIR);
+    };
+    if (!OnNewHostPath(to, attempt) || crossDevice || !synced) return false;
     if (renamed != 0 && errno == EXDEV) {
         pairs.NoteFailed(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         return false;
