@@ -120,5 +120,17 @@ TEST(RelayCalls, EachFileCostsOnlyTheCallsItsWorkNeeds) {
         EXPECT_LE(CountMatching(trace, budget.calls), budget.most) << budget.what;
 }
 
+// The mail library and the thirty libraries behind it are not loaded at the
+// start: a service that sends no mail never pays for them.
+TEST(RelayCalls, TheServiceStartsWithoutTheMailLibrary) {
+    test::TempDir scratch;
+    // The dynamic loader lists what it loads with the program, and exits.
+    test::ChildProcess child({PRESSVANE_BIN}, scratch / "out.txt", {"LD_TRACE_LOADED_OBJECTS=1"});
+    ASSERT_EQ(child.Wait(30s), 0);
+    const std::string loaded = test::ReadWholeFile(scratch / "out.txt");
+    EXPECT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libcurl"), std::string::npos) << loaded;
+}
+
 }  // namespace
 }  // namespace pv
