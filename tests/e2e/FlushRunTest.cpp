@@ -105,10 +105,11 @@ protected:
     }
     // One pass of the service under strace; the calls that move and flush
     // files, in order.
-    std::vector<Call> TracedRun() {
+    // The calls that move and flush files, and those named in more.
+    std::vector<Call> TracedRun(const std::string& more = "") {
         const std::string trace = (scratch.Path() / "trace.txt").string();
         std::vector<std::string> argv{strace, "-f", "-qq", "-y", "-o", trace, "-e",
-                                      "trace=fdatasync,fsync,rename,renameat,renameat2,unlink,unlinkat",
+                                      "trace=fdatasync,fsync,rename,renameat,renameat2,unlink,unlinkat" + more,
                                       PRESSVANE_BIN, "/PATH=" + work.Folder(), "Once", "EasyExit", "/M"};
         // The leak check of a sanitizer build cannot run under a tracer.
         test::ChildProcess child(argv, scratch / "out.txt",
@@ -322,7 +323,7 @@ TEST_F(FlushRun, TheArchiveDatabaseFlushesOnceForEachStorysRows) {
         fs::last_write_time(story, fs::file_time_type::clock::now() - 1min);
     }
 
-    const std::vector<Call> calls = TracedRun();
+    const std::vector<Call> calls = TracedRun(",openat,stat,newfstatat,statx");
     EXPECT_EQ(test::SqliteRows(root + "/archive/News.mdb", "SELECT count(*) FROM \"Text\"; PRAGMA journal_mode;"),
               std::to_string(kStories) + "\ndelete\n")
         << Output();
@@ -336,6 +337,11 @@ TEST_F(FlushRun, TheArchiveDatabaseFlushesOnceForEachStorysRows) {
     // each), and the log copied into the file (two).
     EXPECT_LE(flushes, kStories + 10) << traceText;
     EXPECT_FALSE(fs::exists(root + "/archive/News.mdb-wal") || fs::exists(root + "/archive/News.mdb-shm"));
+    // The time zone is read once, not looked at again for every date.
+    EXPECT_LE(std::count_if(calls.begin(), calls.end(),
+                            [](const Call& call) { return !call.paths.empty() && call.paths[0] == "/etc/localtime"; }),
+              2)
+        << traceText;
 }
 
 }  // namespace
