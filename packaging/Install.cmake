@@ -126,7 +126,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME pressvane)
-set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "adduser")
+# libcurl is loaded at run time (for mail), so the library scan does not see it.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "adduser, libcurl4")
 # Each description: the synopsis, then the long description.
 set(CPACK_DEBIAN_SERVICE_DESCRIPTION
   "unattended relay, audio conversion and web publishing service

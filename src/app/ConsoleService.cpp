@@ -18,7 +18,8 @@ namespace {
 
 constexpr auto kTickPeriod = std::chrono::milliseconds(kTickMilliseconds);
 
-void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance, ManagerStatus& managerStatus) {
+void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance, ManagerStatus& managerStatus,
+              ConsolePrinter& console) {
     bool stopping = false;
     for (;;) {
         if (TakeOutsideRequests(service, instance))
@@ -30,6 +31,7 @@ void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance, ManagerS
             managerStatus.ShowStopping();
         }
         if (service.OnTimer()) break;
+        console.Flush();  // nothing held while the service waits
         service.WaitForTick(kTickPeriod);
     }
     service.JoinMonitor();
@@ -70,7 +72,7 @@ int RunConsoleService(const std::vector<std::string>& arguments, const std::stri
     console.PrintLine(service.LastStartedLine());
     platform::NotifyServiceManager("READY=1\nSTATUS=Working folder " + service.WorkingFolder());
     managerStatus.SendAgain();  // the monitor may have begun its pass already
-    RunTicks(service, instance.lock.get(), managerStatus);
+    RunTicks(service, instance.lock.get(), managerStatus, console);
     return 0;
 }
 

@@ -56,6 +56,8 @@ public:
     PublishService& operator=(const PublishService&) = delete;
 
     StoryOutcome Handle(const CDirOptions& route, const tagFileInfo& file) { return m_intake.Handle(route, file); }
+    // Between passes: the archive databases kept open are closed.
+    void Idle() { m_archiveStore.Idle(); }
 
 private:
     static std::string PlayFolder(const std::string& folder, const std::string& workingFolder);

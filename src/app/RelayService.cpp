@@ -41,7 +41,11 @@ RelayService::RelayService(const ServiceOptions& options, const RelayContext& co
              options.relay.publishOrder,
              [this](const CDirOptions& route, const tagFileInfo& file) { return m_publish.Handle(route, file); }),
       m_monitor(context.state, context.routes, m_folders, context.reporter, context.clock, context.workingFolder,
-                [this](const CDirOptions& route, int) { m_scan.ProcessDirectory(route); }) {}
+                [this, &routes = context.routes](const CDirOptions& route, int index) {
+                    m_scan.ProcessDirectory(route);
+                    // The pass is over: the service waits now.
+                    if (static_cast<size_t>(index) + 1 == routes.size()) m_publish.Idle();
+                }) {}
 
 RelayHooks RelayService::Hooks() {
     RelayHooks hooks;

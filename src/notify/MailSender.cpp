@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "notify/CurlLibrary.h"
 #include "notify/MailText.h"
 #include "platform/File.h"
 #include "platform/HostPath.h"
@@ -13,10 +14,8 @@ namespace pv {
 
 namespace {
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The loaded library's functions (only called once LoadedCurl succeeded).
+const CurlFunctions& Curl() { return *LoadedCurl(); }
 
 std::string SmtpUrl(const std::string& server) {
     const bool hasPort = server.find(':') != std::string::npos;
@@ -62,47 +61,47 @@ bool SevenBitLines(const std::string& body) {
 }
 
 struct CurlHandles {
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     curl_slist* recipients = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
     ~CurlHandles() {
-        if (mime) curl_mime_free(mime);
-        curl_slist_free_all(recipients);
-        curl_slist_free_all(headers);
-        if (curl) curl_easy_cleanup(curl);
+        if (mime) Curl().mime_free(mime);
+        Curl().slist_free_all(recipients);
+        Curl().slist_free_all(headers);
+        if (curl) Curl().easy_cleanup(curl);
     }
 };
 
 void BuildMessage(CurlHandles& h, const MailRequest& request, const std::string& sender,
                   const std::vector<std::string>& attachments) {
-    h.headers = curl_slist_append(h.headers, DateHeader().c_str());
-    h.headers = curl_slist_append(h.headers, ("From: " + OneLine(sender)).c_str());
-    h.headers = curl_slist_append(h.headers, ("To: " + OneLine(request.to)).c_str());
-    h.headers = curl_slist_append(h.headers, ("Subject: " + MailSubjectHeader(request.subject)).c_str());
-    curl_easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
-    h.mime = curl_mime_init(h.curl);
-    curl_mimepart* text = curl_mime_addpart(h.mime);
+    h.headers = Curl().slist_append(h.headers, DateHeader().c_str());
+    h.headers = Curl().slist_append(h.headers, ("From: " + OneLine(sender)).c_str());
+    h.headers = Curl().slist_append(h.headers, ("To: " + OneLine(request.to)).c_str());
+    h.headers = Curl().slist_append(h.headers, ("Subject: " + MailSubjectHeader(request.subject)).c_str());
+    Curl().easy_setopt(h.curl, CURLOPT_HTTPHEADER, h.headers);
+    h.mime = Curl().mime_init(h.curl);
+    curl_mimepart* text = Curl().mime_addpart(h.mime);
     const std::string body = CrLfLines(MailUtf8(request.message));
-    curl_mime_data(text, body.c_str(), body.size());
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    if (!SevenBitLines(body)) curl_mime_encoder(text, "quoted-printable");
+    Curl().mime_data(text, body.c_str(), body.size());
+    Curl().mime_type(text, "text/plain; charset=UTF-8");
+    if (!SevenBitLines(body)) Curl().mime_encoder(text, "quoted-printable");
     for (const std::string& path : attachments) {
-        curl_mimepart* part = curl_mime_addpart(h.mime);
-        curl_mime_filedata(part, path.c_str());  // streamed from the file
-        curl_mime_encoder(part, "base64");
+        curl_mimepart* part = Curl().mime_addpart(h.mime);
+        Curl().mime_filedata(part, path.c_str());  // streamed from the file
+        Curl().mime_encoder(part, "base64");
         const std::string name = path.substr(path.rfind('/') + 1);
         const std::string disposition = "Content-Disposition: " + AttachmentDisposition(name);
-        curl_mime_headers(part, curl_slist_append(nullptr, disposition.c_str()), 1);
+        Curl().mime_headers(part, Curl().slist_append(nullptr, disposition.c_str()), 1);
     }
-    curl_easy_setopt(h.curl, CURLOPT_MIMEPOST, h.mime);
+    Curl().easy_setopt(h.curl, CURLOPT_MIMEPOST, h.mime);
 }
 
 void SetTls(CURL* curl, MailTls tls) {
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(tls == MailTls::off ? CURLUSESSL_NONE : CURLUSESSL_TRY));
+    Curl().easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(tls == MailTls::off ? CURLUSESSL_NONE : CURLUSESSL_TRY));
     if (tls == MailTls::noVerify) {
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     }
 }
 
@@ -124,7 +123,7 @@ std::string InMailSection() { return std::string(" in section [") + kMailSection
 
 // curl's words for the failure, with its details when it has any.
 std::string CurlText(CURLcode result, const char* detail) {
-    std::string text = curl_easy_strerror(result);
+    std::string text = Curl().easy_strerror(result);
     std::string more = detail;
     while (!more.empty() && (more.back() == '\n' || more.back() == '\r')) more.pop_back();
     if (!more.empty() && more != text) text += ": " + more;
@@ -137,9 +136,9 @@ std::string FailureText(CURL* curl, CURLcode result, const char* detail, const M
     long reply = 0;
     double connected = 0;
     curl_off_t transaction = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME, &connected);
-    curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &transaction);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    Curl().easy_getinfo(curl, CURLINFO_CONNECT_TIME, &connected);
+    Curl().easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &transaction);
     const std::string server = ServerName(settings.server);
     const std::string why = CurlText(result, detail);
     const std::string connect = "Postie can't connect to SMTP server: " + server + ". Error: ";
@@ -185,7 +184,12 @@ bool MailSender::Send(const MailRequest& request, std::string& errorText) const 
     }
     std::vector<std::string> attachments;
     if (!CheckAttachments(request.attachments, attachments, errorText)) return false;
-    InitCurlOnce();
+    std::string loadError;
+    if (!LoadedCurl(&loadError)) {
+        errorText = "Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
+                    ". Error: the mail library could not start (" + loadError + ")";
+        return false;
+    }
     CurlHandles h;
     if (!h.curl) {
         errorText = "Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
@@ -194,24 +198,24 @@ bool MailSender::Send(const MailRequest& request, std::string& errorText) const 
     }
     char detail[CURL_ERROR_SIZE] = "";
     const std::string sender = request.sender.empty() ? m_settings.sender : request.sender;
-    curl_easy_setopt(h.curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(h.curl, CURLOPT_URL, SmtpUrl(m_settings.server).c_str());
-    curl_easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(h.curl, CURLOPT_ERRORBUFFER, detail);
+    Curl().easy_setopt(h.curl, CURLOPT_URL, SmtpUrl(m_settings.server).c_str());
+    Curl().easy_setopt(h.curl, CURLOPT_NOSIGNAL, 1L);
     // Covers the server's greeting and the log-in too: a server that takes
     // the connection and says nothing costs this long, not the whole limit.
-    curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_settings.connectTimeout.count()));
-    curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, static_cast<long>(m_settings.totalTimeout.count()));
+    Curl().easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_settings.connectTimeout.count()));
+    Curl().easy_setopt(h.curl, CURLOPT_TIMEOUT, static_cast<long>(m_settings.totalTimeout.count()));
     SetTls(h.curl, m_settings.tls);
     if (!m_settings.user.empty()) {
-        curl_easy_setopt(h.curl, CURLOPT_USERNAME, m_settings.user.c_str());
-        curl_easy_setopt(h.curl, CURLOPT_PASSWORD, m_settings.password.c_str());
+        Curl().easy_setopt(h.curl, CURLOPT_USERNAME, m_settings.user.c_str());
+        Curl().easy_setopt(h.curl, CURLOPT_PASSWORD, m_settings.password.c_str());
     }
-    curl_easy_setopt(h.curl, CURLOPT_MAIL_FROM, ("<" + OneLine(sender) + ">").c_str());
-    h.recipients = curl_slist_append(h.recipients, ("<" + OneLine(request.to) + ">").c_str());
-    curl_easy_setopt(h.curl, CURLOPT_MAIL_RCPT, h.recipients);
+    Curl().easy_setopt(h.curl, CURLOPT_MAIL_FROM, ("<" + OneLine(sender) + ">").c_str());
+    h.recipients = Curl().slist_append(h.recipients, ("<" + OneLine(request.to) + ">").c_str());
+    Curl().easy_setopt(h.curl, CURLOPT_MAIL_RCPT, h.recipients);
     BuildMessage(h, request, sender, attachments);
 
-    const CURLcode result = curl_easy_perform(h.curl);
+    const CURLcode result = Curl().easy_perform(h.curl);
     if (result == CURLE_OK) return true;
     errorText = FailureText(h.curl, result, detail, m_settings);
     return false;

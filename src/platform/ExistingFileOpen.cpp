@@ -26,6 +26,9 @@ int OpenExistingFile(const std::string& hostPath, int flags) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return Refuse(fd, errno);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Refuse(fd, ENODEV);
+    // Reads and writes of a regular file never wait on O_NONBLOCK's account
+    // (it only kept the open itself from waiting), so it may stay set.
+    if (S_ISREG(st.st_mode)) return fd;
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Refuse(fd, errno);
     return fd;

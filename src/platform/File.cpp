@@ -39,6 +39,8 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
 // waits for a reader or writer.
 int OpenHostFile(const std::string& hostPath, int flags) {
     if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) return OpenExistingFile(hostPath, flags);
+    // A file that must be new is a regular file of ours: nothing to wait for.
+    if ((flags & O_CREAT) && (flags & O_EXCL)) return ::open(hostPath.c_str(), flags, 0644);
     const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK, 0644);
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;

@@ -11,8 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/HostPath.h"
+#include "platform/CrossDeviceFolders.h"
 #include "platform/ExistingFileOpen.h"
+#include "platform/HostPath.h"
 #include "platform/Wildcard.h"
 
 namespace pv::platform {
@@ -176,10 +177,14 @@ KernelCopy CopyInKernel(int source, int target, int64_t& size, const ByteProgres
 // Adds the bytes copied to size.
 bool CopyBytes(int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
                std::string* error, const ByteProgress& progress) {
-    switch (CopyInKernel(source, target, size, progress)) {
-    case KernelCopy::done: return true;
-    case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
-    case KernelCopy::unsupported: break;
+    CrossDeviceFolders& pairs = CrossDeviceFolders::Process();
+    constexpr auto kernelCopy = CrossDeviceFolders::Way::kernelCopy;
+    if (!pairs.KnownToFail(kernelCopy, hostFrom, hostTo)) {
+        switch (CopyInKernel(source, target, size, progress)) {
+        case KernelCopy::done: return true;
+        case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
+        case KernelCopy::unsupported: pairs.NoteFailed(kernelCopy, hostFrom, hostTo); break;
+        }
     }
     constexpr size_t bufferSize = 256 * 1024;
     const auto buffer = std::make_unique<char[]>(bufferSize);
@@ -601,11 +606,26 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     struct stat st {};
     const Look look = LookAt(from, st, false);
     hostFrom = look.host;
-    if (look.rc != 0 || !SourceMayBeRenamed(st) || !ToNewHostPath(to, hostTo)) return false;
-    if (!SyncFileData(hostFrom)) return false;
+    if (look.rc != 0 || !SourceMayBeRenamed(st)) return false;
+    // Between two file systems the caller copies: found once per pair of folders.
+    CrossDeviceFolders& pairs = CrossDeviceFolders::Process();
+    bool synced = false, crossDevice = false;
+    int renamed = -1;
     // Where the target does not exist yet, a rename that never replaces
-    // cannot meet the source itself or a link; otherwise look first.
-    int renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
+    // cannot meet the source itself or a link; otherwise look first.  The
+    // target's folder is taken as written until the rename finds it missing.
+    const auto attempt = [&](const std::string& host) {
+        hostTo = host;
+        crossDevice = pairs.KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        if (crossDevice || !(synced = synced || SyncFileData(hostFrom))) return true;
+        renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
+        return renamed == 0 || (errno != ENOENT && errno != ENOTDIR);
+    };
+    if (!OnNewHostPath(to, attempt) || crossDevice || !synced) return false;
+    if (renamed != 0 && errno == EXDEV) {
+        pairs.NoteFailed(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        return false;
+    }
     const bool looked = renamed != 0 && (errno == EEXIST || errno == EINVAL || errno == ENOSYS);
     if (looked && (replace || errno != EEXIST)) {
         if (IsSameFile(st, hostTo) || IsSymbolicLink(hostTo)) return false;

@@ -226,6 +226,21 @@ bool OnExistingHostPath(const std::string& path, const std::function<bool(const 
     return true;
 }
 
+bool OnNewHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+                   std::string* error) {
+    HostEnvironment* env = HostEnvironment::Installed();
+    SplitPath split;
+    if (!Split(env, path, split, error)) return false;
+    const std::string asWritten = split.Host();
+    if (attempt(asWritten)) return true;
+    const int missing = errno;
+    std::string mapped;
+    if (!ToNewHostPath(path, mapped, error)) return false;
+    if (mapped != asWritten) attempt(mapped);
+    else errno = missing;
+    return true;
+}
+
 bool ToHostPath(const std::string& path, std::string& host, std::string* error) {
     HostEnvironment* env = HostEnvironment::Installed();
     SplitPath split;
@@ -263,7 +278,10 @@ bool ToNewHostPath(const std::string& path, std::string& host, std::string* erro
     SplitPath folder = split;
     folder.parts.pop_back();
     folder.trailingSeparator = false;
-    if (!folder.parts.empty() && !NameExists(folder.Host())) ResolveMissing(env, folder);
+    // A folder whose names this batch has checked is there as written.
+    Holds known = Holds::no;
+    const bool folderChecked = env && env->Names().Known(split.Folder(), split.parts.back(), known);
+    if (!folder.parts.empty() && !folderChecked && !NameExists(folder.Host())) ResolveMissing(env, folder);
     host = Join(folder.Host(), split.parts.back());
     return true;
 }

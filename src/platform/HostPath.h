@@ -54,6 +54,12 @@ bool ToNewHostPath(const std::string& path, std::string& host, std::string* erro
 // False, with the reason, when the path cannot be mapped.
 bool OnExistingHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
                         std::string* error = nullptr);
+// The same for an entry about to be made: attempt runs on the path as
+// written, and again on the path ToNewHostPath maps when its folder is not
+// there as written (attempt returned false with ENOENT or ENOTDIR) and the
+// mapping differs.  No look at the disk when the folder is there as written.
+bool OnNewHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+                   std::string* error = nullptr);
 // This process made, or removed, the entry at hostPath; a folder was just
 // examined (st: what stat said).  Keeps the folder name index current.
 void NoteHostEntryAdded(const std::string& hostPath);

@@ -29,6 +29,40 @@ std::map<std::string, std::string> ParseRecord(const std::string& text) {
     return entries;
 }
 
+// The record's text: newest keys first ("lock 2" before "lock", "lock"
+// before "copy"), so that what is noted last and cleared first - a copy
+// under a lock - is the end of the file.
+std::string TextOf(const std::map<std::string, std::string>& entries) {
+    std::string text;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        text += entry->first + "\t" + entry->second + "\r\n";
+    return text;
+}
+
+constexpr size_t kUnknownFileLength = static_cast<size_t>(-1);
+
+// Puts text in the file, which holds old when length says so, in one call
+// where the change allows: entries taken off the end are a new length,
+// entries added at the end one write there.  Anything else is written at
+// offset 0 before the length is set: a reader after a crash sees either the
+// old entries or the new ones followed by stale bytes, which it skips as
+// lines without a key.  Returns the file's length (kUnknownFileLength when
+// a call failed).
+size_t Rewrite(int fd, const std::string& old, const std::string& text, size_t length) {
+    const bool oldKnown = length == old.size();
+    if (text.empty() || (oldKnown && old.starts_with(text)))
+        return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 ? text.size() : kUnknownFileLength;
+    if (oldKnown && text.starts_with(old)) {
+        const size_t added = text.size() - old.size();
+        const bool appended = ::pwrite(fd, text.data() + old.size(), added, static_cast<off_t>(old.size())) ==
+                              static_cast<ssize_t>(added);
+        return appended ? text.size() : kUnknownFileLength;
+    }
+    const bool written = ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    const bool cut = !written || text.size() >= length || ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    return written && cut ? text.size() : kUnknownFileLength;
+}
+
 }  // namespace
 
 InFlightRecord::~InFlightRecord() {
@@ -70,25 +104,19 @@ bool InFlightRecord::Open(const std::string& path, std::string* error) {
 
 void InFlightRecord::Set(const std::string& key, const std::string& value) {
     if (m_fd < 0) return;
+    const std::string old = TextOf(m_entries);
     m_entries[key] = value;
-    Write();
+    m_length = Rewrite(m_fd, old, TextOf(m_entries), m_length);
 }
 
 void InFlightRecord::Clear(const std::string& key) {
-    if (m_fd < 0 || m_entries.erase(key) == 0) return;
-    Write();
+    if (m_fd < 0 || !m_entries.count(key)) return;
+    const std::string old = TextOf(m_entries);
+    m_entries.erase(key);
+    m_length = Rewrite(m_fd, old, TextOf(m_entries), m_length);
 }
 
-// One write at offset 0, then the length: a reader after a crash sees either
-// the old entries or the new ones followed by stale bytes, which it skips as
-// lines without a key.  Text at least as long as the file's needs no new
-// length, and no text at all only the length.
-void InFlightRecord::Write() {
-    std::string text;
-    for (const auto& [key, value] : m_entries) text += key + "\t" + value + "\r\n";
-    const bool written = text.empty() || ::pwrite(m_fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-    const bool cut = !written || text.size() >= m_length || ::ftruncate(m_fd, static_cast<off_t>(text.size())) == 0;
-    m_length = written && cut ? text.size() : kUnknownLength;
-}
+// The whole record written again (at the start: it is empty).
+void InFlightRecord::Write() { m_length = Rewrite(m_fd, std::string(), TextOf(m_entries), kUnknownFileLength); }
 
 }  // namespace pv::platform

@@ -138,6 +138,9 @@ public:
     // been reported on status lines where the database gave words; its
     // message says what failed, its detail why.
     virtual Status Open(const Location& database, const Location& master, std::unique_ptr<ArchiveDatabase>& opened) = 0;
+    // The service has nothing to publish for now (a pass is over): a store
+    // that keeps databases open between stories may close them.
+    virtual void Idle() {}
 };
 
 }  // namespace pv

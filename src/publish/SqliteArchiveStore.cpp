@@ -30,7 +30,9 @@ constexpr size_t kMagicBytes = 20;
 struct CloseConnection {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+// Shared between the store, which keeps a local database open from story
+// to story, and the database object a story works with.
+using Connection = std::shared_ptr<sqlite3>;
 
 struct FinalizeStatement {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -111,9 +113,10 @@ public:
     SqliteArchiveDatabase(Connection db, std::string shown, Reporter& reporter)
         : m_db(std::move(db)), m_shown(std::move(shown)), m_reporter(reporter) {}
 
-    // The journal and sync modes every connection works in, and how long a
+    // The journal and sync modes every connection works in (a write-ahead
+    // log unless the file lies on a network file system), and how long a
     // statement waits for another program's lock.
-    Status Configure(int busyTimeoutMs);
+    Status Configure(int busyTimeoutMs, bool writeAheadLog);
     Status MonthFolder(const std::string& yearAndMonth, const std::string& firstPath, std::string& folder,
                        MonthRowSource& source) override;
     Status Lock() override;
@@ -182,13 +185,15 @@ Status SqliteArchiveDatabase::Fail(const std::string& text, int rc) {
     return Status::IoError(text).WithDetail(m_shown + ": " + description);
 }
 
-Status SqliteArchiveDatabase::Configure(int busyTimeoutMs) {
+Status SqliteArchiveDatabase::Configure(int busyTimeoutMs, bool writeAheadLog) {
     sqlite3_busy_timeout(m_db.get(), busyTimeoutMs);
-    Statement journal(m_db.get(), "PRAGMA journal_mode=DELETE");
+    Statement journal(m_db.get(), writeAheadLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
     if (const int rc = journal.Step(); rc != SQLITE_ROW) return Fail("Could not open the database " + m_shown, rc);
     // Another connection that keeps the file in WAL mode stops the switch;
-    // a WAL journal is not safe on a shared folder.
-    if (journal.Text(0) != "delete")
+    // a WAL journal is not safe on a shared folder.  Where a log cannot be
+    // had, the rollback journal serves as well.
+    const std::string mode = journal.Text(0);
+    if (mode != "delete" && !(writeAheadLog && mode == "wal"))
         return Fail("Could not open the database " + m_shown, SQLITE_BUSY)
             .WithDetail(m_shown + " is kept in journal mode " + journal.Text(0) + " by another program.");
     Statement sync(m_db.get(), "PRAGMA synchronous=FULL");
@@ -471,9 +476,12 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         return Status::InvalidArgument(openFailed).WithDetail("An archive database cannot be on an FTP server.");
     if (!database.Problem().ok()) return Status::InvalidArgument(openFailed).WithDetail(database.Problem().message());
 
-    switch (platform::Exists(database.Path())) {
+    platform::FileIdentity identity;
+    switch (platform::IdentifyFile(database.Path(), identity)) {
     case platform::Existence::absent:
         if (Status made = MakeFromMaster(database, master); !made.ok()) return made;
+        if (platform::IdentifyFile(database.Path(), identity) != platform::Existence::present)
+            return Status::IoError(openFailed).WithDetail("Cannot tell whether " + shown + " exists.");
         break;
     case platform::Existence::unknown:
         return Status::IoError(openFailed).WithDetail("Cannot tell whether " + shown + " exists.");
@@ -482,25 +490,59 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
     }
 
     std::string error;
-    if (const DatabaseFileKind kind = InspectDatabaseFile(database, &error); kind != DatabaseFileKind::sqlite)
-        return RefuseFile(database, kind, error);
     std::string host;
     if (!platform::ToHostPath(database.Path(), host, &error)) return Status::InvalidArgument(openFailed).WithDetail(error);
+    // The same file as a story before (under whatever name): its
+    // connection serves again.  No other descriptor of the file may be
+    // opened and closed while it is open: closing one gives up the locks
+    // the connection holds on it.
+    if (const auto kept = m_kept.find(identity); kept != m_kept.end()) {
+        opened = std::make_unique<SqliteArchiveDatabase>(kept->second, shown, m_reporter);
+        return Status::OK();
+    }
+    if (const DatabaseFileKind kind = InspectDatabaseFile(database, &error); kind != DatabaseFileKind::sqlite)
+        return RefuseFile(database, kind, error);
 
     // Never made here: a database comes into being only as a copy of the master.
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(host.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
-    Connection db(raw);
+    Connection db(raw, CloseConnection{});
     if (rc != SQLITE_OK) {
         const int code = db ? sqlite3_extended_errcode(db.get()) : rc;
         const std::string description = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
         ShowDatabaseError(m_reporter, shown, code, description);
         return Status::IoError(openFailed).WithDetail(shown + ": " + description);
     }
-    auto archive = std::make_unique<SqliteArchiveDatabase>(std::move(db), shown, m_reporter);
-    if (Status configured = archive->Configure(m_busyTimeoutMs); !configured.ok()) return configured;
+    const bool local = !platform::IsOnNetworkFileSystem(host);
+    auto archive = std::make_unique<SqliteArchiveDatabase>(db, shown, m_reporter);
+    if (Status configured = archive->Configure(m_busyTimeoutMs, local); !configured.ok()) return configured;
+    if (local) {
+        m_kept[identity] = std::move(db);
+        m_logged.insert(host);
+    }
     opened = std::move(archive);
     return Status::OK();
+}
+
+// Closing the last connection of a database in WAL mode copies the log
+// into it (flushed) and removes the log.
+void SqliteArchiveStore::Idle() {
+    for (auto kept = m_kept.begin(); kept != m_kept.end();)
+        kept = kept->second.use_count() == 1 ? m_kept.erase(kept) : std::next(kept);
+}
+
+// At the end the databases go back to the rollback journal, as every
+// reader knows them: one that may not write to the folder can read them.
+// (Switching modes costs flushes of its own, so it is not done at every
+// idle moment.)  Where another program has one open, it stays as it is.
+SqliteArchiveStore::~SqliteArchiveStore() {
+    m_kept.clear();
+    for (const std::string& host : m_logged) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(host.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(raw);
+    }
 }
 
 // The master, checked first (an Access master cannot serve), is copied under

@@ -166,7 +166,8 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
         return false;
     }
     const Location& source = converted.Empty() ? workingSource : converted;
-    m_reporter.Report(OutputStarted{delivery.path.Display(), platform::FileSize(source.Path())});
+    const bool listed = converted.Empty() && m_listedInputSize >= 0;
+    m_reporter.Report(OutputStarted{delivery.path.Display(), listed ? m_listedInputSize : platform::FileSize(source.Path())});
     // A converted file is ours alone: the last output may take it.
     CopyOutcome outcome;
     const bool mayMove = converted.Empty() ? mayMoveSource : lastOutput;
@@ -209,6 +210,7 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
 
     Location workingSource = input;
     Location localCopy;
+    m_listedInputSize = input.IsFtp() ? -1 : static_cast<int64_t>(info.size);
     if (input.IsFtp()) {
         if (!DownloadInput(input, name, localCopy)) return;
         workingSource = localCopy;

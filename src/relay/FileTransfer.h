@@ -107,6 +107,9 @@ private:
     PostMoveCommands& m_postMove;
     const RelayHooks m_hooks;
     std::optional<ConvertedFile> m_conversion;  // of the file in hand, once made
+    // The size the scan's listing gave a local input (-1: none known): an
+    // output of the input itself is shown with it rather than looked up again.
+    int64_t m_listedInputSize = -1;
     std::set<std::string> m_ftpFoldersSeen;  // FTP output folders known to exist, as written
 };
 

@@ -57,6 +57,35 @@ TEST(ServiceViews, TheConsoleAndTheStatusBoardShowTheSameLines) {
     std::fclose(out);
 }
 
+// A relayed file's lines go out together, when the line that ends the group
+// comes (or the service is about to wait): the console writes each group
+// once, as the terminal or journal shows it, and holds nothing beyond it.
+TEST(ServiceViews, TheConsoleWritesARelayedFilesLinesTogether) {
+    const std::string stamp = StatusTimeStamp(0);
+    for (const bool journal : {false, true}) {
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ConsolePrinter console(out, journal);
+        const auto report = [&](const ProgressEvent& event) { console.OnProgress(event, StatusPrinter().Print(event, 0)); };
+        report(StatusNote{"Transferring a.txt to  containing slug .", true});
+        report(FileFound{"in/", "in/a.txt", "a.txt", 5, 0});
+        report(OutputStarted{"out/a.txt", 5});
+        report(OutputDelivered{"out/a.txt", 5});
+        EXPECT_EQ(ReadBack(out), "") << "journal " << journal;
+        report(StatusNote{"Deleting in/a.txt."});
+        const std::string lead = journal ? "<6>" : "";
+        const std::string group = lead + stamp + "Transferring a.txt to  containing slug .\n" + lead + stamp + "Copying in/a.txt FileSize: 5.\n" + lead + stamp +
+                                  "to out/a.txt FileSize: 5.\n" + lead + stamp + "Success: Output FileSize: 5.\n" +
+                                  lead + stamp + "Deleting in/a.txt.\n";
+        EXPECT_EQ(ReadBack(out), group) << "journal " << journal;
+        // Whoever waits flushes first: a group cut short by a wait is out.
+        report(FileFound{"in/", "in/b.txt", "b.txt", 7, 0});
+        console.Flush();
+        EXPECT_EQ(ReadBack(out), group + lead + stamp + "Copying in/b.txt FileSize: 7.\n") << "journal " << journal;
+        std::fclose(out);
+    }
+}
+
 // Under systemd every line the journal takes on its own starts with its
 // syslog priority: fatal errors "err", failed outputs and failures tried
 // again "warning"; each status text is one entry, and none is empty.
@@ -81,6 +110,7 @@ TEST(ServiceViews, TheConsoleGivesTheJournalEachLinesPriority) {
         ASSERT_NE(out, nullptr);
         ConsolePrinter journal(out, true);
         journal.OnProgress(c.event, StatusPrinter().Print(c.event, 0));
+        journal.Flush();  // a found file's line waits for the rest of its group
         EXPECT_EQ(ReadBack(out), c.printed);
         std::fclose(out);
     }

@@ -105,10 +105,11 @@ protected:
     }
     // One pass of the service under strace; the calls that move and flush
     // files, in order.
-    std::vector<Call> TracedRun() {
+    // The calls that move and flush files, and those named in more.
+    std::vector<Call> TracedRun(const std::string& more = "") {
         const std::string trace = (scratch.Path() / "trace.txt").string();
         std::vector<std::string> argv{strace, "-f", "-qq", "-y", "-o", trace, "-e",
-                                      "trace=fdatasync,fsync,rename,renameat,renameat2,unlink,unlinkat",
+                                      "trace=fdatasync,fsync,rename,renameat,renameat2,unlink,unlinkat" + more,
                                       PRESSVANE_BIN, "/PATH=" + work.Folder(), "Once", "EasyExit", "/M"};
         // The leak check of a sanitizer build cannot run under a tracer.
         test::ChildProcess child(argv, scratch / "out.txt",
@@ -293,6 +294,54 @@ TEST_F(FlushRun, APublishedPageAndItsCutAreOnDiskBeforeTheRowsCommit) {
     const auto commit = Find(calls, database, first);
     ASSERT_TRUE(commit) << "the database did not commit after the page was written\n" << traceText;
     EXPECT_GT(*commit, last) << "the rows committed before the page and cut were on disk\n" << traceText;
+}
+
+// On a local file system the archive database keeps a write-ahead log
+// while the service works: a story's rows cost one flush of the log, not
+// four of a rollback journal, its folder and the file.  When the pass is
+// over the log goes back into the database, which the service leaves with
+// a rollback journal as every reader knows it.
+TEST_F(FlushRun, TheArchiveDatabaseFlushesOnceForEachStorysRows) {
+    for (const char* folder : {"Pressvane", "in", "archive", "templates", "system"})
+        fs::create_directories(work.Path() / folder);
+    test::InstallMasterDatabase(work.Folder());
+    const std::string root = fs::canonical(work.Path()).string();
+    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                         "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[ONHOLD]\r\nWarn-via-PINWELL=No\r\n[MoveFiles]\r\nIn0=" +
+                             root + "/in/\r\nOut0=\r\nProcessDatFiles0=No\r\nProcessTxtFiles0=Yes\r\n"
+                             "Aliases0=News\r\nScanTwice0=No\r\nMakeSurePathsExist0=Yes\r\n");
+    test::WriteWholeFile(work / "Pressvane/DBFolder.dat", "News;database=archive\\News.mdb;output_file_extension=.htm;"
+                                                          "template_directory=" + root + "/templates/\r\n");
+    test::WriteWholeFile(work / "system/CusDir32.dat", "");
+    test::WriteWholeFile(work / "templates/TextTemplate.htm",
+                         "<html><body><h1><!--Quillmark Slug --></h1>\r\n<!--Quillmark Story -->\r\n</body></html>\r\n");
+    constexpr int kStories = 12;
+    for (int n = 0; n < kStories; ++n) {
+        const std::string story = root + "/in/vote" + std::to_string(n) + ".txt";
+        test::WriteWholeFile(story, "TQ32_SCRIPT1\r\nFILESLUG:Council vote " + std::to_string(n) +
+                                        "\r\nFILECMD1:Add\r\nThe council voted.\r\n");
+        fs::last_write_time(story, fs::file_time_type::clock::now() - 1min);
+    }
+
+    const std::vector<Call> calls = TracedRun(",openat,stat,newfstatat,statx");
+    EXPECT_EQ(test::SqliteRows(root + "/archive/News.mdb", "SELECT count(*) FROM \"Text\"; PRAGMA journal_mode;"),
+              std::to_string(kStories) + "\ndelete\n")
+        << Output();
+    int flushes = 0;
+    for (const Call& call : calls)
+        if ((call.name == "fsync" || call.name == "fdatasync") && !call.paths.empty() &&
+            call.paths[0].starts_with(root + "/archive/News.mdb") &&
+            !call.paths[0].starts_with(root + "/archive/News.mdb-pending-"))
+            ++flushes;
+    // One a story and one for the month's row; to the log and back (three
+    // each), and the log copied into the file (two).
+    EXPECT_LE(flushes, kStories + 10) << traceText;
+    EXPECT_FALSE(fs::exists(root + "/archive/News.mdb-wal") || fs::exists(root + "/archive/News.mdb-shm"));
+    // The time zone is read once, not looked at again for every date.
+    EXPECT_LE(std::count_if(calls.begin(), calls.end(),
+                            [](const Call& call) { return !call.paths.empty() && call.paths[0] == "/etc/localtime"; }),
+              2)
+        << traceText;
 }
 
 }  // namespace

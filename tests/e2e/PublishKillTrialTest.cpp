@@ -243,6 +243,10 @@ protected:
         fs::remove_all(copy);
         fs::create_directories(copy);
         fs::copy_file(database, copy / "News.mdb");
+        // Committed rows may still be in the write-ahead log (a local file
+        // system): it belongs to the database as much as the file.
+        if (const fs::path log = work.Path() / "archive/News.mdb-wal"; fs::exists(log))
+            fs::copy_file(log, copy / "News.mdb-wal");
         const fs::path journal = work.Path() / "archive/News.mdb-journal";
         if (fs::exists(journal) && fs::file_size(journal) > 0) {
             rows.hotJournal = true;
@@ -446,7 +450,9 @@ protected:
             const fs::path& path = entry.path();
             const std::string name = path.filename().string();
             const std::string inArchive = fs::relative(path, work.Path() / "archive").string();
-            if (inArchive == "News.mdb" || inArchive == "News.mdb-journal" || name == "ID.dat" || IsLock(path)) continue;
+            if (inArchive == "News.mdb" || inArchive == "News.mdb-journal" || inArchive == "News.mdb-wal" ||
+                inArchive == "News.mdb-shm" || name == "ID.dat" || IsLock(path))
+                continue;
             if (inArchive.starts_with("News.mdb-pending-")) continue;
             if (IsHidden(path)) {
                 if (leftovers.insert(path.string()).second) under.insert("writing an index page or a copy (hidden file)");

@@ -64,7 +64,7 @@ TEST(InFlightRecord, TheFileHoldsExactlyTheEntriesAfterEveryChange) {
     const Step steps[] = {
         {true, "lock", "1\t/srv/out/", "lock\t1\t/srv/out/\r\n"},
         {true, "copy", "/srv/out/.pvcopy-0123456789ab.part",
-         "copy\t/srv/out/.pvcopy-0123456789ab.part\r\nlock\t1\t/srv/out/\r\n"},
+         "lock\t1\t/srv/out/\r\ncopy\t/srv/out/.pvcopy-0123456789ab.part\r\n"},
         {false, "copy", "", "lock\t1\t/srv/out/\r\n"},
         {true, "lock", "22\t/srv/out2/", "lock\t22\t/srv/out2/\r\n"},
         {true, "lock", "3\t/o/", "lock\t3\t/o/\r\n"},

@@ -125,7 +125,7 @@ protected:
     CDatFile descriptor;
 };
 
-TEST_F(ArchivedPublication, AReaderHoldingTheDatabaseKeepsThePageFromGoingLive) {
+TEST_F(ArchivedPublication, AnotherProgramHoldingTheDatabaseKeepsThePageFromGoingLive) {
     ASSERT_TRUE(Publish()) << reporter.AllText();
     ASSERT_EQ(Pages(), 1);
     const std::string linked = IndexLinks();

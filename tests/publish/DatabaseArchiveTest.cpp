@@ -81,7 +81,10 @@ protected:
     std::string Database() const { return OnDriveD("Archive/news.mdb"); }
     std::string Rows(const std::string& sql) const { return test::SqliteRows(Database(), sql); }
     // A database made from the master beforehand, with sql run on it.
+    // A new database in place of the last (the store closes what it kept
+    // open, as the service does between passes).
     void Seed(const std::string& sql) {
+        store.Idle();
         fs::copy_file(test::MasterDatabase(), Database(), fs::copy_options::overwrite_existing);
         test::SqliteRun(Database(), sql);
     }
@@ -237,6 +240,8 @@ TEST_F(DatabaseArchiveTest, TheDayFoldersAreMadeOnlyWhenTheRouteAsks) {
     route.m_bMakeSurePathsExist = false;
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     EXPECT_EQ(story.work.storagePath.Written(), "D:\\Archive\\Files\\2026\\12\\09\\");
+    archive.Close(publication);
+    store.Idle();  // the database's log goes when the service is idle
     EXPECT_EQ(Entries(OnDriveD("Archive")), std::vector<std::string>{"news.mdb"});
 }
 
@@ -506,20 +511,22 @@ std::vector<std::string> Kept(const std::vector<std::string>& names) {
 }
 
 // The rows are added under the database's write lock before the page goes
-// live.  While another program reads the database (longer than the store
+// live.  While another program holds the database (longer than the store
 // waits for it) the lock cannot be had: the staging fails, and nothing is
-// written or kept; once the reader is gone the rows go in.
-TEST_F(DatabaseArchiveTest, AReaderThatHoldsTheDatabaseFailsTheStagingNotTheCommit) {
+// written or kept; once the other program is gone the rows go in.
+TEST_F(DatabaseArchiveTest, AnotherProgramThatHoldsTheDatabaseFailsTheStagingNotTheCommit) {
     SqliteArchiveStore impatient{access, reporter, 50};
     DatabaseArchive waiting{reader, impatient, indexes, access, clock, WorkingFolder()};
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
+    archive.Close(publication);
+    store.Idle();  // one store at a time has the database open
     {
-        test::DatabaseReader other(Database());
-        ASSERT_TRUE(other.Holding());
         reporter.Clear();
         story.work.alias = "News";
         ASSERT_TRUE(waiting.PrepareArchive(publication).ok()) << reporter.AllText();
         ASSERT_TRUE(waiting.WriteStoryRow(publication).ok());
+        test::DatabaseReader other(Database());
+        ASSERT_TRUE(other.Holding());
         EXPECT_FALSE(waiting.StageRows(publication).ok());
         waiting.Close(publication);
         ASSERT_EQ(Fatals().size(), 1u) << reporter.AllText();

@@ -46,9 +46,9 @@ std::string SqliteRows(const std::string& database, const std::string& sql) { re
 
 void SqliteRun(const std::string& database, const std::string& sql) { Sqlite(database, sql, false); }
 
-// The tool begins a transaction, reads a table (which takes the read lock
-// and keeps it until the transaction ends) and then runs a shell command
-// that says so and waits for its release.
+// The tool begins a write transaction, reads a table and then runs a shell
+// command that says so and waits for its release; the lock stays until the
+// transaction ends.
 DatabaseReader::DatabaseReader(const std::string& database) {
     char folder[] = "/tmp/pv-reader-XXXXXX";
     if (!::mkdtemp(folder)) {
@@ -59,14 +59,14 @@ DatabaseReader::DatabaseReader(const std::string& database) {
     const std::string wait = "touch " + m_folder + "/holding; for i in $(seq 1200); do [ -e " + m_folder +
                              "/release ] && exit 0; sleep 0.05; done";
     m_child = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/sqlite3", "-batch", "-cmd", "BEGIN", "-cmd",
+        std::vector<std::string>{"/usr/bin/sqlite3", "-batch", "-cmd", "BEGIN IMMEDIATE", "-cmd",
                                  "SELECT count(*) FROM sqlite_schema", database, ".shell " + wait},
         m_folder + "/output.txt");
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!std::filesystem::exists(m_folder + "/holding") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_holding = std::filesystem::exists(m_folder + "/holding");
-    EXPECT_TRUE(m_holding) << "the sqlite3 tool did not take its read lock: "
+    EXPECT_TRUE(m_holding) << "the sqlite3 tool did not take its lock: "
                            << ReadWholeFile(m_folder + "/output.txt");
 }
 

@@ -23,16 +23,18 @@ std::string SqliteRows(const std::string& database, const std::string& sql);
 // The same with the database writable, for setting a test up.
 void SqliteRun(const std::string& database, const std::string& sql);
 
-// Another program reading the database: the sqlite3 tool in the middle of
-// a read transaction, holding its lock until this object goes (or, at the
-// latest, a minute after it started).
+// Another program holding the database: the sqlite3 tool in the middle of
+// a write transaction (BEGIN IMMEDIATE, which keeps every other writer out
+// whatever the journal mode; with a write-ahead log readers keep nobody
+// out), holding its lock until this object goes (or, at the latest, a
+// minute after it started).
 class DatabaseReader {
 public:
     explicit DatabaseReader(const std::string& database);
     ~DatabaseReader();
     DatabaseReader(const DatabaseReader&) = delete;
     DatabaseReader& operator=(const DatabaseReader&) = delete;
-    // Whether it holds its read lock now.
+    // Whether it holds its lock now.
     bool Holding() const { return m_holding; }
 
 private:
