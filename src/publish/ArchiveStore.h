@@ -138,6 +138,13 @@ public:
     // been reported on status lines where the database gave words; its
     // message says what failed, its detail why.
     virtual Status Open(const Location& database, const Location& master, std::unique_ptr<ArchiveDatabase>& opened) = 0;
+    // Opens the database on a server that uri names ("postgresql://...").
+    // A store of files alone refuses.
+    virtual Status OpenServer(const std::string& uri, std::unique_ptr<ArchiveDatabase>& opened) {
+        (void)opened;
+        return Status::InvalidArgument("Could not open the database " + uri.substr(0, uri.find(':')) + "://...")
+            .WithDetail("This store keeps archive databases in files only.");
+    }
 };
 
 }  // namespace pv

@@ -92,6 +92,7 @@ private:
     bool PageIsLive(const std::string& page);
     void Unlock();
     Location Database(const Publication& publication) const;
+    static std::string Shown(const Publication& publication);
     static void DefaultTemplateFolder(CFileData& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);
