@@ -58,10 +58,9 @@ PostgresServer::PostgresServer() {
     if (root && ::chown((m_folder / "password").c_str(), user->pw_uid, user->pw_gid) != 0) return;
     std::string output;
     std::vector<std::string> init = AsServerUser(kBin + "initdb");
-    for (const std::string& argument :
-         {"-D", m_folder / "data", "-U", std::string(kUser), "--pwfile=" + (m_folder / "password"),
-          std::string("--auth-host=scram-sha-256"), std::string("--auth-local=trust"), std::string("-E"),
-          std::string("UTF8"), std::string("--locale=C"), std::string("--no-sync")})
+    for (const std::string& argument : std::vector<std::string>{
+             "-D", m_folder / "data", "-U", kUser, "--pwfile=" + (m_folder / "password"), "--auth-host=scram-sha-256",
+             "--auth-local=trust", "-E", "UTF8", "--locale=C", "--no-sync"})
         init.push_back(argument);
     if (!Run(init, &output)) {
         m_why = "initdb failed: " + output;

@@ -8,6 +8,7 @@
 // server's programs are not installed.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
