@@ -272,6 +272,10 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
         return Fatal(read, Status::InvalidArgument(error).WithDetail("The output_filename of alias " +
                                                                      read.story.work.alias + " cannot be used."));
     DeriveCredentialsAndExtension(options);
+    // With a database on a server the output file name only tells where the
+    // storage tree is (and the pages' extension): the pages are numbered and
+    // indexed as for any archive alias.
+    if (IsServerDatabase(options.databasePath)) options.outputFilename.clear();
     UseBackslashes(options.templateFolder);
     MakeTemplateFolderIfMissing(read);
     if (options.databasePath.empty() && options.outputFilename.empty())

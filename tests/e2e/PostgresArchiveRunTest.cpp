@@ -92,5 +92,87 @@ TEST_F(PostgresArchiveRun, TheExampleNewsroomGivesTheSameRowsAsOnSqlite) {
                 << entry.path();
 }
 
+// Stories for alias News alone, plain text, written a minute ago so that
+// the scan takes them at once.
+void SubmitStories(Newsroom& newsroom, const std::string& prefix, int count) {
+    const std::string ini = newsroom.folder / "Pressvane/Pressvane.ini";
+    test::WriteWholeFile(ini, std::regex_replace(test::ReadWholeFile(ini), std::regex("Aliases2=[^\r\n]*"),
+                                                 "Aliases2=QMUseDBFolderAlias"));
+    for (const auto& entry : fs::directory_iterator(newsroom.folder.Path() / "Stories")) fs::remove(entry.path());
+    for (int n = 0; n < count; ++n) {
+        const std::string name = newsroom.folder / ("Stories/" + prefix + std::to_string(n));
+        const std::string slug = prefix + " story " + std::to_string(n);
+        test::WriteWholeFile(name + ".dat", "Quillmark\r\nnewsdesk\r\n" + slug + "\r\n\r\n\r\nNews\r\n\r\n0\r\n0\r\n"
+                                            "0\r\n0\r\n0\r\nnews\r\nAdd\r\n");
+        test::WriteWholeFile(name + ".txt", "TQ32_SCRIPT1\r\nFILESLUG:" + slug + "\r\nFILEDATE:03/09/2026\r\n"
+                                            "FILECMD1:Add\r\nThe text of " + slug + ".\r\n");
+        for (const char* extension : {".dat", ".txt"})
+            fs::last_write_time(name + extension, fs::file_time_type::clock::now() - 1min);
+    }
+}
+
+// Every file under folder whose name ends in suffix, by its path there.
+std::vector<fs::path> FilesEndingIn(const fs::path& folder, const std::string& suffix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().string().ends_with(suffix)) found.push_back(entry.path());
+    return found;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Two instances (two working folders) publish into one storage tree and one
+// database at the same time: every story gets its row with a text ID of its
+// own, its page in the tree, and one link in the day's story index.
+TEST_F(PostgresArchiveRun, TwoInstancesPublishingAtOnceLeaveUniqueTextIdsAndEveryPageOnce) {
+    constexpr int kStoriesEach = 25;  // enough to interleave; each story costs the service some 50 ms
+    test::TempDir tree;
+    Newsroom first, second;
+    for (Newsroom* newsroom : {&first, &second}) {
+        newsroom->UseServer(server.Uri());
+        const std::string aliases = newsroom->folder / "Pressvane/DBFolder.dat";
+        test::WriteWholeFile(aliases, std::regex_replace(test::ReadWholeFile(aliases), std::regex(R"(NewsArchive\\News\.htm)"),
+                                                         tree.Folder() + "News.htm"));
+    }
+    SubmitStories(first, "first", kStoriesEach);
+    SubmitStories(second, "second", kStoriesEach);
+    {
+        test::ChildProcess one({PRESSVANE_BIN, "/PATH=" + first.folder.Folder(), "Once", "EasyExit", "/M"},
+                               first.scratch / "out.txt", {"PRESSVANE_RUNTIME_DIR=" + first.scratch.Path().string()},
+                               first.folder.Path().string());
+        test::ChildProcess two({PRESSVANE_BIN, "/PATH=" + second.folder.Folder(), "Once", "EasyExit", "/M"},
+                               second.scratch / "out.txt", {"PRESSVANE_RUNTIME_DIR=" + second.scratch.Path().string()},
+                               second.folder.Path().string());
+        ASSERT_EQ(one.Wait(300s), 0) << first.Output();
+        ASSERT_EQ(two.Wait(300s), 0) << second.Output();
+    }
+    const int total = 2 * kStoriesEach;
+    EXPECT_EQ(server.Rows("SELECT count(*), count(DISTINCT \"TextID\"), min(\"TextID\"), max(\"TextID\") FROM \"Text\""),
+              std::to_string(total) + "|" + std::to_string(total) + "|1|" + std::to_string(total) + "\n");
+    EXPECT_EQ(server.Rows("SELECT count(*) FROM \"Path\""), "1\n");
+    const std::vector<fs::path> pages = FilesEndingIn(tree.Path() / "Files", ".htm");
+    std::string storyIndex;
+    std::set<std::string> pageNames;
+    for (const fs::path& page : pages) {
+        const fs::path inTree = fs::relative(page, tree.Path() / "Files");
+        if (page.filename() == "Index.htm" && std::distance(inTree.begin(), inTree.end()) == 4)
+            storyIndex = test::ReadWholeFile(page.string());  // the day folder's, Files/2026/12/09/Index.htm
+        else if (page.filename() != "Index.htm")
+            pageNames.insert(page.filename().string());
+    }
+    EXPECT_EQ(pageNames.size(), static_cast<size_t>(total)) << first.Output() << second.Output();
+    const std::string rows = server.Rows("SELECT \"TextFilename\" FROM \"Text\"");
+    for (const std::string& name : pageNames) {
+        EXPECT_NE(rows.find(name + "\n"), std::string::npos) << name;
+        EXPECT_EQ(Occurrences(storyIndex, "\"" + name + "\""), 1u) << name << "\n" << storyIndex;
+    }
+    for (Newsroom* newsroom : {&first, &second})
+        EXPECT_TRUE(fs::is_empty(newsroom->folder.Path() / "Stories")) << newsroom->Output();
+}
+
 }  // namespace
 }  // namespace pv
