@@ -93,12 +93,13 @@ TEST_F(PostgresArchiveRun, TheExampleNewsroomGivesTheSameRowsAsOnSqlite) {
 }
 
 // Stories for alias News alone, plain text, written a minute ago so that
-// the scan takes them at once.
+// the scan takes them at once; nothing else to relay.
 void SubmitStories(Newsroom& newsroom, const std::string& prefix, int count) {
     const std::string ini = newsroom.folder / "Pressvane/Pressvane.ini";
     test::WriteWholeFile(ini, std::regex_replace(test::ReadWholeFile(ini), std::regex("Aliases2=[^\r\n]*"),
                                                  "Aliases2=QMUseDBFolderAlias"));
-    for (const auto& entry : fs::directory_iterator(newsroom.folder.Path() / "Stories")) fs::remove(entry.path());
+    for (const char* input : {"Stories", "Inbox", "AudioIn"})
+        for (const auto& entry : fs::directory_iterator(newsroom.folder.Path() / input)) fs::remove(entry.path());
     for (int n = 0; n < count; ++n) {
         const std::string name = newsroom.folder / ("Stories/" + prefix + std::to_string(n));
         const std::string slug = prefix + " story " + std::to_string(n);
