@@ -48,10 +48,10 @@ public:
         test::WriteWholeFile(aliases, std::regex_replace(text, std::regex(R"(\nNews;database=NewsArchive\\News\.mdb;output_file_extension=\.htm;)"),
                                                          "\nNews;database=" + uri + ";output_filename=NewsArchive\\News.htm;"));
     }
-    int Run(std::chrono::seconds limit = 120s) {
+    int Run(std::chrono::seconds limit = 120s, std::vector<std::string> environment = {}) {
+        environment.push_back("PRESSVANE_RUNTIME_DIR=" + scratch.Path().string());
         test::ChildProcess child({PRESSVANE_BIN, "/PATH=" + folder.Folder(), "Once", "EasyExit", "/M"},
-                                 scratch / "out.txt", {"PRESSVANE_RUNTIME_DIR=" + scratch.Path().string()},
-                                 folder.Path().string());
+                                 scratch / "out.txt", environment, folder.Path().string());
         return child.Wait(limit);
     }
     std::string Output() const { return test::ReadWholeFile(scratch / "out.txt"); }
@@ -173,6 +173,61 @@ TEST_F(PostgresArchiveRun, TwoInstancesPublishingAtOnceLeaveUniqueTextIdsAndEver
     }
     for (Newsroom* newsroom : {&first, &second})
         EXPECT_TRUE(fs::is_empty(newsroom->folder.Path() / "Stories")) << newsroom->Output();
+}
+
+// Stories held back after a failure go back to the input folder, as the
+// newsroom releases them.
+void ReleaseHeldStories(Newsroom& newsroom) {
+    const fs::path held = newsroom.folder.Path() / "Stories/OnHold";
+    if (!fs::exists(held)) return;
+    for (const auto& entry : fs::directory_iterator(held))
+        fs::rename(entry.path(), newsroom.folder.Path() / "Stories" / entry.path().filename());
+    fs::remove(held);
+}
+
+// A server that is down, then one that refuses the logon, fails the stories
+// with a status line naming the cause, before anything of them is live;
+// once the server takes them (the password now from a password file
+// like the service user's ~/.pgpass) they are published once.
+TEST_F(PostgresArchiveRun, StoriesTheServerCannotTakeFailCleanlyAndPublishOnceLater) {
+    Newsroom newsroom;
+    SubmitStories(newsroom, "story", 3);
+    const std::string aliases = newsroom.folder / "Pressvane/DBFolder.dat";
+    const std::string written = test::ReadWholeFile(aliases);
+    const auto useUri = [&](const std::string& uri) {
+        test::WriteWholeFile(aliases, written);
+        newsroom.UseServer(uri);
+    };
+
+    ASSERT_TRUE(server.Stop());
+    useUri(server.Uri());
+    ASSERT_EQ(newsroom.Run(), 0) << newsroom.Output();
+    EXPECT_NE(newsroom.Output().find("Connection refused"), std::string::npos) << newsroom.Output();
+    EXPECT_FALSE(fs::exists(newsroom.folder.Path() / "NewsArchive/Files")) << newsroom.Output();
+
+    ASSERT_TRUE(server.Start());
+    ReleaseHeldStories(newsroom);
+    useUri("postgresql://pressvane:wrong-pw@127.0.0.1:" + std::to_string(server.Port()) + "/archive");
+    ASSERT_EQ(newsroom.Run(), 0) << newsroom.Output();
+    EXPECT_NE(newsroom.Output().find("password authentication failed"), std::string::npos) << newsroom.Output();
+    EXPECT_EQ(newsroom.Output().find("wrong-pw"), std::string::npos) << newsroom.Output();
+    EXPECT_FALSE(fs::exists(newsroom.folder.Path() / "NewsArchive/Files")) << newsroom.Output();
+
+    ReleaseHeldStories(newsroom);
+    useUri(server.Uri(false));
+    test::TempDir home;
+    test::WriteWholeFile(home / ".pgpass", "127.0.0.1:" + std::to_string(server.Port()) + ":archive:pressvane:" +
+                                               test::PostgresServer::kPassword + "\n");
+    fs::permissions(home / ".pgpass", fs::perms::owner_read | fs::perms::owner_write);
+    // (PGPASSFILE stands for the home folder, which the client library takes
+    // from the user database.)
+    ASSERT_EQ(newsroom.Run(120s, {"PGPASSFILE=" + (home / ".pgpass")}), 0) << newsroom.Output();
+    EXPECT_TRUE(fs::is_empty(newsroom.folder.Path() / "Stories")) << newsroom.Output();
+    EXPECT_EQ(server.Rows("SELECT count(*), count(DISTINCT \"Slug\") FROM \"Text\""), "3|3\n");
+    size_t pages = 0;
+    for (const fs::path& page : FilesEndingIn(newsroom.folder.Path() / "NewsArchive/Files", ".htm"))
+        pages += page.filename() != "Index.htm";
+    EXPECT_EQ(pages, 3u) << newsroom.Output();
 }
 
 }  // namespace
