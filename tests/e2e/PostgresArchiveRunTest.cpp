@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/ArchiveDatabases.h"
+#include "support/AudioTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/PostgresServer.h"
 #include "support/TempDir.h"
@@ -228,6 +229,39 @@ TEST_F(PostgresArchiveRun, StoriesTheServerCannotTakeFailCleanlyAndPublishOnceLa
     for (const fs::path& page : FilesEndingIn(newsroom.folder.Path() / "NewsArchive/Files", ".htm"))
         pages += page.filename() != "Index.htm";
     EXPECT_EQ(pages, 3u) << newsroom.Output();
+}
+
+// The example's archive copied into the server and from there into a new
+// file holds the same rows, "ID" and "TextID" included, at every step; the
+// tool says how many rows it copied and never shows the password.
+TEST_F(PostgresArchiveRun, PressvaneArchiveCopyRoundTripsTheExamplesArchive) {
+    Newsroom newsroom;
+    ASSERT_EQ(newsroom.Run(), 0) << newsroom.Output();
+    const std::string original = newsroom.folder / "NewsArchive/News.mdb";
+    const std::string back = newsroom.folder / "NewsArchive/Back.mdb";
+    const auto copy = [&](const std::string& source, const std::string& target) {
+        const test::ToolResult result = test::RunTool({PRESSVANE_ARCHIVE_BIN, "copy", source, target});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find(test::PostgresServer::kPassword), std::string::npos) << result.output;
+        return result.output;
+    };
+    const std::string audioCount = test::SqliteRows(original, "SELECT count(*) FROM \"Audio\"");
+    const std::string there = copy(original, server.Uri());
+    EXPECT_NE(there.find("Copied 1 Path rows, 3 Text rows and " + audioCount.substr(0, audioCount.size() - 1) +
+                         " Audio rows."),
+              std::string::npos)
+        << there;
+    copy(server.Uri(), back);
+    for (const std::string& sql : {"SELECT \"ID\", " + kTextRows.substr(7), "SELECT \"ID\", " + kAudioRows.substr(7),
+                                   "SELECT \"ID\", " + kPathRows.substr(7)}) {
+        const std::string rows = test::SqliteRows(original, sql);
+        EXPECT_EQ(server.Rows(sql), rows);
+        EXPECT_EQ(test::SqliteRows(back, sql), rows);
+    }
+    // A target that holds an archive already is left as it is.
+    const test::ToolResult again = test::RunTool({PRESSVANE_ARCHIVE_BIN, "copy", original, server.Uri()});
+    EXPECT_NE(again.exitCode, 0) << again.output;
+    EXPECT_EQ(server.Rows("SELECT count(*) FROM \"Text\""), "3\n");
 }
 
 }  // namespace
