@@ -9,7 +9,9 @@ namespace pv {
 
 class ArchiveStores final : public ArchiveStore {
 public:
-    ArchiveStores(FileAccess& files, Reporter& reporter) : m_files(files, reporter), m_server(reporter) {}
+    // serverPassword: for server databases whose URI holds none.
+    ArchiveStores(FileAccess& files, Reporter& reporter, std::string serverPassword = {})
+        : m_files(files, reporter), m_server(reporter, std::move(serverPassword)) {}
 
     Status Open(const Location& database, const Location& master, std::unique_ptr<ArchiveDatabase>& opened) override {
         return m_files.Open(database, master, opened);

@@ -71,10 +71,15 @@ protected:
 
 // The same stories give the same rows, field for field (text IDs, pages,
 // months' folders as written), on the server as in an SQLite file; the
-// tables were made from the schema on first use.  The password never shows.
+// tables were made from the schema on first use.  The password (from the
+// settings) never shows.
 TEST_F(PostgresArchiveRun, TheExampleNewsroomGivesTheSameRowsAsOnSqlite) {
     Newsroom onFile, onServer;
-    onServer.UseServer(server.Uri());
+    onServer.UseServer(server.Uri(false));
+    const std::string ini = onServer.folder / "Pressvane/Pressvane.ini";
+    test::WriteWholeFile(ini, std::regex_replace(test::ReadWholeFile(ini), std::regex(R"(\[Pressvane\]\r?\n)"),
+                                                 std::string("[Pressvane]\r\nArchive Database Password=") +
+                                                     test::PostgresServer::kPassword + "\r\n"));
     ASSERT_EQ(onFile.Run(), 0) << onFile.Output();
     ASSERT_EQ(onServer.Run(), 0) << onServer.Output();
 
@@ -86,11 +91,11 @@ TEST_F(PostgresArchiveRun, TheExampleNewsroomGivesTheSameRowsAsOnSqlite) {
     for (const auto& entry : fs::directory_iterator(onServer.folder.Path() / "Stories"))
         ADD_FAILURE() << entry.path() << " was not published\n" << onServer.Output();
     EXPECT_EQ(onServer.Output().find(test::PostgresServer::kPassword), std::string::npos) << onServer.Output();
-    for (const auto& entry : fs::recursive_directory_iterator(onServer.folder.Path() / "Logs"))
-        if (entry.is_regular_file())
-            EXPECT_EQ(test::ReadWholeFile(entry.path().string()).find(test::PostgresServer::kPassword),
-                      std::string::npos)
-                << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(onServer.folder.Path() / "Logs")) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(test::ReadWholeFile(entry.path().string()).find(test::PostgresServer::kPassword), std::string::npos)
+            << entry.path();
+    }
 }
 
 // Stories for alias News alone, plain text, written a minute ago so that
