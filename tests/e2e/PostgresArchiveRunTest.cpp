@@ -102,8 +102,13 @@ TEST_F(PostgresArchiveRun, TheExampleNewsroomGivesTheSameRowsAsOnSqlite) {
 // the scan takes them at once; nothing else to relay.
 void SubmitStories(Newsroom& newsroom, const std::string& prefix, int count) {
     const std::string ini = newsroom.folder / "Pressvane/Pressvane.ini";
-    test::WriteWholeFile(ini, std::regex_replace(test::ReadWholeFile(ini), std::regex("Aliases2=[^\r\n]*"),
-                                                 "Aliases2=QMUseDBFolderAlias"));
+    // (An instance that finds a folder locked by the other tries again a
+    // second later.)
+    std::string settings = std::regex_replace(test::ReadWholeFile(ini), std::regex("Aliases2=[^\r\n]*"),
+                                              "Aliases2=QMUseDBFolderAlias");
+    settings = std::regex_replace(settings, std::regex(R"(\[Pressvane\]\r?\n)"),
+                                  "[Pressvane]\r\nLock Retry Delay Seconds=1\r\n");
+    test::WriteWholeFile(ini, settings);
     for (const char* input : {"Stories", "Inbox", "AudioIn"})
         for (const auto& entry : fs::directory_iterator(newsroom.folder.Path() / input)) fs::remove(entry.path());
     for (int n = 0; n < count; ++n) {
@@ -136,7 +141,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // database at the same time: every story gets its row with a text ID of its
 // own, its page in the tree, and one link in the day's story index.
 TEST_F(PostgresArchiveRun, TwoInstancesPublishingAtOnceLeaveUniqueTextIdsAndEveryPageOnce) {
-    constexpr int kStoriesEach = 25;  // enough to interleave; each story costs the service some 50 ms
+    constexpr int kStoriesEach = 25;  // enough to interleave (200 each pass too, in some 17 s)
     test::TempDir tree;
     Newsroom first, second;
     for (Newsroom* newsroom : {&first, &second}) {
