@@ -6,7 +6,9 @@
 // programs are not installed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <regex>
 #include <set>
 
@@ -239,6 +241,51 @@ TEST_F(PostgresArchiveRun, StoriesTheServerCannotTakeFailCleanlyAndPublishOnceLa
     for (const fs::path& page : FilesEndingIn(newsroom.folder.Path() / "NewsArchive/Files", ".htm"))
         pages += page.filename() != "Index.htm";
     EXPECT_EQ(pages, 3u) << newsroom.Output();
+}
+
+// Connections cut again and again while stories are published (the
+// server's backends terminated every few milliseconds): whatever each cut
+// hit, no page is live without its row once the stories that failed are
+// published and the rows kept for a failed commit stored; none twice.
+TEST_F(PostgresArchiveRun, ConnectionsCutMidPublicationLeaveNoPageWithoutItsRow) {
+    constexpr int kStories = 20;
+    Newsroom newsroom;
+    newsroom.UseServer(server.Uri());
+    SubmitStories(newsroom, "story", kStories);
+    std::atomic<bool> publishing{true};
+    std::thread cutter([&] {
+        while (publishing) {
+            test::RunTool({"/usr/bin/env", "PGPASSWORD=" + std::string(test::PostgresServer::kPassword), "/usr/bin/psql",
+                           "-X", "-q", "-h", "127.0.0.1", "-p", std::to_string(server.Port()), "-U",
+                           test::PostgresServer::kUser, "-d", "postgres", "-c",
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'pressvane'"});
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const int first = newsroom.Run();
+    publishing = false;
+    cutter.join();
+    ASSERT_EQ(first, 0) << newsroom.Output();
+    for (int run = 0; run < 2 && !fs::is_empty(newsroom.folder.Path() / "Stories"); ++run) {
+        ReleaseHeldStories(newsroom);
+        ASSERT_EQ(newsroom.Run(), 0) << newsroom.Output();
+    }
+    // One more publication stores what a failed commit kept.
+    SubmitStories(newsroom, "last", 1);
+    ASSERT_EQ(newsroom.Run(), 0) << newsroom.Output();
+    EXPECT_TRUE(fs::is_empty(newsroom.folder.Path() / "Stories")) << newsroom.Output();
+    for (const fs::path& file : FilesEndingIn(newsroom.folder.Path() / "NewsArchive", ""))
+        EXPECT_EQ(file.filename().string().find("-pending-"), std::string::npos) << file << newsroom.Output();
+
+    std::set<std::string> pages;
+    for (const fs::path& page : FilesEndingIn(newsroom.folder.Path() / "NewsArchive/Files", ".htm"))
+        if (page.filename() != "Index.htm") pages.insert(page.filename().string());
+    std::set<std::string> rows;
+    const std::string listed = server.Rows("SELECT \"TextFilename\" FROM \"Text\"");
+    for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_TRUE(rows.insert(listed.substr(at, end - at)).second) << listed.substr(at, end - at) << " twice";
+    EXPECT_EQ(rows, pages) << newsroom.Output();
+    EXPECT_EQ(pages.size(), static_cast<size_t>(kStories + 1)) << newsroom.Output();
 }
 
 // The example's archive copied into the server and from there into a new
