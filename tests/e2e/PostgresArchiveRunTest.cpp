@@ -66,7 +66,8 @@ public:
 class PostgresArchiveRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.Available()) GTEST_SKIP() << server.Why();
+        if (!server.Installed()) GTEST_SKIP() << server.Why();
+        ASSERT_TRUE(server.Available()) << server.Why();
     }
     test::PostgresServer server;
 };

@@ -35,7 +35,8 @@ TEST(ServerDatabase, AUriIsShownWithoutItsPassword) {
 class PostgresArchiveStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.Available()) GTEST_SKIP() << server.Why();
+        if (!server.Installed()) GTEST_SKIP() << server.Why();
+        ASSERT_TRUE(server.Available()) << server.Why();
     }
     std::string Rows(const std::string& sql) { return server.Rows(sql); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/AudioTestSupport.h"
+#include "support/TempDir.h"
 
 namespace pv::test {
 
@@ -37,29 +38,37 @@ int FreeLoopbackPort() {
 
 }  // namespace
 
+// Under /tmp whatever TMPDIR says: the server's user must reach it.
 PostgresServer::PostgresServer() {
     namespace fs = std::filesystem;
+    char folder[] = "/tmp/pv-postgres-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        m_why = "cannot make a scratch folder in /tmp";
+        return;
+    }
+    m_root = folder;
     if (!fs::exists(kBin + "initdb") || !fs::exists(kBin + "pg_ctl") || !fs::exists("/usr/bin/psql")) {
         m_why = "the PostgreSQL server programs are not installed";
         return;
     }
+    m_installed = true;
     const passwd* user = ::getpwnam(kServerUser);
     if (!user) {
         m_why = std::string("there is no user ") + kServerUser;
         return;
     }
     const bool root = ::geteuid() == 0;
-    if (root && ::chown(m_folder.Path().c_str(), user->pw_uid, user->pw_gid) != 0) {
+    if (root && ::chown(m_root.c_str(), user->pw_uid, user->pw_gid) != 0) {
         m_why = "cannot give the scratch folder to " + std::string(kServerUser);
         return;
     }
-    fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    WriteWholeFile(m_folder / "password", std::string(kPassword) + "\n");
-    if (root && ::chown((m_folder / "password").c_str(), user->pw_uid, user->pw_gid) != 0) return;
+    fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    WriteWholeFile(Under("password"), std::string(kPassword) + "\n");
+    if (root && ::chown(Under("password").c_str(), user->pw_uid, user->pw_gid) != 0) return;
     std::string output;
     std::vector<std::string> init = AsServerUser(kBin + "initdb");
     for (const std::string& argument : std::vector<std::string>{
-             "-D", m_folder / "data", "-U", kUser, "--pwfile=" + (m_folder / "password"), "--auth-host=scram-sha-256",
+             "-D", Under("data"), "-U", kUser, "--pwfile=" + Under("password"), "--auth-host=scram-sha-256",
              "--auth-local=trust", "-E", "UTF8", "--locale=C", "--no-sync"})
         init.push_back(argument);
     if (!Run(init, &output)) {
@@ -72,7 +81,11 @@ PostgresServer::PostgresServer() {
 
 PostgresServer::~PostgresServer() {
     if (m_running) Stop();
+    std::error_code ignored;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
 }
+
+std::string PostgresServer::Under(const std::string& name) const { return m_root + "/" + name; }
 
 std::vector<std::string> PostgresServer::AsServerUser(const std::string& program) const {
     if (::geteuid() != 0) return {program};
@@ -88,22 +101,22 @@ bool PostgresServer::Run(const std::vector<std::string>& argv, std::string* outp
 bool PostgresServer::Start() {
     if (m_port == 0) m_port = FreeLoopbackPort();
     std::vector<std::string> start = AsServerUser(kBin + "pg_ctl");
-    const std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder.Path().string() +
+    const std::string options = "-p " + std::to_string(m_port) + " -k " + m_root +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
                                 " -c full_page_writes=off";
-    for (const std::string& argument : {std::string("-D"), m_folder / "data", std::string("-l"),
-                                        m_folder / "server.log", std::string("-o"), options, std::string("-w"),
+    for (const std::string& argument : {std::string("-D"), Under("data"), std::string("-l"),
+                                        Under("server.log"), std::string("-o"), options, std::string("-w"),
                                         std::string("-t"), std::string("30"), std::string("start")})
         start.push_back(argument);
     std::string output;
     m_running = Run(start, &output);
-    if (!m_running) m_why = "the server did not start: " + output + ReadWholeFile(m_folder / "server.log");
+    if (!m_running) m_why = "the server did not start: " + output + ReadWholeFile(Under("server.log"));
     return m_running;
 }
 
 bool PostgresServer::Stop() {
     std::vector<std::string> stop = AsServerUser(kBin + "pg_ctl");
-    for (const std::string& argument : {std::string("-D"), m_folder / "data", std::string("-m"),
+    for (const std::string& argument : {std::string("-D"), Under("data"), std::string("-m"),
                                         std::string("immediate"), std::string("-w"), std::string("stop")})
         stop.push_back(argument);
     const bool stopped = Run(stop);

@@ -1,16 +1,15 @@
 #pragma once
 // A PostgreSQL server of its own for a test: a new cluster (initdb) in a
-// scratch folder, run by pg_ctl on a free loopback port as the unprivileged
+// scratch folder under /tmp, run by pg_ctl on a free loopback port as the unprivileged
 // user "nobody" (the server refuses to run as root, which the tests often
 // are), with fsync off; stopped and removed when the object goes.  Its user
 // "pressvane" logs on over TCP with a password; the database "archive" is
-// made empty.  Available() is false (with the reason in Why()) when the
-// server's programs are not installed.
+// made empty.  Available() is false (with the reason in Why()) when it
+// does not run.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 
 namespace pv::test {
 
@@ -25,6 +24,9 @@ public:
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
 
+    // Whether the server's programs are here: a test without them is skipped;
+    // with them, a server that does not run is a failure.
+    bool Installed() const { return m_installed; }
     bool Available() const { return m_running; }
     const std::string& Why() const { return m_why; }
     int Port() const { return m_port; }
@@ -43,8 +45,11 @@ private:
     bool Run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
     std::vector<std::string> AsServerUser(const std::string& program) const;
 
-    TempDir m_folder;  // the cluster, its socket and its log
+    std::string Under(const std::string& name) const;
+
+    std::string m_root;  // the cluster, its socket and its log
     int m_port = 0;
+    bool m_installed = false;
     bool m_running = false;
     std::string m_why;
 };
