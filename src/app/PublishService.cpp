@@ -19,7 +19,7 @@ PublishService::PublishService(const ServiceOptions& options, const PublishConte
       m_pages({context.files, context.reporter, context.clock, m_debug, context.mail, m_swap, context.workingFolder},
               options.stories),
       m_index(context.files, context.clock, context.workingFolder),
-      m_archiveStore(context.files, context.reporter),
+      m_archiveStore(context.files, context.reporter, options.stories.archiveDatabasePassword),
       m_archive(m_aliases, m_archiveStore, m_index, context.files, context.clock, context.workingFolder),
       m_links(context.files, options.stories),
       m_withdrawal(context.files, m_archiveStore, m_index, context.lock, context.workingFolder),

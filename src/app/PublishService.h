@@ -21,7 +21,7 @@
 #include "publish/OrderedList.h"
 #include "publish/OutputRestoral.h"
 #include "publish/OutputSwap.h"
-#include "publish/SqliteArchiveStore.h"
+#include "publish/ArchiveStores.h"
 #include "publish/StoryIntake.h"
 #include "publish/StoryPublisher.h"
 #include "publish/StorySummaryText.h"
@@ -67,7 +67,7 @@ private:
     OutputSwap m_swap;
     OutputRestoral m_pages;
     IndexPages m_index;  // the story index and the archive's index pages
-    SqliteArchiveStore m_archiveStore;
+    ArchiveStores m_archiveStore;
     DatabaseArchive m_archive;
     LinkedFiles m_links;
     StoryWithdrawal m_withdrawal;

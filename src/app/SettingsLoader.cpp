@@ -45,6 +45,7 @@ void TakeReaderSettings(const ReaderSettings& s, ServiceOptions& options) {
     stories.copyExtensions = s.copyExtensions;
     stories.copyPaths = s.copyPaths;
     stories.defaultPlayPath = s.defaultPlayPath;
+    stories.archiveDatabasePassword = s.archiveDatabasePassword;
 }
 
 // Mail is off while the server or the sender is empty.  An empty user sends

@@ -169,6 +169,7 @@ ReaderSettings ReadReaderSettings(SettingsReader& reads, CIni& ini, Reporter& re
                    file);
     s.delayAfterLogonSeconds = CheckedDelayAfterLogon(ini, file, reporter);
     s.transferAllLinks = reads.PositiveBool(kMain, "Transfer All Links", "No", true);
+    s.archiveDatabasePassword = ini.ReadString(kMain, "Archive Database Password", "", file, false);
     ReadRouteKeys(reads, ini, workingFolder, execute, routes);
     WarnAboutRoutesWithoutOutputs(routes, reporter);
     s.copyExtensions = ReadCopyExtensions(reads);

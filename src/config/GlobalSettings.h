@@ -52,6 +52,9 @@ struct ReaderSettings {
     // Folders whose linked files are copied with a story: the input folder of
     // the first route, then one per line of "system\\CusDir32.dat".
     std::vector<std::string> copyPaths;
+    // "Archive Database Password": the password for archive databases on a
+    // server whose connection URI holds none.  Never written back or shown.
+    std::string archiveDatabasePassword;
 };
 
 // How the mail server's STARTTLS is used (key "SMTP TLS" of section

@@ -141,6 +141,13 @@ public:
     // The service has nothing to publish for now (a pass is over): a store
     // that keeps databases open between stories may close them.
     virtual void Idle() {}
+    // Opens the database on a server that uri names ("postgresql://...").
+    // A store of files alone refuses.
+    virtual Status OpenServer(const std::string& uri, std::unique_ptr<ArchiveDatabase>& opened) {
+        (void)opened;
+        return Status::InvalidArgument("Could not open the database " + uri.substr(0, uri.find(':')) + "://...")
+            .WithDetail("This store keeps archive databases in files only.");
+    }
 };
 
 }  // namespace pv

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/HostPath.h"
+#include "publish/ServerDatabase.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 #include "transport/PathJoin.h"
@@ -110,7 +111,7 @@ DatabaseArchive::ArchiveDay DatabaseArchive::NoteArchiveDay(Publication& publica
 }
 
 void DatabaseArchive::AnchorDatabase(CFileData::AliasOptions& options) const {
-    options.databasePath = Anchored(options.databasePath);
+    if (!IsServerDatabase(options.databasePath)) options.databasePath = Anchored(options.databasePath);
     options.databaseFolder = Anchored(options.databaseFolder);
 }
 
@@ -119,7 +120,6 @@ void DatabaseArchive::AnchorDatabase(CFileData::AliasOptions& options) const {
 Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveDay& day,
                                         const std::string& writtenFolder) {
     CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
     if (Status opened = OpenDatabase(publication); !opened.ok()) return opened;
 
     std::string month;
@@ -135,7 +135,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
     if (storage.Empty() || !storage.Problem().ok())
         return publication.reports.Fatal(Status::InvalidArgument("The storage folder \"" + storage.Display() +
                                                                  "\" of " + day.YearAndMonth() + " in " +
-                                                                 Location::Parse(options.databasePath).Display() +
+                                                                 Shown(publication) +
                                                                  " cannot be used.")
                                              .WithDetail(storage.Problem().message()));
     NoteIfOutside(publication, storage, day);
@@ -158,15 +158,17 @@ void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& st
     const Location folder = Location::Parse(publication.Options().databaseFolder);
     if (IsWithin(folder, storage)) return;
     publication.reports.Log("The storage folder " + storage.Display() + " of " + day.YearAndMonth() +
-                            " in table Path of " + Location::Parse(publication.Options().databasePath).Display() +
+                            " in table Path of " + Shown(publication) +
                             " lies outside the database folder " + folder.Display() + ".");
 }
 
 Status DatabaseArchive::OpenDatabase(Publication& publication) {
     if (m_database) return Status::OK();
-    const Location database = Database(publication);
+    const std::string& named = publication.Options().databasePath;
     const Location master = Location::Parse(JoinPath(m_workingFolder, kMasterDatabase));
-    if (Status opened = m_store.Open(database, master, m_database); !opened.ok()) {
+    const Status opened = IsServerDatabase(named) ? m_store.OpenServer(named, m_database)
+                                                  : m_store.Open(Database(publication), master, m_database);
+    if (!opened.ok()) {
         m_database.reset();
         return publication.reports.Fatal(opened);
     }
@@ -368,7 +370,7 @@ Status DatabaseArchive::Commit(Publication& publication) {
     } else {
         publication.reports.Fatal(committed.WithDetail(
             committed.detail() + "\nThe story's rows are kept in " + (m_record ? m_record->Display() : "") +
-            " and stored at the next publication into " + Database(publication).Display() + "."));
+            " and stored at the next publication into " + Shown(publication) + "."));
     }
     m_record.reset();
     m_settled.clear();
@@ -396,8 +398,19 @@ void DatabaseArchive::Forget() {
     m_database.reset();
 }
 
+// A database on a server keeps its records of waiting rows in the folder
+// of its storage tree (the alias's database folder), under its name there.
 Location DatabaseArchive::Database(const Publication& publication) const {
-    return Location::Parse(publication.Options().databasePath);
+    const CFileData::AliasOptions& options = publication.Options();
+    if (IsServerDatabase(options.databasePath))
+        return Location::Parse(options.databaseFolder).Join(ServerDatabaseName(options.databasePath) + ".archive");
+    return Location::Parse(options.databasePath);
+}
+
+// Never with a password.
+std::string DatabaseArchive::Shown(const Publication& publication) {
+    const std::string& named = publication.Options().databasePath;
+    return IsServerDatabase(named) ? ShownServerDatabase(named) : Location::Parse(named).Display();
 }
 
 void DatabaseArchive::NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,

@@ -24,6 +24,12 @@
 // went live.  The five archive index pages get the day once the page is in
 // place (UpdateArchiveIndexes), so a story that fails leaves no link.
 //
+// A database on a server (the alias's database= a connection URI, see
+// ServerDatabase.h) is opened through the store's OpenServer; the folder of
+// the alias's output file name stands for the database folder (the storage
+// tree's top, where the records of waiting rows are kept too), and status
+// lines name the database by its URI without the password.
+//
 // Paths in table "Path" are stored as the alias file writes the database:
 // relative to the working folder when the database is, so the working
 // folder can be moved or restored elsewhere with its archive; they are
@@ -92,6 +98,7 @@ private:
     bool PageIsLive(const std::string& page);
     void Unlock();
     Location Database(const Publication& publication) const;
+    static std::string Shown(const Publication& publication);
     static void DefaultTemplateFolder(CFileData& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);

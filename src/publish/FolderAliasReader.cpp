@@ -8,6 +8,7 @@
 #include "platform/Wildcard.h"
 #include "publish/DatePlaceholders.h"
 #include "publish/FolderAliasOptions.h"
+#include "publish/ServerDatabase.h"
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
 #include "transport/Filename.h"
@@ -181,9 +182,13 @@ Status FolderAliasReader::ApplyOption(ReadContext& read, const FolderAliasOption
 // A path without ".mdb" names a folder: the substitute database in it is
 // used, and the rest of the line is not read.  Otherwise the database's
 // folder must exist.
+// A connection URI names a database on a server; its folder is settled
+// with the output file name (TakeStorageTree).
 Status FolderAliasReader::SetDatabase(ReadContext& read, const std::string& value, Next& next) {
     CFileData::AliasOptions& options = read.story.options;
     options.databasePath = value;
+    options.databaseFolder.clear();
+    if (IsServerDatabase(value)) return Status::OK();
     if (!EndsWithIgnoringCase(value, ".mdb")) {
         m_reporter.Status(
             "No database name specified for folder alias " + read.story.work.alias + ". We will use Super_Vorel.mdb.",
@@ -236,8 +241,26 @@ Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string
                                         " does not exist, and can not be created."));
 }
 
+// A database on a server has no folder: the folder of the alias's output
+// file name, as written, takes its place as the top of the storage tree
+// (its "Files\" folder, index pages and templates).
+Status FolderAliasReader::TakeStorageTree(ReadContext& read) {
+    CFileData::AliasOptions& options = read.story.options;
+    std::string plain = options.outputFilename, user, password;
+    TakeCredentials(plain, user, password);
+    SplitFolderAndName(plain, &options.databaseFolder);
+    if (!options.databaseFolder.empty()) return Status::OK();
+    options.databasePath.clear();
+    return Fatal(read, Status::InvalidArgument("The archive database of alias " + read.story.work.alias +
+                                               " is on a database server: Output_Filename= must name a file in the "
+                                               "folder of its storage tree."));
+}
+
 Status FolderAliasReader::DeriveValues(ReadContext& read) {
     CFileData::AliasOptions& options = read.story.options;
+    if (IsServerDatabase(options.databasePath)) {
+        if (Status taken = TakeStorageTree(read); !taken.ok()) return taken;
+    }
     if (!options.databaseFolder.empty()) {
         UseBackslashes(options.databaseFolder);
         if (!EndsWithSeparator(options.databaseFolder)) options.databaseFolder += '\\';
@@ -249,6 +272,10 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
         return Fatal(read, Status::InvalidArgument(error).WithDetail("The output_filename of alias " +
                                                                      read.story.work.alias + " cannot be used."));
     DeriveCredentialsAndExtension(options);
+    // With a database on a server the output file name only tells where the
+    // storage tree is (and the pages' extension): the pages are numbered and
+    // indexed as for any archive alias.
+    if (IsServerDatabase(options.databasePath)) options.outputFilename.clear();
     UseBackslashes(options.templateFolder);
     MakeTemplateFolderIfMissing(read);
     if (options.databasePath.empty() && options.outputFilename.empty())

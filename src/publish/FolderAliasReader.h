@@ -80,6 +80,7 @@ private:
     Status ApplyOption(ReadContext& read, const FolderAliasOption& option, Next& next);
     Status SetDatabase(ReadContext& read, const std::string& value, Next& next);
     Status SetTemplateFolder(ReadContext& read, const std::string& value);
+    Status TakeStorageTree(ReadContext& read);
     Status DeriveValues(ReadContext& read);
     void DeriveCredentialsAndExtension(CFileData::AliasOptions& options);
     void MakeTemplateFolderIfMissing(ReadContext& read);

@@ -15,6 +15,7 @@ struct StoryOptions {
     std::vector<std::string> copyExtensions;  // lower case
     std::vector<std::string> copyPaths;
     std::string defaultPlayPath;
+    std::string archiveDatabasePassword;  // for a server's archive database whose URI holds none
     bool sendRestoralAttempts = false;
     std::string restoralAttemptsEmailTo;
     bool sendRestoralFailures = false;

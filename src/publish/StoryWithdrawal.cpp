@@ -5,6 +5,7 @@
 #include "config/StoryCommand.h"
 #include "platform/Wildcard.h"
 #include "publish/DatabaseArchive.h"
+#include "publish/ServerDatabase.h"
 #include "publish/LinkedFilePurge.h"
 #include "publish/StoryLines.h"
 #include "transport/FileNames.h"
@@ -77,7 +78,10 @@ Status StoryWithdrawal::Withdraw(Publication& publication) {
     const CFileData::AliasOptions& options = story.options;
     Run run{publication, nullptr, {}, LinkedFilePurge(m_files, publication.reports, options.userId, options.password)};
     const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
-    if (Status opened = m_store.Open(Location::Parse(options.databasePath), master, run.database); !opened.ok())
+    const Status opened = IsServerDatabase(options.databasePath)
+                              ? m_store.OpenServer(options.databasePath, run.database)
+                              : m_store.Open(Location::Parse(options.databasePath), master, run.database);
+    if (!opened.ok())
         return publication.reports.Fatal(opened);
     // The archive files a story under its header's slug.
     const std::string& slug = publication.submission.header.m_strSlug;

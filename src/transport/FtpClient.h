@@ -30,10 +30,10 @@ struct FtpClientSettings {
 };
 
 struct FtpLogonParameters {
-    std::string host;
+    std::string host{};
     int port = 21;
-    std::string user, password, account;
-    std::string firewallHost, firewallUser, firewallPassword;
+    std::string user{}, password{}, account{};
+    std::string firewallHost{}, firewallUser{}, firewallPassword{};
     int firewallPort = 21;
     int logonType = 0;
     // TLS on the control and data connections, before anything is logged on

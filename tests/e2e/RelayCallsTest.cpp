@@ -5,6 +5,8 @@
 // created is not switched in and out of non-blocking mode; the input is not
 // looked at again for the size its lines show; the in-flight record takes
 // one call for each change.
+// GCC 12 warns wrongly of std::regex internals in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -250,6 +250,30 @@ TEST_F(FolderAliasReading, WithoutDatabaseOrOutputFileNameThePublicationFails) {
     EXPECT_EQ(message.substr(0, 19), "Council vote z z\r\nN");
 }
 
+// A database on a server takes the folder of the output file name as its
+// storage tree, as written (the name gives the extension only: pages are
+// numbered as for any archive alias); without that folder the alias is
+// refused.
+TEST_F(FolderAliasReading, ADatabaseOnAServerTakesItsStorageTreeFromTheOutputFileName) {
+    ASSERT_TRUE(ReadLine("News;database=postgresql://news:pw@db.lan/archive;output_filename=Tree/News.htm").ok());
+    EXPECT_EQ(story.options.databasePath, "postgresql://news:pw@db.lan/archive");
+    EXPECT_EQ(story.options.databaseFolder, "Tree\\");
+    EXPECT_EQ(story.options.outputFilename, "");
+    EXPECT_EQ(story.options.outputExtension, ".htm");
+    EXPECT_FALSE(state.uniqueFile);
+
+    for (const std::string line : {"News;database=postgres://db.lan/archive",
+                                   "News;database=postgres://db.lan/archive;output_filename=News.htm"}) {
+        SCOPED_TRACE(line);
+        const size_t before = Fatals().size();
+        EXPECT_FALSE(ReadLine(line).ok());
+        const std::vector<std::string> fatals = Fatals();
+        ASSERT_EQ(fatals.size(), before + 1);
+        EXPECT_EQ(fatals.back(), "The archive database of alias News is on a database server: Output_Filename= must "
+                                 "name a file in the folder of its storage tree.");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Derived values
 

@@ -50,23 +50,23 @@ public:
         // Folders of Root() (made when missing) where the user has only the
         // given permissions, in pyftpdlib's letters: {"Locked", "elr"} lets
         // the user list and read there, but not store, delete or rename.
-        std::vector<std::pair<std::string, std::string>> folderPermissions;
+        std::vector<std::pair<std::string, std::string>> folderPermissions{};
         // File names the server is slow to let go of: DELE answers "250" and
         // the file stays (a test removes it from Root() when it pleases).
-        std::vector<std::string> lingeringNames;
+        std::vector<std::string> lingeringNames{};
         // Command lines that are not UTF-8 (a Windows-1252 name) are refused
         // with "501 Can't decode command.".
         bool utf8Only = false;
         // Serve this folder (made when missing) instead of a fresh one, on this
         // port (0: one the kernel picks): a server started again where another
         // one died.
-        std::filesystem::path root;
+        std::filesystem::path root{};
         int port = 0;
         // Uploads are taken in at most this many bytes a second (0: no limit).
         int uploadBytesPerSecond = 0;
         // FTP over TLS, required, with the key and certificate of this PEM
         // file (see MakeTestCertificate); empty: plain FTP.
-        std::string tlsCertificate;
+        std::string tlsCertificate{};
     };
 
     PyFtpServer() : PyFtpServer(Options{}) {}
