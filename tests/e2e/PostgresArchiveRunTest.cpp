@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <regex>
@@ -144,7 +145,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // database at the same time: every story gets its row with a text ID of its
 // own, its page in the tree, and one link in the day's story index.
 TEST_F(PostgresArchiveRun, TwoInstancesPublishingAtOnceLeaveUniqueTextIdsAndEveryPageOnce) {
-    constexpr int kStoriesEach = 25;  // enough to interleave (200 each pass too, in some 17 s)
+    // Enough to interleave; PRESSVANE_TEST_STORIES_EACH=200 runs the full
+    // newsroom-sized trial (some 17 s on a plain build).
+    const char* const asked = std::getenv("PRESSVANE_TEST_STORIES_EACH");
+    const int kStoriesEach = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 25;
     test::TempDir tree;
     Newsroom first, second;
     for (Newsroom* newsroom : {&first, &second}) {
