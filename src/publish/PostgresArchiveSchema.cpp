@@ -1,3 +1,7 @@
+// The archive schema as a PostgreSQL server takes it, made from the SQLite
+// schema the repository keeps.
+// GCC 12 warns wrongly of std::regex internals in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 
 #include "publish/ArchiveSchemaText.h"

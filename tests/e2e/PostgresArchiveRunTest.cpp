@@ -4,6 +4,8 @@
 // the folder of its output_filename.  What is in the database is read with
 // psql, what is in an SQLite archive with sqlite3.  Skipped when the server's
 // programs are not installed.
+// GCC 12 warns wrongly of std::regex internals in sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <atomic>
