@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include "platform/FileMode.h"
 #include "platform/HostPath.h"
 
 namespace pv::platform {
@@ -33,13 +34,8 @@ constexpr unsigned long kNetworkFileSystems[] = {
 
 Existence IdentifyFile(const std::string& path, FileIdentity& identity) {
     struct stat st {};
-    int rc = -1;
-    if (!OnExistingHostPath(path, [&](const std::string& host) {
-            rc = ::stat(host.c_str(), &st);
-            return rc == 0 || (errno != ENOENT && errno != ENOTDIR);
-        }))
-        return Existence::unknown;
-    if (rc != 0) return errno == ENOENT || errno == ENOTDIR ? Existence::absent : Existence::unknown;
+    const Existence state = StatOf(path, st);
+    if (state != Existence::present) return state;
     identity.device = st.st_dev;
     identity.inode = st.st_ino;
     return Existence::present;

@@ -25,8 +25,7 @@ FileStamp FromStat(const struct stat& st) {
 
 }  // namespace
 
-Existence StampOf(const std::string& path, FileStamp& stamp) {
-    struct stat st {};
+Existence StatOf(const std::string& path, struct stat& st) {
     int rc = -1;
     if (!OnExistingHostPath(path, [&](const std::string& host) {
             rc = ::stat(host.c_str(), &st);
@@ -34,8 +33,14 @@ Existence StampOf(const std::string& path, FileStamp& stamp) {
         }))
         return Existence::unknown;
     if (rc != 0) return (errno == ENOENT || errno == ENOTDIR) ? Existence::absent : Existence::unknown;
-    stamp = FromStat(st);
     return Existence::present;
+}
+
+Existence StampOf(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    const Existence state = StatOf(path, st);
+    if (state == Existence::present) stamp = FromStat(st);
+    return state;
 }
 
 bool StampOf(const File& file, FileStamp& stamp) {

@@ -10,6 +10,8 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+struct stat;
+
 namespace pv::platform {
 
 struct FileStamp {
@@ -23,8 +25,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// Examines the path (following symbolic links).  "unknown" when the question
-// could not be answered.
+// Examines the path (following symbolic links), as written and then without
+// regard to case; "unknown" when the question could not be answered.
+Existence StatOf(const std::string& path, struct stat& st);
 Existence StampOf(const std::string& path, FileStamp& stamp);
 // Examines an open file; false when it cannot be examined.
 bool StampOf(const File& file, FileStamp& stamp);
