@@ -392,8 +392,8 @@ Status ListRun::WriteNewEntry() {
 void ListRun::DropEntry(const EntryHeader& entry, const std::vector<std::string>& lines) {
     m_fill.reports.Log("Deleting Ordered List Entry for Slug: " + entry.slug + ".");
     const int depth = m_fill.story.options.dontPurgeOldLinkedFiles ? 0 : OrderedList::kPurgeLinkDepth;
-    if (m_fill.droppedLinks) {
-        for (const std::string& name : EntryLinkedFiles(lines)) m_fill.droppedLinks->PurgeLinkedFile(m_fill, name, depth);
+    if (LinkedFilePurger* const dropped = m_fill.droppedLinks) {
+        for (const std::string& name : EntryLinkedFiles(lines)) dropped->PurgeLinkedFile(m_fill, name, depth);
     }
     --m_projected;
 }

@@ -106,7 +106,8 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
     const bool published = Publish(publication, progress).ok();
     if (!published) m_components.links.PublicationFailed(publication);
     Finish(publication, progress, published);
-    if (published && !publication.paths.output.Empty()) submission.pages.Note(story.work.alias, publication.paths.output);
+    if (published && !publication.paths.output.Empty())
+        submission.pages.Note(story.work.alias, publication.paths.output);
     return published;
 }
 

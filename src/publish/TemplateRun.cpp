@@ -193,7 +193,8 @@ void TemplateRun::DropOldRegion() {
     }
     LinkedFilePurger* const dropped = m_parts.fill.droppedLinks;
     if (m_parts.fill.story.options.dontPurgeOldLinkedFiles || !dropped) return;
-    for (const std::string& name : EntryLinkedFiles(linkLines)) dropped->PurgeLinkedFile(m_parts.fill, name, kPurgeLinkDepth);
+    for (const std::string& name : EntryLinkedFiles(linkLines))
+        dropped->PurgeLinkedFile(m_parts.fill, name, kPurgeLinkDepth);
 }
 
 void TemplateRun::ReportImproperSection(std::string_view name) {
