@@ -33,7 +33,8 @@ service-deps:
 package-deps:
 	@bash scripts/install-deps package
 
-# Everything: the service, the window, the tests and the benchmarks.
+# Everything: the service, the window and the tests (each benchmark's script
+# builds the benchmark).
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja $(SANITIZE_OPTION) -DPRESSVANE_TESTS=ON -DPRESSVANE_GUI=ON
 	cmake --build $(BUILD) -j $(JOBS)
