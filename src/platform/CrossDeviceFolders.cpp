@@ -26,9 +26,4 @@ void CrossDeviceFolders::NoteFailed(Way way, const std::string& hostFrom, const 
     m_failed.insert(KeyOf(way, hostFrom, hostTo));
 }
 
-CrossDeviceFolders& CrossDeviceFolders::Process() {
-    static CrossDeviceFolders folders;
-    return folders;
-}
-
 }  // namespace pv::platform

@@ -1,7 +1,8 @@
 #pragma once
 // Pairs of folders between which a rename, or the kernel's copy, was found
 // not to work (EXDEV: two file systems; or a file system that cannot copy in
-// the kernel).  Each is tried once per pair and process: after that the
+// the kernel).  Each is tried once per pair while the host environment that
+// keeps the record lives (HostEnvironment::CrossDevice): after that the
 // caller goes straight to what works, instead of paying a failing call for
 // every file it relays between them.  Only a faster way is skipped, never a
 // result changed: a rename left out becomes a copy, a kernel copy left out
@@ -21,9 +22,6 @@ public:
     // that of hostTo.
     bool KnownToFail(Way way, const std::string& hostFrom, const std::string& hostTo);
     void NoteFailed(Way way, const std::string& hostFrom, const std::string& hostTo);
-
-    // The one list of the process.
-    static CrossDeviceFolders& Process();
 
 private:
     using Key = std::pair<int, std::pair<std::string, std::string>>;

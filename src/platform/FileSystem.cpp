@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/CrossDeviceFolders.h"
+#include "platform/HostEnvironment.h"
 #include "platform/ExistingFileOpen.h"
 #include "platform/HostPath.h"
 #include "platform/Wildcard.h"
@@ -174,16 +175,26 @@ KernelCopy CopyInKernel(int source, int target, int64_t& size, const ByteProgres
     }
 }
 
+// What the installed environment has found of the pair of folders; with
+// none installed every way is tried.
+bool KnownToFail(CrossDeviceFolders::Way way, const std::string& hostFrom, const std::string& hostTo) {
+    HostEnvironment* env = HostEnvironment::Installed();
+    return env && env->CrossDevice().KnownToFail(way, hostFrom, hostTo);
+}
+
+void NoteFailed(CrossDeviceFolders::Way way, const std::string& hostFrom, const std::string& hostTo) {
+    if (HostEnvironment* env = HostEnvironment::Installed()) env->CrossDevice().NoteFailed(way, hostFrom, hostTo);
+}
+
 // Adds the bytes copied to size.
 bool CopyBytes(int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
                std::string* error, const ByteProgress& progress) {
-    CrossDeviceFolders& pairs = CrossDeviceFolders::Process();
     constexpr auto kernelCopy = CrossDeviceFolders::Way::kernelCopy;
-    if (!pairs.KnownToFail(kernelCopy, hostFrom, hostTo)) {
+    if (!KnownToFail(kernelCopy, hostFrom, hostTo)) {
         switch (CopyInKernel(source, target, size, progress)) {
         case KernelCopy::done: return true;
         case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
-        case KernelCopy::unsupported: pairs.NoteFailed(kernelCopy, hostFrom, hostTo); break;
+        case KernelCopy::unsupported: NoteFailed(kernelCopy, hostFrom, hostTo); break;
         }
     }
     constexpr size_t bufferSize = 256 * 1024;
@@ -608,7 +619,6 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     hostFrom = look.host;
     if (look.rc != 0 || !SourceMayBeRenamed(st)) return false;
     // Between two file systems the caller copies: found once per pair of folders.
-    CrossDeviceFolders& pairs = CrossDeviceFolders::Process();
     bool synced = false, crossDevice = false;
     int renamed = -1;
     // Where the target does not exist yet, a rename that never replaces
@@ -616,14 +626,14 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     // target's folder is taken as written until the rename finds it missing.
     const auto attempt = [&](const std::string& host) {
         hostTo = host;
-        crossDevice = pairs.KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        crossDevice = KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         if (crossDevice || !(synced = synced || SyncFileData(hostFrom))) return true;
         renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
         return renamed == 0 || (errno != ENOENT && errno != ENOTDIR);
     };
     if (!OnNewHostPath(to, attempt) || crossDevice || !synced) return false;
     if (renamed != 0 && errno == EXDEV) {
-        pairs.NoteFailed(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        NoteFailed(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         return false;
     }
     const bool looked = renamed != 0 && (errno == EEXIST || errno == EINVAL || errno == ENOSYS);

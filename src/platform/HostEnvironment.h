@@ -7,11 +7,12 @@
 // its own (ScopedHostEnvironment).
 //
 // With none installed, paths map through an empty map (drive and share
-// paths are refused) and a name is looked up by reading its folder each
-// time.
+// paths are refused), a name is looked up by reading its folder each time,
+// and a rename or kernel copy between two folders is tried every time.
 #include <mutex>
 #include <string>
 
+#include "platform/CrossDeviceFolders.h"
 #include "platform/FolderCaseIndex.h"
 #include "platform/HostPath.h"
 
@@ -38,6 +39,9 @@ public:
     std::string RelativeBase() const;
 
     FolderCaseIndex& Names() { return m_names; }
+    // The pairs of folders between which a rename or the kernel's copy was
+    // found not to work.
+    CrossDeviceFolders& CrossDevice() { return m_crossDevice; }
 
     // The environment platform functions use; null when none is installed.
     static HostEnvironment* Installed();
@@ -49,6 +53,7 @@ private:
     PathMapSettings m_map;
     std::string m_relativeBase;
     FolderCaseIndex m_names;
+    CrossDeviceFolders m_crossDevice;
 };
 
 // Installs an environment for as long as it lives, then puts back the one

@@ -216,15 +216,16 @@ void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
     m_context.receipts.WriteTransmissionReceipt(subject, 0, transfer.Output(), !transfer.failed);
 }
 
-bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::string& path, bool* created) {
+std::optional<Location> AttachmentTransfer::TransferAttachedFile(Publication& publication, const Location& source,
+                                                                 bool* created) {
     const CFileData& story = publication.Story();
     if (created) *created = false;
     // "Replace Text Only" and an alias that copies no linked files: the
     // story links the file where it is.  Nothing arrived, so the sender gets
     // no receipt, and no number is drawn for a name nothing takes.
-    if (story.work.command == kCmdReplaceTextOnly || story.options.dontCopyLinkedFiles) return false;
+    if (story.work.command == kCmdReplaceTextOnly || story.options.dontCopyLinkedFiles) return std::nullopt;
     Transfer transfer(publication, m_context.files);
-    transfer.source = Anchored(path);
+    transfer.source = source;
     transfer.folder = OutputFolder(publication);
     std::string name = Prefix(publication) + transfer.source.Name();
     MakeValidFilename(name, false);
@@ -251,10 +252,9 @@ bool AttachmentTransfer::TransferAttachedFile(Publication& publication, std::str
     }
     const bool copied = !transfer.failed;
     Finish(transfer, copied);
-    if (!copied) return false;
-    path = transfer.Output().WithCredentials();
+    if (!copied) return std::nullopt;
     if (created) *created = transfer.created;
-    return true;
+    return transfer.Output();
 }
 
 }  // namespace pv

@@ -22,6 +22,7 @@
 // is removed whatever happens.  A failure is reported and leaves the story
 // linking the file where it is.  "Replace Text Only" stories, and aliases
 // that do not copy linked files, transfer nothing: no receipt, no number.
+#include <optional>
 #include <string>
 
 #include "audio/AudioConverter.h"
@@ -47,11 +48,12 @@ public:
     explicit AttachmentTransfer(const AttachmentContext& context) : m_context(context) {}
 
     // Publishes one file a story links to, to where the story's linked files
-    // go.  path: the file as the story names it.  True when the file was
-    // transferred; path is then where it went (credentials kept), and
-    // *created says whether that file is new (nothing of its name was there
-    // before).  A failure has been reported and leaves path as it was.
-    bool TransferAttachedFile(Publication& publication, std::string& path, bool* created = nullptr);
+    // go.  source: the file the story names (a relative name off the working
+    // folder).  Where it went, once transferred; *created then says whether
+    // that file is new (nothing of its name was there before).  Nothing when
+    // it was not transferred: a failure has been reported.
+    std::optional<Location> TransferAttachedFile(Publication& publication, const Location& source,
+                                                 bool* created = nullptr);
 
 private:
     struct Transfer;

@@ -69,16 +69,15 @@ DatabaseArchive::DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store
       m_workingFolder(std::move(workingFolder)),
       m_pending(files) {}
 
-Status DatabaseArchive::PrepareArchive(Publication& publication) {
-    Forget();
+Status DatabaseArchive::ReadAlias(Publication& publication) {
     CFileData& story = publication.Story();
-    if (story.work.alias.empty()) {
-        publication.reports.Fatal("Invalid alias " + story.work.alias + ".");
-        return Status::InvalidArgument("Invalid alias.");
-    }
+    if (story.work.alias.empty()) return Status::InvalidArgument("Invalid alias " + story.work.alias + ".");
+    return m_aliases.ReadFolderDat(publication.Route(), publication.routeState, story);
+}
+
+Status DatabaseArchive::PrepareArchive(Publication& publication) {
+    CFileData& story = publication.Story();
     const ArchiveDay day = NoteArchiveDay(publication);
-    if (Status read = m_aliases.ReadFolderDat(publication.Route(), publication.routeState, story); !read.ok())
-        return read;
     CFileData::AliasOptions& options = story.options;
     // As the alias file writes it: the first month's folder is stored so.
     const std::string writtenFolder = options.databaseFolder;
@@ -86,10 +85,8 @@ Status DatabaseArchive::PrepareArchive(Publication& publication) {
     if (!options.databaseFolder.empty()) {
         CFTPFile probe(m_files);
         if (probe.FolderExists(Location::Parse(options.databaseFolder)) != platform::Existence::present) {
-            const std::string text = "Database path " + Location::Parse(writtenFolder).Display() + " does not exist.";
             options.databasePath.clear();
-            publication.reports.Fatal(text);
-            return Status::NotFound(text);
+            return Status::NotFound("Database path " + Location::Parse(writtenFolder).Display() + " does not exist.");
         }
         if (!options.replaceFile && !options.modifyFile) {
             if (Status filed = FileInDayFolder(publication, day, writtenFolder); !filed.ok()) return filed;
@@ -102,7 +99,7 @@ Status DatabaseArchive::PrepareArchive(Publication& publication) {
 
 // One moment for every part of the date, so that a story published at
 // midnight is not filed under one day and listed under the next.
-DatabaseArchive::ArchiveDay DatabaseArchive::NoteArchiveDay(Publication& publication) {
+ArchiveDay DatabaseArchive::NoteArchiveDay(Publication& publication) {
     std::tm now{};
     platform::Clock::LocalTime(m_clock.NowSeconds(), now);
     const ArchiveDay day{FourDigits(now.tm_year + 1900), TwoDigits(now.tm_mon + 1), TwoDigits(now.tm_mday)};
@@ -125,26 +122,25 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
     std::string month;
     MonthRowSource source = MonthRowSource::found;
     const std::string firstPath = JoinPath(writtenFolder, "Files\\");
-    if (Status found = m_database->MonthFolder(day.YearAndMonth(), firstPath, month, source); !found.ok())
-        return publication.reports.Fatal(found);
+    if (Status found = publication.archive.database->MonthFolder(day.YearAndMonth(), firstPath, month, source);
+        !found.ok())
+        return found;
     if (source == MonthRowSource::firstRow)
         publication.reports.Log("No paths specified in the database. Defaulting to: DatabasePath\\Files.");
     // Names are appended to it: a row written without its separator gets one.
     AppendPathSeparator(month);
     const Location storage = Location::Parse(Anchored(month));
     if (storage.Empty() || !storage.Problem().ok())
-        return publication.reports.Fatal(Status::InvalidArgument("The storage folder \"" + storage.Display() +
-                                                                 "\" of " + day.YearAndMonth() + " in " +
-                                                                 Shown(publication) +
-                                                                 " cannot be used.")
-                                             .WithDetail(storage.Problem().message()));
+        return Status::InvalidArgument("The storage folder \"" + storage.Display() + "\" of " + day.YearAndMonth() +
+                                       " in " + Shown(publication) + " cannot be used.")
+            .WithDetail(storage.Problem().message());
     NoteIfOutside(publication, storage, day);
 
     // The archive index pages are made from the alias's templates, so the
     // template folder is settled before they are written.
     DefaultTemplateFolder(story);
     if (publication.Route().m_bMakeSurePathsExist) MakeArchiveFolders(publication, storage, day);
-    m_filed = Filed{storage, day};
+    publication.archive.filed = ArchiveInHand::Filed{storage, day};
 
     story.work.storagePath = storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day);
     story.work.archiveSubfolder = day.year + "\\" + day.month + "\\" + day.day;
@@ -163,15 +159,14 @@ void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& st
 }
 
 Status DatabaseArchive::OpenDatabase(Publication& publication) {
-    if (m_database) return Status::OK();
+    std::unique_ptr<ArchiveDatabase>& database = publication.archive.database;
+    if (database) return Status::OK();
     const std::string& named = publication.Options().databasePath;
     const Location master = Location::Parse(JoinPath(m_workingFolder, kMasterDatabase));
-    const Status opened = IsServerDatabase(named) ? m_store.OpenServer(named, m_database)
-                                                  : m_store.Open(Database(publication), master, m_database);
-    if (!opened.ok()) {
-        m_database.reset();
-        return publication.reports.Fatal(opened);
-    }
+    const Status opened = IsServerDatabase(named) ? m_store.OpenServer(named, database)
+                                                  : m_store.Open(Database(publication), master, database);
+    if (!opened.ok()) database.reset();
+    return opened;
     return Status::OK();
 }
 
@@ -190,9 +185,9 @@ void DatabaseArchive::MakeArchiveFolders(Publication& publication, const Locatio
 // A page that cannot be updated has been reported and does not stop the
 // publication.
 void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
-    if (!m_filed) return;
-    const Location& storage = m_filed->storage;
-    const ArchiveDay& day = m_filed->day;
+    if (!publication.archive.filed) return;
+    const Location& storage = publication.archive.filed->storage;
+    const ArchiveDay& day = publication.archive.filed->day;
     const Location database = Location::Parse(publication.Options().databaseFolder);
     const struct {
         Location page;
@@ -221,10 +216,7 @@ Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
         options.outputFilename = fixed.Name();
         if (storage.Empty()) storage = fixed.Folder();
     }
-    if (storage.Empty()) {
-        publication.reports.Fatal("No storage path is available.");
-        return Status::NotFound("No storage path is available.");
-    }
+    if (storage.Empty()) return Status::NotFound("No storage path is available.");
     return Status::OK();
 }
 
@@ -263,7 +255,7 @@ Status DatabaseArchive::WriteStoryRow(Publication& publication) {
     row.keywords = publication.submission.descriptor.m_strKeywords;
     row.yearAndMonthArchived = publication.values.archive.yearAndMonth;
     row.dayArchived = publication.values.archive.day;
-    m_rows.story = std::move(row);
+    publication.archive.rows.story = std::move(row);
     return Status::OK();
 }
 
@@ -293,25 +285,26 @@ Status DatabaseArchive::WriteAudioRow(Publication& publication, const std::strin
     row.outroFade = header.Tag(tagOutroFade);
     row.cDat = header.Tag(tagCreationDate);
     row.mDat = header.Tag(tagModificationDate);
-    m_rows.audio.push_back(std::move(row));
+    publication.archive.rows.audio.push_back(std::move(row));
     return Status::OK();
 }
 
 Status DatabaseArchive::StageRows(Publication& publication) {
-    if (m_locked || m_rows.Empty()) return Status::OK();
+    ArchiveInHand& archive = publication.archive;
+    if (archive.locked || archive.rows.Empty()) return Status::OK();
     if (Status opened = OpenDatabase(publication); !opened.ok()) return opened;
-    if (Status locked = m_database->Lock(); !locked.ok()) return publication.reports.Fatal(locked);
-    m_locked = true;
+    if (Status locked = archive.database->Lock(); !locked.ok()) return locked;
+    archive.locked = true;
     StoreKeptRows(publication);
-    PendingPublication mine{publication.paths.output.Display(), 0, m_rows};
-    Status staged = m_database->Add(mine.rows, mine.textId);
+    PendingPublication mine{publication.paths.output.Display(), 0, archive.rows};
+    Status staged = archive.database->Add(mine.rows, mine.textId);
     Location record;
     if (staged.ok()) staged = m_pending.Write(Database(publication), mine, record);
     if (!staged.ok()) {
-        Unlock();
-        return publication.reports.Fatal(staged);
+        Unlock(archive);
+        return staged;
     }
-    m_record = record;
+    archive.record = record;
     return Status::OK();
 }
 
@@ -338,15 +331,15 @@ Status DatabaseArchive::StoreKeptRecord(Publication& publication, const Location
     const std::string what = "The rows of " + kept.page + " kept in " + record.Display();
     if (!PageIsLive(kept.page)) {
         publication.reports.Log(what + " are dropped: the page never went live.");
-        m_settled.push_back(record);
+        publication.archive.settled.push_back(record);
         return Status::OK();
     }
     bool held = false;
-    Status stored = m_database->Holds(kept.rows, held);
-    if (stored.ok() && !held) stored = m_database->Add(kept.rows, kept.textId);
+    Status stored = publication.archive.database->Holds(kept.rows, held);
+    if (stored.ok() && !held) stored = publication.archive.database->Add(kept.rows, kept.textId);
     if (!stored.ok()) return Status::IoError(what + " cannot be stored.").WithDetail(stored.detail());
     if (!held) publication.reports.Log(what + " are stored with text ID " + std::to_string(kept.textId) + ".");
-    m_settled.push_back(record);
+    publication.archive.settled.push_back(record);
     return Status::OK();
 }
 
@@ -361,41 +354,39 @@ bool DatabaseArchive::PageIsLive(const std::string& page) {
 
 Status DatabaseArchive::Commit(Publication& publication) {
     if (Status staged = StageRows(publication); !staged.ok()) return staged;
-    if (!m_locked) return Status::OK();
-    m_locked = false;
-    const Status committed = m_database->Commit();
+    ArchiveInHand& archive = publication.archive;
+    if (!archive.locked) return Status::OK();
+    archive.locked = false;
+    Status committed = archive.database->Commit();
     if (committed.ok()) {
-        if (m_record) m_settled.push_back(*m_record);
-        for (const Location& record : m_settled) m_pending.Remove(record);
+        if (archive.record) archive.settled.push_back(*archive.record);
+        for (const Location& record : archive.settled) m_pending.Remove(record);
     } else {
-        publication.reports.Fatal(committed.WithDetail(
-            committed.detail() + "\nThe story's rows are kept in " + (m_record ? m_record->Display() : "") +
-            " and stored at the next publication into " + Shown(publication) + "."));
+        committed = committed.WithDetail(committed.detail() + "\nThe story's rows are kept in " +
+                                         (archive.record ? archive.record->Display() : "") +
+                                         " and stored at the next publication into " + Shown(publication) + ".");
     }
-    m_record.reset();
-    m_settled.clear();
-    m_rows = {};
-    return Status::OK();
+    archive.record.reset();
+    archive.settled.clear();
+    archive.rows = {};
+    return committed;
 }
 
 // Rows that were added but never committed go, with their record (while
 // the lock still keeps everyone else from taking it for a crash's).
-void DatabaseArchive::Unlock() {
-    if (!m_locked) return;
-    if (m_record) m_pending.Remove(*m_record);
-    m_record.reset();
-    m_settled.clear();
-    m_database->Unlock();
-    m_locked = false;
+void DatabaseArchive::Unlock(ArchiveInHand& archive) {
+    if (!archive.locked) return;
+    if (archive.record) m_pending.Remove(*archive.record);
+    archive.record.reset();
+    archive.settled.clear();
+    archive.database->Unlock();
+    archive.locked = false;
 }
 
-void DatabaseArchive::Close(Publication&) { Forget(); }
-
-void DatabaseArchive::Forget() {
-    Unlock();
-    m_rows = {};
-    m_filed.reset();
-    m_database.reset();
+// The database goes with the publication; this gives its lock up first.
+void DatabaseArchive::Close(Publication& publication) {
+    Unlock(publication.archive);
+    publication.archive = {};
 }
 
 // A database on a server keeps its records of waiting rows in the folder

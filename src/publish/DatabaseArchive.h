@@ -34,15 +34,13 @@
 // relative to the working folder when the database is, so the working
 // folder can be moved or restored elsewhere with its archive; they are
 // resolved when used.  A month whose folder lies outside the database
-// folder is said on a status line.  One publication at a time (the monitor
-// thread's).
-#include <ctime>
-#include <memory>
-#include <optional>
+// folder is said on a status line.  What a publication's archive work
+// holds between the steps (its database, rows and their record) is the
+// publication's own (Publication::archive); Close gives up the lock.
 #include <string>
-#include <vector>
 
 #include "platform/Clock.h"
+#include "publish/ArchiveInHand.h"
 #include "publish/ArchiveStore.h"
 #include "publish/FolderAliasReader.h"
 #include "publish/IndexPageUpdater.h"
@@ -62,6 +60,7 @@ public:
     DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store, IndexPageUpdater& indexes, FileAccess& files,
                     platform::Clock& clock, std::string workingFolder);
 
+    Status ReadAlias(Publication& publication) override;
     Status PrepareArchive(Publication& publication) override;
     Status WriteStoryRow(Publication& publication) override;
     Status WriteAudioRow(Publication& publication, const std::string& linkedFilename,
@@ -72,20 +71,6 @@ public:
     void Close(Publication& publication) override;
 
 private:
-    // The archive date in its parts ("2026", "12", "09").
-    struct ArchiveDay {
-        std::string year;
-        std::string month;
-        std::string day;
-        std::string YearAndMonth() const { return year + "\\" + month; }
-    };
-
-    // Where the story was filed, for the archive index pages.
-    struct Filed {
-        Location storage;  // the month's storage folder
-        ArchiveDay day;
-    };
-
     ArchiveDay NoteArchiveDay(Publication& publication);
     void AnchorDatabase(CFileData::AliasOptions& options) const;
     Status FileInDayFolder(Publication& publication, const ArchiveDay& day, const std::string& writtenFolder);
@@ -96,14 +81,13 @@ private:
     void StoreKeptRows(Publication& publication);
     Status StoreKeptRecord(Publication& publication, const Location& record);
     bool PageIsLive(const std::string& page);
-    void Unlock();
+    void Unlock(ArchiveInHand& archive);
     Location Database(const Publication& publication) const;
     static std::string Shown(const Publication& publication);
     static void DefaultTemplateFolder(CFileData& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);
     std::string Anchored(std::string path) const;
-    void Forget();
 
     FolderAliasReader& m_aliases;
     ArchiveStore& m_store;
@@ -113,17 +97,6 @@ private:
     const std::string m_workingFolder;
 
     PendingArchiveRows m_pending;
-
-    // The publication in hand: its database (once opened), where it was
-    // filed, and its rows: waiting for StageRows, then added under the
-    // database's write lock (m_locked) and kept in m_record until Commit.
-    std::unique_ptr<ArchiveDatabase> m_database;
-    std::optional<Filed> m_filed;
-    PublicationRows m_rows;
-    bool m_locked = false;
-    std::optional<Location> m_record;
-    // Records of earlier publications that go once the commit is through.
-    std::vector<Location> m_settled;
 };
 
 }  // namespace pv

@@ -42,12 +42,12 @@ std::string NotedName(std::string_view line) {
 bool IsEntryLinkLine(std::string_view line) { return !NotedName(line).empty(); }
 
 std::vector<std::string> EntryLinkLines(const TemplateFill& fill, size_t mark) {
-    const std::vector<std::string>& copies = fill.references.LinkedCopies();
+    const std::vector<Location>& copies = fill.references.LinkedCopies();
     const Location storage = StorageFolderOf(fill.story);
     std::vector<std::string> lines;
     std::set<std::string> noted;
     for (size_t i = mark; i < copies.size(); ++i) {
-        const std::optional<std::string> name = NameInFolder(storage, Location::Parse(copies[i]));
+        const std::optional<std::string> name = NameInFolder(storage, copies[i]);
         if (!name || !noted.insert(Comparable(*name)).second) continue;
         lines.push_back(std::string(kLinkedPrefix) + PageValue(*name) + std::string(kMarkerCloser));
     }

@@ -101,7 +101,7 @@ Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryStat
     PrepareForRead(route, routeState, story);
     std::string line;
     Status status = ReadAliasLine(AliasFileFor(route), story.work.alias, line);
-    if (!status.ok()) return Fatal(read, status);
+    if (!status.ok()) return status;
     story.work.storagePath = Location();
     story.work.archiveSubfolder.clear();
     if (status = ApplyOptions(read, line); !status.ok()) return status;
@@ -205,7 +205,7 @@ Status FolderAliasReader::SetDatabase(ReadContext& read, const std::string& valu
     if (FolderPresent(probe, folder)) return Status::OK();
     const std::string text = "Database path " + WithoutCredentials(options.databaseFolder) + " does not exist.";
     options.databasePath.clear();
-    return Fatal(read, Status::NotFound(text).WithDetail(folder.Problem().message()));
+    return Status::NotFound(text).WithDetail(folder.Problem().message());
 }
 
 // The date placeholders are filled here already, so that the folder tested
@@ -237,8 +237,8 @@ Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string
     }
     if (FolderPresent(maker, place)) return Status::OK();
     folder.clear();
-    return Fatal(read, Status::NotFound("Template path " + plain + " for alias " + read.story.work.alias +
-                                        " does not exist, and can not be created."));
+    return Status::NotFound("Template path " + plain + " for alias " + read.story.work.alias +
+                            " does not exist, and can not be created.");
 }
 
 // A database on a server has no folder: the folder of the alias's output
@@ -251,9 +251,9 @@ Status FolderAliasReader::TakeStorageTree(ReadContext& read) {
     SplitFolderAndName(plain, &options.databaseFolder);
     if (!options.databaseFolder.empty()) return Status::OK();
     options.databasePath.clear();
-    return Fatal(read, Status::InvalidArgument("The archive database of alias " + read.story.work.alias +
-                                               " is on a database server: Output_Filename= must name a file in the "
-                                               "folder of its storage tree."));
+    return Status::InvalidArgument("The archive database of alias " + read.story.work.alias +
+                                   " is on a database server: Output_Filename= must name a file in the folder of "
+                                   "its storage tree.");
 }
 
 Status FolderAliasReader::DeriveValues(ReadContext& read) {
@@ -269,8 +269,8 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
     // A malformed credential part leaves no telling where the name ends.
     if (std::string plain = options.outputFilename, user, password, error;
         !TakeCredentials(plain, user, password, &error))
-        return Fatal(read, Status::InvalidArgument(error).WithDetail("The output_filename of alias " +
-                                                                     read.story.work.alias + " cannot be used."));
+        return Status::InvalidArgument(error).WithDetail("The output_filename of alias " + read.story.work.alias +
+                                                         " cannot be used.");
     DeriveCredentialsAndExtension(options);
     // With a database on a server the output file name only tells where the
     // storage tree is (and the pages' extension): the pages are numbered and
@@ -279,8 +279,8 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
     UseBackslashes(options.templateFolder);
     MakeTemplateFolderIfMissing(read);
     if (options.databasePath.empty() && options.outputFilename.empty())
-        return Fatal(read, Status::InvalidArgument(std::string(kNeitherBefore) + read.story.work.alias +
-                                                   std::string(kNeitherAfter)));
+        return Status::InvalidArgument(std::string(kNeitherBefore) + read.story.work.alias +
+                                       std::string(kNeitherAfter));
     // A fixed output name stands only for a page that is replaced, modified
     // or named after its source; other stories get unique names.
     if (!options.outputFilename.empty() && !options.replaceFile && !options.modifyFile && !options.useOriginalFilename)
@@ -326,12 +326,6 @@ Location FolderAliasReader::Anchored(const std::string& path) const {
     const Location location = Location::Parse(path);
     if (location.Kind() != LocationKind::relative || location.Empty()) return location;
     return Location::Parse(JoinPath(m_workingFolder, path));
-}
-
-Status FolderAliasReader::Fatal(const ReadContext& read, Status failure) {
-    m_fatalErrors.PostFatalError(&read.route, read.story.work.slug, failure.message());
-    if (!failure.detail().empty()) m_reporter.Status(failure.detail(), true);
-    return failure;
 }
 
 }  // namespace pv

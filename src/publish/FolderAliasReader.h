@@ -43,16 +43,16 @@ public:
     // The database file used when a "database" option names only a folder.
     static constexpr const char* kSubstituteDatabase = "Super_Vorel.mdb";
 
-    // workingFolder ends with a separator.  Fatal errors go to fatalErrors;
-    // other status lines to reporter.
+    // workingFolder ends with a separator.  An invalid option, which the
+    // read passes over, goes to fatalErrors; other status lines to reporter.
     FolderAliasReader(FileAccess& files, Reporter& reporter, TraceLog& trace, WireMessages& fatalErrors,
                       platform::Clock& clock, std::string workingFolder);
 
     // Loads the options of story.work.alias.  Resets the story's alias
     // options first, and the values of routeState that live for one read.
-    // A failure has been reported as a fatal error already (the message is
-    // its text, the detail its cause when there is one); the options read up
-    // to then stay in the story, and the caller fails this alias.
+    // On a failure (the message is its text, the detail its cause when
+    // there is one) the options read up to then stay in the story; the
+    // caller reports it (StoryReports::Refused) and fails this alias.
     Status ReadFolderDat(const CDirOptions& route, RouteStoryState& routeState, CFileData& story);
 
     // The alias file a story of route reads.
@@ -89,7 +89,6 @@ private:
     // A path as the file operations should see it: a relative path hangs off
     // the working folder.
     Location Anchored(const std::string& path) const;
-    Status Fatal(const ReadContext& read, Status failure);
 
     FileAccess& m_files;
     Reporter& m_reporter;

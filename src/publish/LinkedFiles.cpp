@@ -58,8 +58,8 @@ void LinkedFiles::PageInPlace(Publication& publication, const std::vector<Deferr
     purge.Spare(publication.paths.output);
     if (publication.references) {
         for (const ReferenceRecord& record : publication.references->Records()) {
-            purge.KeepLinkedBy(record.output);
-            purge.KeepLinkedBy(record.lowOutput);
+            purge.KeepLinkedBy(record.file.Linked());
+            purge.KeepLinkedBy(record.low.Linked());
         }
     }
     for (const DeferredPurges::Purge& name : dropped) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/RouteStoryState.h"
+#include "publish/ArchiveInHand.h"
 #include "publish/DeferredPurges.h"
 #include "publish/MacroValues.h"
 #include "publish/StoryDriver.h"
@@ -54,6 +55,8 @@ struct Publication {
     // What the fill let go of (files old page content linked to), removed
     // once the new page is in place.
     DeferredPurges droppedLinks{};
+    // What the archive holds for it (its database, rows and their record).
+    ArchiveInHand archive{};
 
     // The story text the steps and the templates read.
     CFileString& StoryText() { return storyCopy ? static_cast<CFileString&>(storyCopy->File()) : submission.openStory; }

@@ -17,10 +17,13 @@ namespace pv {
 class StoryArchive {
 public:
     virtual ~StoryArchive() = default;
-    // Reads the alias's options into the story (the alias reader), fills
-    // the archive folders, the story's storage folder (story.work.storagePath,
-    // ending in a separator) and the template folder when the alias names
-    // none.  A failure has been reported.
+    // Reads the alias's options into the story (the alias reader).  The
+    // caller reports a failure (StoryReports::Refused).
+    virtual Status ReadAlias(Publication&) { return Status::OK(); }
+    // Once the options are read: fills the archive folders, the story's
+    // storage folder (story.work.storagePath, ending in a separator) and the
+    // template folder when the alias names none.  The caller reports a
+    // failure.
     virtual Status PrepareArchive(Publication& publication) = 0;
     // The story's row, once its page is in place.
     virtual Status WriteStoryRow(Publication& publication) = 0;
@@ -32,13 +35,14 @@ public:
     // Before the page goes live: takes the archive database's write lock
     // (waiting while another program holds the database) and adds the rows
     // written so far, which are kept where they survive a commit that fails
-    // or never comes.  A failure (reported) fails the publication while
-    // nothing of it is live.
+    // or never comes.  A failure (the caller reports it) fails the
+    // publication while nothing of it is live.
     virtual Status StageRows(Publication&) { return Status::OK(); }
     // The page is live: the rows are stored, all or none.  When the database
     // refuses them now they are kept and stored at the next publication into
-    // it (reported): the publication stands.  A failure only when the rows
-    // were not staged and cannot be (reported).
+    // it: the failure, which says so, is returned, as is one of staging rows
+    // that were not staged yet.  The caller reports it; the publication
+    // stands either way.
     virtual Status Commit(Publication& publication) = 0;
     // Once the page is in place: the archive's index pages link its day.
     virtual void UpdateArchiveIndexes(Publication&) {}

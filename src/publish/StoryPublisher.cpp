@@ -93,8 +93,8 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
         m_context.files,
         {m_options.copyExtensions, m_options.copyPaths, m_options.transferAllLinks, m_context.workingFolder},
         submission.route, story, reports,
-        [this, &publication](std::string& path, bool& created) {
-            return m_components.attachments.TransferAttachedFile(publication, path, &created);
+        [this, &publication](const Location& source, bool& created) {
+            return m_components.attachments.TransferAttachedFile(publication, source, &created);
         });
     publication.references = &references;
     values.linkLines = &references;
@@ -114,7 +114,9 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
 Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     CFileData& story = publication.Story();
     story.ResetOptions();
-    if (Status prepared = m_components.archive.PrepareArchive(publication); !prepared.ok()) return prepared;
+    if (Status read = m_components.archive.ReadAlias(publication); !read.ok()) return publication.reports.Refused(read);
+    if (Status prepared = m_components.archive.PrepareArchive(publication); !prepared.ok())
+        return Failed(publication, prepared);
     if (Status storage = PrepareStorage(publication); !storage.ok()) return Failed(publication, storage);
 
     if (story.options.replaceFile || story.options.modifyFile) publication.routeState.uniqueFile = false;
@@ -360,7 +362,7 @@ Status StoryPublisher::WritePage(Publication& publication) {
     // while the page that was there is still in place.
     if (Status staged = StageArchiveRows(publication); !staged.ok()) {
         work.Remove(partial);
-        return staged;
+        return Failed(publication, staged);
     }
     if (const Status placed = PutInPlace(work, partial, paths.work); !placed.ok()) {
         work.Remove(partial);
@@ -376,7 +378,8 @@ Status StoryPublisher::WritePage(Publication& publication) {
     // The page is live: its rows are committed (once its index pages link
     // it, under the database's lock) whatever the steps after it said, or
     // kept until the database takes them.
-    m_components.archive.Commit(publication);
+    if (Status committed = m_components.archive.Commit(publication); !committed.ok())
+        publication.reports.Fatal(committed);
     return after;
 }
 

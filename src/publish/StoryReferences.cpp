@@ -136,10 +136,10 @@ ReferenceRecord* StoryReferences::FindOrAdd(std::string_view name) {
         m_reports.Log("The linked file " + ShownPath(name) + " is not a usable path; it is not copied.");
         return &record;
     }
-    if (Exists(names.high)) record.path = names.high;
-    else if (Exists(names.key)) record.path = names.key;
-    if (Exists(names.low)) record.lowPath = names.low;
-    if (record.path.empty())
+    if (std::optional<Location> high = Existing(names.high)) record.file = {names.high, *high};
+    else if (std::optional<Location> key = Existing(names.key)) record.file = {names.key, *key};
+    if (std::optional<Location> low = Existing(names.low)) record.low = {names.low, *low};
+    if (record.file.path.empty())
         m_reports.Log("The linked file " + ShownPath(name) +
                       " does not exist; the page links it as the story names it.");
     Classify(record, name);
@@ -177,49 +177,58 @@ void StoryReferences::SetCredentials(CFTPFile& file) const {
     file.SetCredentials(m_story.options.userId, m_story.options.password);
 }
 
-bool StoryReferences::Exists(const std::string& name) {
-    CFTPFile file(m_files);
-    SetCredentials(file);
-    return file.ExistState(Location::Parse(Anchored(name))) == platform::Existence::present;
+std::optional<Location> StoryReferences::Existing(const std::string& name) {
+    const Location file = Location::Parse(Anchored(name));
+    if (!Exists(file)) return std::nullopt;
+    return file;
 }
 
-void StoryReferences::Transfer(ReferenceRecord& record, bool low) {
-    const std::string& source = low ? record.lowPath : record.path;
-    std::string& output = low ? record.lowOutput : record.output;
-    (low ? record.lowTransferTried : record.transferTried) = true;
-    std::string path = source;
+bool StoryReferences::Exists(const Location& file) {
+    CFTPFile probe(m_files);
+    SetCredentials(probe);
+    return probe.ExistState(file) == platform::Existence::present;
+}
+
+void StoryReferences::Transfer(ReferenceFile& file) {
+    file.transferTried = true;
     bool created = false;
-    const bool transferred = m_transfer && m_transfer(path, created);
-    AssignLinkLine(source);
-    output = transferred ? path : source;
-    (low ? record.lowMadeHere : record.madeHere) = transferred && created;
+    const std::optional<Location> copied = m_transfer ? m_transfer(file.at, created) : std::nullopt;
+    AssignLinkLine(file.path);
+    file.copy = copied ? *copied : Location();
+    file.looked = true;
+    file.madeHere = copied && created;
 }
 
 std::string StoryReferences::Output(std::string_view name) {
     ReferenceRecord* record = FindOrAdd(name);
     if (!record) return {};
-    if (!record->notCopied && !record->path.empty() && record->output.empty() && !record->transferTried)
-        Transfer(*record, false);
-    if (record->path.empty()) record->path = record->output = std::string(name);
-    if (record->output.empty()) record->output = record->path;
-    ReadHeader(record->path);
-    return record->output == record->path ? SourceLinkForm(record->output) : LinkForm(record->output);
+    ReferenceFile& file = record->file;
+    if (!record->notCopied && !file.path.empty() && !file.looked && !file.transferTried) Transfer(file);
+    if (file.path.empty()) {
+        file.path = std::string(name);
+        file.at = Location::Parse(Anchored(file.path));
+    }
+    return LinkOf(file);
 }
 
 std::string StoryReferences::LowOutput(std::string_view name) {
     ReferenceRecord* record = FindOrAdd(name);
     if (!record) return {};
-    if (!record->notCopied && !record->lowPath.empty() && record->lowOutput.empty() && !record->lowTransferTried)
-        Transfer(*record, true);
-    if (record->lowOutput.empty()) record->lowOutput = record->lowPath;
-    if (!record->lowPath.empty()) ReadHeader(record->lowPath);
-    return record->lowOutput == record->lowPath ? SourceLinkForm(record->lowOutput) : LinkForm(record->lowOutput);
+    ReferenceFile& low = record->low;
+    if (!record->notCopied && !low.path.empty() && !low.looked && !low.transferTried) Transfer(low);
+    return LinkOf(low);
 }
 
-void StoryReferences::ReadHeader(const std::string& path) {
-    const Location where = Location::Parse(Anchored(path));
-    if (!where.Problem().ok() || where.IsFtp()) return;
-    m_header.ReadHeader(where.Path());
+// The file's link text; the attachment header then describes the file.
+std::string StoryReferences::LinkOf(ReferenceFile& file) {
+    file.looked = true;
+    if (!file.path.empty()) ReadHeader(file.at);
+    return file.copy.Empty() ? SourceLinkForm(file.path) : LinkForm(file.copy.Display());
+}
+
+void StoryReferences::ReadHeader(const Location& file) {
+    if (!file.Problem().ok() || file.IsFtp()) return;
+    m_header.ReadHeader(file.Path());
 }
 
 void StoryReferences::TransferAll(CFileString& storyText) {
@@ -227,10 +236,10 @@ void StoryReferences::TransferAll(CFileString& storyText) {
     for (std::string line; storyText.ReadLine(line);) {
         for (const std::string& name : ReferencesOn(line)) {
             ReferenceRecord* record = FindOrAdd(name);
-            if (!record || record->notCopied || record->path.empty() || !record->output.empty() ||
-                record->transferTried)
+            if (!record || record->notCopied || record->file.path.empty() || record->file.looked ||
+                record->file.transferTried)
                 continue;
-            Transfer(*record, false);
+            Transfer(record->file);
         }
     }
 }
@@ -265,34 +274,38 @@ void StoryReferences::NoteAudioRow(std::string_view linkedFilename) {
 void StoryReferences::WithdrawCopies(std::string_view name) {
     ReferenceRecord* record = Find(name);
     if (!record) return;
-    Withdraw(record->output, record->madeHere, record->path);
-    Withdraw(record->lowOutput, record->lowMadeHere, record->lowPath);
+    Withdraw(record->file);
+    Withdraw(record->low);
 }
 
 void StoryReferences::NoteLinkWritten(std::string_view name) {
     const ReferenceRecord* record = Find(name);
     if (!record) return;
-    if (!record->output.empty() && record->output != record->path) m_linkedCopies.push_back(record->output);
-    if (!record->lowOutput.empty() && record->lowOutput != record->lowPath) m_linkedCopies.push_back(record->lowOutput);
+    if (!record->file.copy.Empty()) m_linkedCopies.push_back(record->file.copy);
+    if (!record->low.copy.Empty()) m_linkedCopies.push_back(record->low.copy);
 }
 
 void StoryReferences::WithdrawAllCopies() {
     if (m_copiesKept) return;
     for (ReferenceRecord& record : m_records) {
-        Withdraw(record.output, record.madeHere, record.path);
-        Withdraw(record.lowOutput, record.lowMadeHere, record.lowPath);
+        Withdraw(record.file);
+        Withdraw(record.low);
     }
 }
 
-void StoryReferences::Withdraw(std::string& output, bool& madeHere, const std::string& source) {
-    if (!madeHere || output == source || !Exists(source)) return;
-    CFTPFile file(m_files);
-    SetCredentials(file);
-    const Location copy = Location::Parse(output);
-    if (file.Remove(copy) != 0)
-        m_reports.Log("Cannot delete " + copy.Display() + ". " + file.ErrorText());
-    madeHere = false;
-    output = source;
+void StoryReferences::Withdraw(ReferenceFile& file) {
+    if (!file.madeHere || file.copy.Empty() || !Exists(file.at)) return;
+    CFTPFile remover(m_files);
+    SetCredentials(remover);
+    if (remover.Remove(file.copy) != 0)
+        m_reports.Log("Cannot delete " + file.copy.Display() + ". " + remover.ErrorText());
+    file.madeHere = false;
+    file.copy = Location();
+}
+
+std::string ReferenceFile::Linked() const {
+    if (!looked) return {};
+    return copy.Empty() ? path : copy.Display();
 }
 
 }  // namespace pv

@@ -26,6 +26,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,19 +58,29 @@ ReferenceNames SplitReference(std::string_view name);
 // drive ("C:") or scheme ("http://").
 std::string LinkForm(std::string_view path);
 
+// One of a reference's files: its own (the high-quality one, else the
+// key's) or its low-quality one.
+struct ReferenceFile {
+    std::string path{};  // as the story names it; empty when no such file exists
+    Location at{};       // path as parsed where the reference was read (relative: off the working folder)
+    // Where this publication copied the file; empty: it is linked where it is.
+    Location copy{};
+    bool looked = false;  // its link was asked for
+    bool transferTried = false;
+    // The copy is a new file this publication made (not over a file of
+    // that name that was there before).
+    bool madeHere = false;
+
+    // What its link names: the copy, else the file where it is; empty
+    // before its link was asked for.
+    std::string Linked() const;
+};
+
 struct ReferenceRecord {
     std::string key;
-    std::string path;
-    std::string output;
-    std::string lowPath;
-    std::string lowOutput;
+    ReferenceFile file;
+    ReferenceFile low;
     bool notCopied = false;
-    bool transferTried = false;
-    bool lowTransferTried = false;
-    // The output is a copy this publication made, as a new file (not over a
-    // file of that name that was there before).
-    bool madeHere = false;
-    bool lowMadeHere = false;
 };
 
 struct ReferenceSettings {
@@ -87,10 +98,10 @@ struct AudioRowNote {
 
 class StoryReferences final : public LinkLineFiles {
 public:
-    // Transfers one file for the publication; on success the path becomes
-    // where the file went, and created says whether that is a new file.
+    // Transfers one file for the publication: where it went, and created
+    // says whether that is a new file; nothing when it was not transferred.
     // Empty: nothing is ever transferred.
-    using TransferFile = std::function<bool(std::string& path, bool& created)>;
+    using TransferFile = std::function<std::optional<Location>(const Location& source, bool& created)>;
 
     // route, story and reports are kept by reference: the alias options are
     // read when they are needed, after the alias file was read.
@@ -143,17 +154,19 @@ public:
     // A link template wrote the link of the reference: its copies (the
     // files transferred for it) are noted, in the order written.
     void NoteLinkWritten(std::string_view name);
-    // Every copy noted so far, where it went (credentials kept); a copy
-    // linked twice is there twice.
-    const std::vector<std::string>& LinkedCopies() const { return m_linkedCopies; }
+    // Every copy noted so far, where it went; a copy linked twice is there
+    // twice.
+    const std::vector<Location>& LinkedCopies() const { return m_linkedCopies; }
 
 private:
     void Classify(ReferenceRecord& record, std::string_view name);
     bool InCopyPath(std::string_view name) const;
-    bool Exists(const std::string& name);
-    void Transfer(ReferenceRecord& record, bool low);
-    void ReadHeader(const std::string& path);
-    void Withdraw(std::string& output, bool& madeHere, const std::string& source);
+    std::optional<Location> Existing(const std::string& name);
+    bool Exists(const Location& file);
+    void Transfer(ReferenceFile& file);
+    std::string LinkOf(ReferenceFile& file);
+    void ReadHeader(const Location& file);
+    void Withdraw(ReferenceFile& file);
     std::string Anchored(const std::string& name) const;
     void SetCredentials(CFTPFile& file) const;
 
@@ -168,7 +181,7 @@ private:
     CAudioFileHeader m_header;
     std::vector<AudioRowNote> m_audioRows;
     std::set<std::string> m_audioRowKeys;
-    std::vector<std::string> m_linkedCopies;
+    std::vector<Location> m_linkedCopies;
     bool m_copiesKept = false;
 };
 

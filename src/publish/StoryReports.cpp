@@ -19,6 +19,12 @@ Status StoryReports::Failed(const std::string& alias, const Status& failure) {
     return failure;
 }
 
+Status StoryReports::Refused(const Status& failure) {
+    Fatal(failure.message());
+    if (!failure.detail().empty()) m_reporter.Status(failure.detail(), true);
+    return failure;
+}
+
 void StoryReports::Note(const std::string& text) { m_reporter.Status(text, false); }
 void StoryReports::Log(const std::string& text) { m_reporter.Status(text, true); }
 

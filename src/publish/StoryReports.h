@@ -24,6 +24,10 @@ public:
     // the fatal report of the failure, as the alias's own event.  Returns
     // the failure.
     Status Failed(const std::string& alias, const Status& failure);
+    // The report of the alias's options refused: the fatal report of the
+    // failure's message, and its detail as a status line of its own (with
+    // the status log).  Returns the failure.
+    Status Refused(const Status& failure);
     void Note(const std::string& text);
     // A status line that also goes to the status log.
     void Log(const std::string& text);

@@ -66,6 +66,11 @@ protected:
         return child.Wait(120s);
     }
     std::string Output() const { return test::ReadWholeFile(scratch / "out.txt"); }
+    static int Occurrences(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+        return count;
+    }
     std::string Database() const { return work / "archive/News.mdb"; }
     std::string Rows(const std::string& sql) const { return test::SqliteRows(Database(), sql); }
 
@@ -121,6 +126,8 @@ TEST_F(ArchiveRun, AStoryTheDatabaseCannotTakeNeverGoesLiveAndIsPublishedOnceLat
         EXPECT_TRUE(path.ends_with("ID.dat") || path.ends_with(".wav")) << path << "\n" << Output();
     EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\"; SELECT count(*) FROM \"Audio\""), "0\n0\n");
     EXPECT_NE(Output().find("attempt to write a readonly database"), std::string::npos) << Output();
+    // The failure is reported once, by the step that decides what it means.
+    EXPECT_EQ(Occurrences(Output(), "FATAL ERROR!!!"), 1) << Output();
     // The newsroom releases the story it held.
     if (fs::exists(work / "in/OnHold/vote.txt")) fs::rename(work / "in/OnHold/vote.txt", work / "in/vote.txt");
     ASSERT_TRUE(fs::exists(work / "in/vote.txt")) << Output();

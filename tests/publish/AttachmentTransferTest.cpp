@@ -85,9 +85,10 @@ public:
         MacroValues values;
         Publication publication{submission, state, reports, output, values, {}};
         publication.paths.storage = Location::Parse(dir.Folder() + "Pages/");
-        const bool transferred = attachments.TransferAttachedFile(publication, path);
+        const std::optional<Location> copy = attachments.TransferAttachedFile(publication, Location::Parse(path));
         prepended.CopyValues(publication.prependedAudio);
-        return transferred;
+        if (copy) path = copy->WithCredentials();
+        return copy.has_value();
     }
 
     std::set<std::string> Names(const std::string& folder) const {
@@ -247,12 +248,6 @@ TEST_F(AttachmentTransferTest, TransferCases) {
              t.state.linkOutputPath = t.dir.Folder() + "Links/";
          },
          "W:\\Audio\\cut.wav", true, {}},
-        {"a relative name hangs off the working folder",
-         [](T& t) {
-             t.story.options.useOriginalFilename = true;
-             test::WriteWholeFile(t.dir / "Pressvane/local.wav", Cut());
-         },
-         "Pressvane/local.wav", true, {"local.wav"}},
         {"a missing file is said and not linked",
          [](T& t) { t.story.options.useOriginalFilename = true; },
          "W:\\Audio\\absent.wav", false, {}, "Unable to transfer attached file absent.wav to Web."},

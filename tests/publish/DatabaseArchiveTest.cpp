@@ -76,8 +76,22 @@ protected:
     Status Prepare(const std::string& line, const std::string& alias = "News") {
         WriteCentral({line});
         story.work.alias = alias;
-        return archive.PrepareArchive(publication);
+        return PrepareWith(archive);
     }
+    // The archive's steps as the publish driver takes them, reporting a
+    // failure as it does.
+    Status PrepareWith(DatabaseArchive& steps) {
+        if (Status read = steps.ReadAlias(publication); !read.ok()) return reports.Refused(read);
+        return Failed(steps.PrepareArchive(publication));
+    }
+    Status Stage(DatabaseArchive& steps) { return Failed(steps.StageRows(publication)); }
+    // The publication stands whatever the commit says.
+    Status Commit(DatabaseArchive& steps) {
+        const Status committed = steps.Commit(publication);
+        if (!committed.ok()) reports.Fatal(committed);
+        return committed;
+    }
+    Status Failed(const Status& status) { return status.ok() ? status : reports.Failed(story.work.alias, status); }
     std::string Database() const { return OnDriveD("Archive/news.mdb"); }
     std::string Rows(const std::string& sql) const { return test::SqliteRows(Database(), sql); }
     // A database made from the master beforehand, with sql run on it.
@@ -356,7 +370,7 @@ TEST_F(DatabaseArchiveTest, ADatabaseErrorIsShownOnStatusLines) {
         ASSERT_EQ(status.ok(), c.prepared) << reporter.AllText();
         if (status.ok()) {
             ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-            status = archive.Commit(publication);
+            status = Commit(archive);
             EXPECT_FALSE(status.ok());
         }
         archive.Close(publication);
@@ -398,7 +412,7 @@ TEST_F(DatabaseArchiveTest, AnExistingDatabaseIsUsedAsItIs) {
          "INSERT INTO \"Audio\" (\"TextID\", \"LinkedFilename\") VALUES (57, 'older.mp3');");
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
     archive.Close(publication);
     EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\" FROM \"Text\" ORDER BY \"ID\""),
               "41|Older story\n58|Council vote\n");
@@ -424,7 +438,7 @@ TEST_F(DatabaseArchiveTest, TheStoryRowHoldsTheStoryAsWritten) {
     descriptor.m_strKeywords = "vote; 'council' -- budget";
     values.outputFilename = "00041_vote.htm";
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
     archive.Close(publication);
 
     EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\", \"Category\", \"Whom\", \"Writer\", \"CreationDate\", "
@@ -447,7 +461,7 @@ TEST_F(DatabaseArchiveTest, ADateThatIsNoDateStaysEmpty) {
     story.work.fileDate = "0/0/0";
     reporter.Clear();
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
     archive.Close(publication);
     EXPECT_EQ(Rows("SELECT \"CreationDate\", \"ModificationDate\", \"CreationTime\" FROM \"Text\""), "NULL|NULL|NULL\n");
     EXPECT_EQ(OtherLines(),
@@ -474,7 +488,7 @@ TEST_F(DatabaseArchiveTest, APublicationsRowsShareOneTextIdAndWaitForTheCommit) 
     ASSERT_TRUE(archive.WriteAudioRow(publication, "00043_cut.mp3", cut).ok());
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
     EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\"; SELECT count(*) FROM \"Audio\""), "0\n0\n");
-    ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
     archive.Close(publication);
 
     EXPECT_EQ(Rows("SELECT \"TextID\", \"LinkedFilename\", \"Description\", \"OutCue\", \"LastPlayed\", "
@@ -497,7 +511,7 @@ TEST_F(DatabaseArchiveTest, APublicationsRowsShareOneTextIdAndWaitForTheCommit) 
     // The next publication.
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
     archive.Close(publication);
     EXPECT_EQ(Rows("SELECT \"TextID\" FROM \"Text\" ORDER BY \"ID\""), "1\n2\n");
 }
@@ -523,21 +537,21 @@ TEST_F(DatabaseArchiveTest, AnotherProgramThatHoldsTheDatabaseFailsTheStagingNot
     {
         reporter.Clear();
         story.work.alias = "News";
-        ASSERT_TRUE(waiting.PrepareArchive(publication).ok()) << reporter.AllText();
+        ASSERT_TRUE(PrepareWith(waiting).ok()) << reporter.AllText();
         ASSERT_TRUE(waiting.WriteStoryRow(publication).ok());
         test::DatabaseReader other(Database());
         ASSERT_TRUE(other.Holding());
-        EXPECT_FALSE(waiting.StageRows(publication).ok());
+        EXPECT_FALSE(Stage(waiting).ok());
         waiting.Close(publication);
         ASSERT_EQ(Fatals().size(), 1u) << reporter.AllText();
         EXPECT_EQ(Fatals().front(), "Could not open the Table Text\nD:\\Archive\\news.mdb: database is locked");
         EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
     }
     EXPECT_EQ(Rows("SELECT count(*) FROM \"Text\""), "0\n");
-    ASSERT_TRUE(waiting.PrepareArchive(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(PrepareWith(waiting).ok()) << reporter.AllText();
     ASSERT_TRUE(waiting.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(waiting.StageRows(publication).ok()) << reporter.AllText();
-    ASSERT_TRUE(waiting.Commit(publication).ok());
+    ASSERT_TRUE(Stage(waiting).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(waiting).ok());
     waiting.Close(publication);
     EXPECT_EQ(Rows("SELECT \"TextID\", \"Slug\" FROM \"Text\""), "1|Council vote\n");
     EXPECT_TRUE(Kept(Entries(OnDriveD("Archive"))).empty());
@@ -552,7 +566,7 @@ TEST_F(DatabaseArchiveTest, RowsTheDatabaseRefusesAfterThePageWentLiveAreStoredN
     values.outputFilename = "00001_first.htm";
     descriptor.m_strKeywords = std::string(64 * 1024, 'k');  // rows that make the file grow
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.StageRows(publication).ok()) << reporter.AllText();
+    ASSERT_TRUE(Stage(archive).ok()) << reporter.AllText();
     ASSERT_EQ(Kept(Entries(OnDriveD("Archive"))).size(), 1u);
     reporter.Clear();
     {
@@ -562,7 +576,7 @@ TEST_F(DatabaseArchiveTest, RowsTheDatabaseRefusesAfterThePageWentLiveAreStoredN
         rlimit limit = before;
         limit.rlim_cur = static_cast<rlim_t>(fs::file_size(Database()));
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        EXPECT_TRUE(archive.Commit(publication).ok());
+        EXPECT_FALSE(Commit(archive).ok());  // said; the publication stands
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previous);
     }
@@ -583,8 +597,8 @@ TEST_F(DatabaseArchiveTest, RowsTheDatabaseRefusesAfterThePageWentLiveAreStoredN
     values.outputFilename = "00002_second.htm";
     descriptor.m_strKeywords = "second";
     ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-    ASSERT_TRUE(archive.StageRows(publication).ok()) << reporter.AllText();
-    ASSERT_TRUE(archive.Commit(publication).ok());
+    ASSERT_TRUE(Stage(archive).ok()) << reporter.AllText();
+    ASSERT_TRUE(Commit(archive).ok());
     archive.Close(publication);
     EXPECT_EQ(Rows("SELECT \"TextID\", \"TextFilename\", length(\"Keywords\") FROM \"Text\" ORDER BY \"ID\""),
               "1|00001_first.htm|65536\n2|00002_second.htm|6\n");
@@ -624,20 +638,22 @@ TEST_F(DatabaseArchiveTest, RowsACrashLeftWaitingAreStoredWhenTheirPageIsLive) {
             auto first = std::make_unique<DatabaseArchive>(reader, crashing, indexes, access, clock, WorkingFolder());
             story.work.alias = "News";
             WriteCentral({kLine});
-            ASSERT_TRUE(first->PrepareArchive(publication).ok()) << reporter.AllText();
+            ASSERT_TRUE(PrepareWith(*first).ok()) << reporter.AllText();
             values.outputFilename = "00001_crash.htm";
             publication.paths.output = Location::Parse(page);
             ASSERT_TRUE(first->WriteStoryRow(publication).ok());
-            ASSERT_TRUE(first->StageRows(publication).ok()) << reporter.AllText();
+            ASSERT_TRUE(Stage(*first).ok()) << reporter.AllText();
             if (c.committed) {
                 // The commit went through; the crash came before the record went.
                 const std::vector<std::string> kept = Kept(Entries(OnDriveD("Archive")));
                 ASSERT_EQ(kept.size(), 1u);
                 const std::string saved = test::ReadWholeFile(OnDriveD("Archive/" + kept.front()));
-                ASSERT_TRUE(first->Commit(publication).ok());
+                ASSERT_TRUE(Commit(*first).ok());
                 test::WriteWholeFile(OnDriveD("Archive/" + kept.front()), saved);
             }
-            first.reset();  // no Close: the process is gone
+            // No Close: the process is gone, and its connection with it.
+            publication.archive = {};
+            first.reset();
         }
         ASSERT_EQ(Kept(Entries(OnDriveD("Archive"))).size(), 1u);
         reporter.Clear();
@@ -645,7 +661,7 @@ TEST_F(DatabaseArchiveTest, RowsACrashLeftWaitingAreStoredWhenTheirPageIsLive) {
         ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
         values.outputFilename = "00002_next.htm";
         ASSERT_TRUE(archive.WriteStoryRow(publication).ok());
-        ASSERT_TRUE(archive.Commit(publication).ok()) << reporter.AllText();
+        ASSERT_TRUE(Commit(archive).ok()) << reporter.AllText();
         archive.Close(publication);
         EXPECT_EQ(Rows("SELECT \"TextID\", \"TextFilename\" FROM \"Text\" ORDER BY \"TextID\""), c.rows);
         const std::vector<std::string> lines = OtherLines();

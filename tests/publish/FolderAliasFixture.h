@@ -16,6 +16,7 @@
 #include "notify/WireMessages.h"
 #include "platform/HostEnvironment.h"
 #include "publish/FolderAliasReader.h"
+#include "publish/StoryReports.h"
 #include "support/FakeClock.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
@@ -70,9 +71,13 @@ protected:
         WriteWholeFile(dir / "in/Pressvane/DBFolder.dat", Lines(lines));
     }
 
+    // Reads the alias's options and reports a refusal as the publish
+    // driver does.
     Status Read(const std::string& alias) {
         story.work.alias = alias;
-        return reader.ReadFolderDat(route, state, story);
+        const Status read = reader.ReadFolderDat(route, state, story);
+        if (!read.ok()) StoryReports(wire, reporter, route, story.work.slug).Refused(read);
+        return read;
     }
     // The central file holds just this line; the story is published under News.
     Status ReadLine(const std::string& line) {
@@ -80,11 +85,15 @@ protected:
         return Read("News");
     }
 
-    // The texts of the fatal errors reported so far.
+    // The texts of the fatal errors reported so far, an alias's failure
+    // among them (its message, then its detail on the next line).
     std::vector<std::string> Fatals() const {
         std::vector<std::string> fatals;
-        for (const ProgressEvent& event : reporter.Events())
+        for (const ProgressEvent& event : reporter.Events()) {
             if (const auto* fatal = std::get_if<FatalError>(&event)) fatals.push_back(fatal->text);
+            if (const auto* failed = std::get_if<AliasFailed>(&event))
+                fatals.push_back(failed->detail.empty() ? failed->message : failed->message + "\n" + failed->detail);
+        }
         return fatals;
     }
     // The status lines reported so far in finished words; each also went to

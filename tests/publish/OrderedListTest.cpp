@@ -45,9 +45,9 @@ protected:
         test::WriteWholeFile(dir / "story.txt", "TQ32_SCRIPT1\r\nFILESLUG:" + slug + "\r\n[cuts/" + slug + ".wav]\r\n");
         // A copy into Pages/ under the cut's own name (not made: only its
         // name matters here).
-        const auto copy = [this](std::string& path, bool& created) {
-            path = dir.Folder() + "Pages/" + Location::Parse(path).Name();
-            return created = true;
+        const auto copy = [this](const Location& source, bool& created) -> std::optional<Location> {
+            created = true;
+            return Location::Parse(dir.Folder() + "Pages/" + source.Name());
         };
         StoryReferences copies(access, settings, route, story, referenceReports, copy);
         CFTPFile storyText(access);

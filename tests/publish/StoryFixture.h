@@ -58,9 +58,11 @@ protected:
 
     // A new publication's references, with the settings as they are now.
     void MakeReferences() {
-        const auto transfer = [this](std::string& path, bool& created) {
-            created = !std::filesystem::exists(dir.Path() / "Pages" / Location::Parse(path).Name());
-            return Transfer(path);
+        const auto transfer = [this](const Location& source, bool& created) -> std::optional<Location> {
+            created = !std::filesystem::exists(dir.Path() / "Pages" / source.Name());
+            std::string path = source.Written();
+            if (!Transfer(path)) return std::nullopt;
+            return Location::Parse(path);
         };
         references = std::make_unique<StoryReferences>(access, settings, route, story, reports, transfer);
         values.audio = &references->AttachmentHeader();

@@ -167,6 +167,15 @@ TEST_F(References, TheScanTransfersEachFileOnce) {
     EXPECT_EQ(transfers, (std::vector<std::string>{"W:\\Audio\\a.wav", "W:\\Pictures\\b.jpg"}));
 }
 
+// A relative name hangs off the working folder: that file is the one
+// transferred.
+TEST_F(References, ARelativeNameIsTheWorkingFoldersFile) {
+    Put("work/Pressvane/In/local.wav", "local");
+    EXPECT_EQ(references->Output("Pressvane/In/local.wav"), dir.Folder() + "Pages/local.wav");
+    EXPECT_EQ(transfers, std::vector<std::string>{WorkingFolder() + "Pressvane/In/local.wav"});
+    EXPECT_EQ(test::ReadWholeFile(dir / "Pages/local.wav"), "local");
+}
+
 // Every transfer fills the first free slot whose list holds its extension:
 // Line1 wav and mp3, Line2 jpg, Line3 wav.
 TEST_F(References, LinkLinesTakeTheFirstFileOfTheirKind) {
