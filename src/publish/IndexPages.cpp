@@ -236,7 +236,10 @@ bool IndexPages::WriteReplacement(Update& update, const std::string& text) {
     if (!target.Open(update.privateTemp, kWriteMode))
         return Fail(update, "Can't open index file " + update.page.Display() + ".");
     const bool written = target.Write(text.data(), static_cast<int64_t>(text.size()));
-    if (!target.Close() || !written) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
+    // A page on this host is on disk before it takes the page's name (a
+    // server keeps its own).
+    const bool flushed = written && (update.page.IsFtp() || target.SyncData());
+    if (!target.Close() || !flushed) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
     return true;
 }
 
@@ -244,7 +247,9 @@ bool IndexPages::PutInPlace(Update& update) {
     CFTPFile file(m_files);
     const std::string renameFailed = "Could not rename the temp file to the index file " + update.page.Display();
     if (!update.page.IsFtp()) {
-        if (file.MoveLocalFile(update.privateTemp, update.page, true)) return true;
+        // One rename over the old page, then the folder's flush, so that the
+        // new name survives a power cut.
+        if (file.Rename(update.privateTemp, update.page, true) == 0 && file.SyncFolderOf(update.page)) return true;
         return Fail(update, renameFailed);
     }
     file.Remove(update.leftover);
