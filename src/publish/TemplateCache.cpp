@@ -1,6 +1,6 @@
 #include "publish/TemplateCache.h"
 
-#include <vector>
+#include <memory>
 
 #include "transport/FtpFile.h"
 
@@ -39,8 +39,9 @@ TemplateCache::Template TemplateCache::ReadFile(const Location& where) {
     CFTPFile file(m_files);
     if (!file.Open(where, kTemplateReadMode)) return {};
     auto bytes = std::make_shared<std::string>();
-    std::vector<char> chunk(kReadChunk);
-    for (int64_t got; (got = file.Read(chunk.data(), kReadChunk)) > 0;) bytes->append(chunk.data(), static_cast<size_t>(got));
+    if (const int64_t length = file.GetLength(); length > 0) bytes->reserve(static_cast<size_t>(length));
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    for (int64_t got; (got = file.Read(chunk.get(), kReadChunk)) > 0;) bytes->append(chunk.get(), static_cast<size_t>(got));
     if (file.ReadFailed()) {
         file.Close();
         return {ReadResult::cannotRead, nullptr};
