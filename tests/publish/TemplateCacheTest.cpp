@@ -20,7 +20,7 @@ namespace pv::test {
 namespace {
 
 class TemplateCacheTest : public ::testing::Test {
-protected:
+public:  // the cases below change the file through the fixture
     std::string Read(TemplateCache& cache) {
         const TemplateCache::Template read = cache.Read(Location::Parse(path));
         return read.result == TemplateCache::ReadResult::ok ? *read.bytes : "<" + std::to_string(int(read.result)) + ">";
