@@ -26,6 +26,7 @@
 #include "publish/StoryPublisher.h"
 #include "publish/StorySummaryText.h"
 #include "publish/StoryTextBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "relay/FolderLock.h"
 #include "rotation/PlayRotationEngine.h"
@@ -66,6 +67,7 @@ private:
     FolderAliasReader m_aliases;
     OutputSwap m_swap;
     OutputRestoral m_pages;
+    TemplateCache m_templateCache;  // every template read, by path and stamp
     IndexPages m_index;  // the story index and the archive's index pages
     ArchiveStores m_archiveStore;
     DatabaseArchive m_archive;

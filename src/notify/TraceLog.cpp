@@ -13,6 +13,8 @@ using platform::File;
 void TraceLog::Configure(const std::string& fileName, bool traceFtpFile, bool traceFtpClient) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fileName = fileName;
+    m_slot.Close();
+    m_slotName.clear();
     m_sizeLimit = 1000000;
     m_ftpFileName.clear();
     m_ftpClientName.clear();
@@ -75,22 +77,39 @@ void TraceLog::WriteLocked(const std::string& text) {
 
     const std::time_t now = m_clock.NowSeconds();
     const std::string slotFile = SlotFileName(now);
-    ShrinkIfFull(slotFile);
+    if (!OpenSlot(slotFile)) return;
 
     std::tm local{};
     platform::Clock::LocalTime(now, local);
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d: ", local.tm_hour, local.tm_min, local.tm_sec);
-    File file;
-    if (!file.Open(slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend)) return;
-    file.Write(stamp + line);
-    file.Close();
+    m_slot.Write(stamp + line);
+}
+
+// One look at the slot's name tells its size (is it full?) and whether it
+// is still the file held open.
+bool TraceLog::OpenSlot(const std::string& slotFile) {
+    platform::FileStamp stamp;
+    bool present = platform::StampOf(slotFile, stamp) == platform::Existence::present;
+    if (present && stamp.size >= m_sizeLimit) {
+        ShrinkIfFull(slotFile, stamp.size);
+        present = platform::StampOf(slotFile, stamp) == platform::Existence::present;
+    }
+    const bool same = present && m_slot.IsOpen() && m_slotName == slotFile && stamp.device == m_slotStamp.device &&
+                      stamp.inode == m_slotStamp.inode;
+    if (same) return true;
+    m_slot.Close();
+    m_slotName.clear();
+    if (!m_slot.Open(slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
+        return false;
+    if (!platform::StampOf(m_slot, m_slotStamp)) m_slotStamp = {};
+    m_slotName = slotFile;
+    return true;
 }
 
 // A full slot file keeps its first half: copied into name + "2", which then
 // replaces it.  Streams in blocks; the file can be hundreds of megabytes.
-void TraceLog::ShrinkIfFull(const std::string& slotFile) {
-    const int64_t size = platform::FileSize(slotFile);
+void TraceLog::ShrinkIfFull(const std::string& slotFile, int64_t size) {
     if (size < 0 || size < m_sizeLimit) return;
     const std::string halfFile = slotFile + "2";
     File in, out;

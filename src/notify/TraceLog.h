@@ -1,12 +1,17 @@
 #pragma once
-// The developer-level trace log: one file per ten-minute slot of the day,
-// opened, appended and closed for every line so that both threads and other
-// processes always see whole lines.
+// The developer-level trace log: one file per ten-minute slot of the day.
+// Every line is appended whole in one write to the end of the file (opened
+// for appending), so both threads and other processes always see whole
+// lines.  The slot's file stays open from one line to the next; it is opened
+// again for a new slot, and when the file at the slot's name is no longer
+// the one held open (removed, or replaced when it was cut to half its size).
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/FileMode.h"
 
 namespace pv {
 
@@ -36,7 +41,9 @@ public:
 
 private:
     void WriteLocked(const std::string& text);
-    void ShrinkIfFull(const std::string& slotFile);
+    void ShrinkIfFull(const std::string& slotFile, int64_t size);
+    // The slot's file open for appending; false when it cannot be opened.
+    bool OpenSlot(const std::string& slotFile);
 
     platform::Clock& m_clock;
     mutable std::mutex m_mutex;
@@ -45,6 +52,9 @@ private:
     std::string m_ftpClientName;
     int64_t m_sizeLimit = 1000000;
     int m_depth = 0;
+    platform::File m_slot;            // the slot file held open
+    std::string m_slotName;           // its name
+    platform::FileStamp m_slotStamp;  // which file it is (device and inode)
 };
 
 // Frames a traced operation; the end line is written when it goes out of scope.

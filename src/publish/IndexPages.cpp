@@ -6,6 +6,7 @@
 
 #include "platform/Wildcard.h"
 #include "publish/MacroExpander.h"
+#include "publish/TemplateText.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
 
@@ -48,8 +49,9 @@ struct IndexPages::Update {
     std::string linkLine;
 };
 
-IndexPages::IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder)
-    : m_files(files), m_clock(clock), m_templates(files, std::move(workingFolder)) {}
+IndexPages::IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder,
+                       TemplateCache& cache)
+    : m_files(files), m_clock(clock), m_templates(files, std::move(workingFolder)), m_cache(cache) {}
 
 Status IndexPages::AddToStoryIndex(Publication& publication) {
     // The index is a convenience of the storage folder: a failure has been
@@ -126,22 +128,19 @@ bool IndexPages::TakeLeftover(Update& update) {
 // the marker macro written back as the marker it is.
 bool IndexPages::MakeNewPage(Update& update, const std::string& indexTemplate) {
     const Location where = m_templates.LocateLinkTemplate(indexTemplate, update.publication.Options().templateFolder);
-    CFTPFile source(m_files);
-    if (!source.Open(where, kReadMode)) return Fail(update, "Can't open index template file " + where.Display() + ".");
+    const TemplateCache::Template read = m_cache.Read(where);
+    if (!read.bytes) return Fail(update, "Can't open index template file " + where.Display() + ".");
+    TemplateText source(read.bytes);
     for (std::string line; source.ReadLine(line);) {
         std::string page, before, name;
         for (std::optional<bool> macro; (macro = NextMacro(line, before, name));) {
-            if (!*macro) {
-                source.Close();
-                return Fail(update, "Corrupt macro definition in IndexTemplate file " + indexTemplate + ".");
-            }
+            if (!*macro) return Fail(update, "Corrupt macro definition in IndexTemplate file " + indexTemplate + ".");
             page += before;
             page += platform::EqualsIgnoringCase(name, kMarkerName) ? std::string(kOpener) + name + std::string(kCloser)
                                                         : update.macros.Value(name).value_or("");
         }
         update.lines.push_back(page + line);
     }
-    source.Close();
     update.created = true;
     return true;
 }
@@ -150,24 +149,23 @@ bool IndexPages::MakeNewPage(Update& update, const std::string& indexTemplate) {
 // and joined into one.
 bool IndexPages::MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate) {
     const Location where = m_templates.LocateLinkTemplate(linkTemplate, update.publication.Options().templateFolder);
-    CFTPFile source(m_files);
-    if (!source.Open(where, kReadMode))
-        return Fail(update, "Can't open index link template file " + where.Display() + ".");
+    const TemplateCache::Template read = m_cache.Read(where);
+    if (!read.bytes) return Fail(update, "Can't open index link template file " + where.Display() + ".");
+    TemplateText source(read.bytes);
     for (std::string line; source.ReadLine(line);) {
         if (line.compare(0, kCommentLine.size(), kCommentLine) == 0) continue;
         std::string before, name;
         for (std::optional<bool> macro; (macro = NextMacro(line, before, name));) {
             std::optional<std::string> value = *macro ? update.macros.Value(name) : std::nullopt;
-            if (!value) {
-                source.Close();
+            if (!value)
                 return Fail(update, *macro ? "Corrupt macro definition in IndexLinkTemplate file " + linkTemplate + "."
                                            : "Corrupt macro definition in IndexTemplate file " + indexTemplate + ".");
-            }
             update.linkLine += before + *value;
         }
         update.linkLine += line;
     }
-    if (!source.Close()) return Fail(update, "Faile to properly close Template file " + where.Display() + ".");
+    if (read.result == TemplateCache::ReadResult::cannotClose)
+        return Fail(update, "Faile to properly close Template file " + where.Display() + ".");
     return true;
 }
 
@@ -238,7 +236,10 @@ bool IndexPages::WriteReplacement(Update& update, const std::string& text) {
     if (!target.Open(update.privateTemp, kWriteMode))
         return Fail(update, "Can't open index file " + update.page.Display() + ".");
     const bool written = target.Write(text.data(), static_cast<int64_t>(text.size()));
-    if (!target.Close() || !written) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
+    // A page on this host is on disk before it takes the page's name (a
+    // server keeps its own).
+    const bool flushed = written && (update.page.IsFtp() || target.SyncData());
+    if (!target.Close() || !flushed) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
     return true;
 }
 
@@ -246,7 +247,9 @@ bool IndexPages::PutInPlace(Update& update) {
     CFTPFile file(m_files);
     const std::string renameFailed = "Could not rename the temp file to the index file " + update.page.Display();
     if (!update.page.IsFtp()) {
-        if (file.MoveLocalFile(update.privateTemp, update.page, true)) return true;
+        // One rename over the old page, then the folder's flush, so that the
+        // new name survives a power cut.
+        if (file.Rename(update.privateTemp, update.page, true) == 0 && file.SyncFolderOf(update.page)) return true;
         return Fail(update, renameFailed);
     }
     file.Remove(update.leftover);

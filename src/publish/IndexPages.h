@@ -20,6 +20,7 @@
 
 #include "platform/Clock.h"
 #include "publish/IndexPageUpdater.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateFiles.h"
 
 namespace pv {
@@ -33,8 +34,8 @@ public:
     static constexpr const char* kStoryIndexLinkTemplate = "StoryIndexLinkTemplate.htm";
 
     // workingFolder ends with a separator (the stock templates lie in its
-    // "Pressvane\Templates\").
-    IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder);
+    // "Pressvane\Templates\"); templates are read through cache.
+    IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder, TemplateCache& cache);
 
     bool UpdateIndexPage(Publication& publication, const Location& indexPage, const std::string& indexTemplate,
                          const std::string& linkTemplate) override;
@@ -66,6 +67,7 @@ private:
     FileAccess& m_files;
     const platform::Clock& m_clock;
     TemplateFiles m_templates;
+    TemplateCache& m_cache;
 };
 
 }  // namespace pv

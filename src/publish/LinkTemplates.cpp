@@ -14,7 +14,6 @@ namespace {
 
 using platform::EqualsIgnoringCase;
 
-constexpr unsigned kTemplateReadMode = platform::File::modeRead | platform::File::shareDenyNone;
 constexpr std::string_view kNotCopiedExtension = ".ALT";
 constexpr size_t kLongestType = 4;  // the dot and three letters
 constexpr std::string_view kChars = "LinkedFilename Chars ";
@@ -118,19 +117,22 @@ std::optional<std::string> LinkedFilenameValue(std::string_view name, const Link
 }
 
 bool OpenLinkTemplate::Rewind(const Location& where) {
-    if (m_open && *m_open == where && m_file.IsOpen()) return m_file.SeekToBegin() == 0;
+    if (m_open && *m_open == where && m_text) return m_text->SeekToBegin() == 0;
     Close();
-    if (!m_file.Open(where, kTemplateReadMode)) return false;
+    const TemplateCache::Template read = m_cache.Read(where);
+    if (read.result != TemplateCache::ReadResult::ok) return false;
+    m_text.emplace(read.bytes);
     m_open = where;
     return true;
 }
 
 void OpenLinkTemplate::Close() {
-    if (m_file.IsOpen()) m_file.Close();
+    m_text.reset();
     m_open.reset();
 }
 
-LinkWriter::LinkWriter(FileAccess& files, std::string workingFolder) : m_templates(files, std::move(workingFolder)) {}
+LinkWriter::LinkWriter(FileAccess& files, std::string workingFolder, TemplateCache& cache)
+    : m_templates(files, std::move(workingFolder)), m_cache(cache) {}
 
 // The template of that name where the alias keeps its templates, copied
 // from the template store first when it is missing there.
@@ -164,7 +166,7 @@ bool LinkWriter::WriteLink(TemplateFill& fill, OpenLinkTemplate& open, const std
 
 void LinkWriter::WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const std::string& referenceName) {
     StoryReferences& references = fill.references;
-    CFTPFile& file = open.File();
+    CFileString& file = open.File();
     const Location& shown = open.Where();
     ConditionalSections conditions(fill.story.templateState, fill.reports);
     const auto write = [&](std::string_view text) {

@@ -28,9 +28,10 @@
 #include <string_view>
 
 #include "publish/TemplateBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateFiles.h"
+#include "publish/TemplateText.h"
 #include "transport/FileAccess.h"
-#include "transport/FtpFile.h"
 #include "transport/Location.h"
 
 namespace pv {
@@ -77,31 +78,33 @@ struct LinkedFile {
 // from it included.  The Chars forms show the text as it is.
 std::optional<std::string> LinkedFilenameValue(std::string_view name, const LinkedFile& file);
 
-// The link template a Story block has open: it stays open from one
+// The link template a Story block has open: it stays at hand from one
 // reference to the next while they use the same template.
 class OpenLinkTemplate {
 public:
-    explicit OpenLinkTemplate(FileAccess& files) : m_file(files) {}
-    ~OpenLinkTemplate() { Close(); }
+    explicit OpenLinkTemplate(TemplateCache& cache) : m_cache(cache) {}
     OpenLinkTemplate(const OpenLinkTemplate&) = delete;
     OpenLinkTemplate& operator=(const OpenLinkTemplate&) = delete;
 
-    // At the start of the template at `where`; false when it cannot be opened.
+    // At the start of the template at `where`; false when it cannot be read.
     bool Rewind(const Location& where);
     void Close();
-    CFTPFile& File() { return m_file; }
+    CFileString& File() { return *m_text; }
     // The template open now (valid after a successful Rewind).
     const Location& Where() const { return *m_open; }
 
 private:
-    CFTPFile m_file;
+    TemplateCache& m_cache;
+    std::optional<TemplateText> m_text;
     std::optional<Location> m_open;
 };
 
 class LinkWriter {
 public:
-    // workingFolder ends with a separator (the template store lies in it).
-    LinkWriter(FileAccess& files, std::string workingFolder);
+    // workingFolder ends with a separator (the template store lies in it);
+    // link templates are read through cache.
+    LinkWriter(FileAccess& files, std::string workingFolder, TemplateCache& cache);
+    TemplateCache& Cache() { return m_cache; }
 
     // Writes the link of one reference into fill.output.  False when no link
     // template could be opened (reported; the error text is in the page).
@@ -114,6 +117,7 @@ private:
     void WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const std::string& referenceName);
 
     TemplateFiles m_templates;
+    TemplateCache& m_cache;
 };
 
 }  // namespace pv

@@ -153,7 +153,7 @@ Status StoryTextBlocks::WriteBody(TemplateFill& fill, const std::string& linkTem
     const bool feed = feedMode || work.feed;
     const std::string lineBreak = LineBreak(work, feed);
     bool conversion = true;
-    OpenLinkTemplate open(m_files);
+    OpenLinkTemplate open(m_links.Cache());
     for (std::string line; story.ReadLine(line);) {
         if (line.empty()) {
             if (work.addSpaceToBlankLines) fill.output.Write(" ");

@@ -1,14 +1,12 @@
 #include "publish/TemplateEngine.h"
 
 #include "publish/TemplateRun.h"
-#include "transport/FtpFile.h"
+#include "publish/TemplateText.h"
 #include "transport/Location.h"
 
 namespace pv {
 
 namespace {
-
-constexpr unsigned kTemplateReadMode = platform::File::modeRead | platform::File::shareDenyNone;
 
 // Counts one open template for as long as it lives.
 class DepthScope {
@@ -24,8 +22,9 @@ private:
 
 }  // namespace
 
-TemplateEngine::TemplateEngine(FileAccess& files, std::string workingFolder, TemplateBlocks blocks)
-    : m_files(files), m_templates(files, std::move(workingFolder)), m_blocks(blocks) {}
+TemplateEngine::TemplateEngine(FileAccess& files, std::string workingFolder, TemplateCache& cache,
+                               TemplateBlocks blocks)
+    : m_templates(files, std::move(workingFolder)), m_cache(cache), m_blocks(blocks) {}
 
 Status TemplateEngine::FillTemplate(TemplateFill& fill, const std::string& textTemplate,
                                     const std::string& linkTemplate) {
@@ -40,18 +39,18 @@ Status TemplateEngine::FillTemplate(TemplateFill& fill, const std::string& textT
     return FillOpenTemplate(fill, where, linkTemplate);
 }
 
+// The template is read whole before its first line is filled: a template
+// cut short by a read error would make a page cut short.
 Status TemplateEngine::FillOpenTemplate(TemplateFill& fill, const Location& where, const std::string& linkTemplate) {
-    CFTPFile file(m_files);
-    if (!file.Open(where, kTemplateReadMode))
+    const TemplateCache::Template read = m_cache.Read(where);
+    if (read.result == TemplateCache::ReadResult::cannotOpen)
         return Status::IoError("Can't open text template file " + where.Display() + ".");
+    if (read.result != TemplateCache::ReadResult::ok)
+        return Status::IoError("Can't read text template file " + where.Display() + ".");
     const Location link = m_templates.LocateLinkTemplate(linkTemplate, fill.story.options.templateFolder);
-    TemplateRun run(TemplateRun::Parts{fill, m_blocks, *this, file, where.Display(), link.WithCredentials()});
-    Status filled = run.FillLines();
-    // A template cut short by a read error would make a page cut short.
-    if (filled.ok() && file.ReadFailed())
-        filled = Status::IoError("Can't read text template file " + where.Display() + ".");
-    file.Close();
-    return filled;
+    TemplateText text(read.bytes);
+    TemplateRun run(TemplateRun::Parts{fill, m_blocks, *this, text, where.Display(), link.WithCredentials()});
+    return run.FillLines();
 }
 
 }  // namespace pv

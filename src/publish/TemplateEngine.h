@@ -28,6 +28,7 @@
 
 #include "platform/Status.h"
 #include "publish/TemplateBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateFiles.h"
 #include "transport/FileAccess.h"
 #include "transport/Location.h"
@@ -39,8 +40,8 @@ public:
     static constexpr int kMaxTemplateDepth = 8;
 
     // workingFolder ends with a separator (stock link templates lie in its
-    // "Pressvane\Templates\").
-    TemplateEngine(FileAccess& files, std::string workingFolder, TemplateBlocks blocks);
+    // "Pressvane\Templates\"); templates are read through cache.
+    TemplateEngine(FileAccess& files, std::string workingFolder, TemplateCache& cache, TemplateBlocks blocks);
 
     // Fills the text template into fill.output.  OK when the template was
     // copied to its end and every block succeeded; a failure has been sent
@@ -51,8 +52,8 @@ public:
 private:
     Status FillOpenTemplate(TemplateFill& fill, const Location& where, const std::string& linkTemplate);
 
-    FileAccess& m_files;
     TemplateFiles m_templates;
+    TemplateCache& m_cache;
     TemplateBlocks m_blocks;
     int m_depth = 0;
 };

@@ -103,6 +103,35 @@ TEST_F(StatusLogs, NothingIsTracedWithoutAFileName) {
     EXPECT_NE(board.DisplayText().find("shown only"), std::string::npos);
 }
 
+// The slot file stays open between lines; a file taken away or put in its
+// place meanwhile gets the next line, as it would if each line opened it.
+TEST_F(StatusLogs, TheNextTraceLineGoesToTheFileNowAtTheSlotName) {
+    const struct {
+        const char* what;
+        void (*change)(const test::TempDir& dir, const std::string& slot);
+        const char* expected;
+    } cases[] = {
+        {"removed", [](const test::TempDir&, const std::string& slot) { std::filesystem::remove(slot); },
+         "14:37:05: two\r\n"},
+        {"replaced",
+         [](const test::TempDir& dir, const std::string& slot) {
+             test::WriteWholeFile(dir / "other.txt", "x\r\n");
+             std::filesystem::rename(dir / "other.txt", slot);
+         },
+         "x\r\n14:37:05: two\r\n"},
+        {"left alone", [](const test::TempDir&, const std::string&) {}, "14:37:05: one\r\n14:37:05: two\r\n"},
+    };
+    trace.Configure(dir / "trace.txt", false, false);
+    for (const auto& c : cases) {
+        const std::string slot = dir / "14_30_trace.txt";
+        std::filesystem::remove(slot);
+        trace.Write("one");
+        c.change(dir, slot);
+        trace.Write("two");
+        EXPECT_EQ(test::ReadWholeFile(slot), c.expected) << c.what;
+    }
+}
+
 TEST_F(StatusLogs, TraceSizeLimitFollowsTheFtpSwitches) {
     const struct { bool file, client; int64_t limit; } cases[] = {
         {false, false, 1000000}, {true, false, 100000000}, {false, true, 2000000}, {true, true, 200000000}};

@@ -104,7 +104,8 @@ protected:
     DebugReports debug{debugFiles, nullptr};
     FolderAliasReader aliases{files, reporter, trace, messages, clock, workingFolder};
     SqliteArchiveStore store{files, reporter, 50};
-    IndexPages index{files, clock, workingFolder};
+    TemplateCache templateCache{files};
+    IndexPages index{files, clock, workingFolder, templateCache};
     DatabaseArchive archive{aliases, store, index, files, clock, workingFolder};
     OutputSwap swap{files, reporter, clock, debug};
     OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingFolder}, StoryOptions{}};

@@ -66,7 +66,8 @@ protected:
     test::RecordingReporter reporter;
     FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
     WireMessages messages{files, reporter, dir.Folder()};
-    IndexPages pages{files, clock, dir.Folder()};
+    TemplateCache templateCache{files};
+    IndexPages pages{files, clock, dir.Folder(), templateCache};
     CDirOptions route;
     CFileData story;
     CTextFileHeader header;

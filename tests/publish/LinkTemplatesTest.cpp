@@ -89,8 +89,9 @@ TEST_F(LinkTemplatesTest, EachReferenceIsWrittenFromTheTemplateOfItsType) {
 
 // One template open for a block: the second reference of a type rewinds it.
 TEST_F(LinkTemplatesTest, AnOpenTemplateIsRewoundForTheNextReference) {
-    LinkWriter links(access, WorkingFolder());
-    OpenLinkTemplate open(access);
+    TemplateCache cache(access);
+    LinkWriter links(access, WorkingFolder(), cache);
+    OpenLinkTemplate open(cache);
     CFTPFile storyText(access);
     StringPageOutput output;
     const MacroExpander macros(values, clock);

@@ -95,7 +95,7 @@ protected:
 
     ReferenceSettings settings;
     OrderedList orderedList{clock};
-    TemplateEngine listEngine{access, dir.Folder(), TemplateBlocks{storyBlocks, orderedList}};
+    TemplateEngine listEngine{access, dir.Folder(), templateCache, TemplateBlocks{storyBlocks, orderedList}};
 };
 
 const std::string kToday = "12/09/2025";

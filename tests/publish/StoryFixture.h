@@ -100,7 +100,8 @@ protected:
     // What the block writes for the story file, with the fixture's link
     // template; the converter is made for the options given.
     std::string Block(bool textFile, bool feedMode = false) {
-        LinkWriter links(access, WorkingFolder());
+        TemplateCache cache(access);
+        LinkWriter links(access, WorkingFolder(), cache);
         StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
         return Block(blocks, textFile, feedMode);
     }
@@ -119,8 +120,9 @@ protected:
     // The link of one reference written alone, and whether it was.
     std::string Link(const std::string& name, bool* written = nullptr,
                      const std::string& linkTemplate = "TextLinkTemplate.htm") {
-        LinkWriter links(access, WorkingFolder());
-        OpenLinkTemplate open(access);
+        TemplateCache cache(access);
+        LinkWriter links(access, WorkingFolder(), cache);
+        OpenLinkTemplate open(cache);
         CFTPFile storyText(access);
         StringPageOutput output;
         const MacroExpander macros(values, clock);

@@ -122,7 +122,8 @@ protected:
     KeptPageArchive archive{workingFolder + "Pages/"};
     OutputSwap swap{files, reporter, clock, debug};
     OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingFolder}, StoryOptions{}};
-    IndexPages index{files, clock, workingFolder};
+    TemplateCache templateCache{files};
+    IndexPages index{files, clock, workingFolder, templateCache};
     LinkedFiles links{files, StoryOptions{}};
     TextSummary summary{false};
     audio::CodecModule codecs;

@@ -177,7 +177,8 @@ TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
     WriteStory(kHeader + "[W:\\Audio\\cut.wav] [W:\\Audio\\cut_HI.wav] [W:\\Pictures\\photo.jpg]\r\n"
                          "Again [W:\\Audio\\cut.wav] and [W:\\Audio\\other.WAV]\r\n");
     story.options.databasePath = dir.Folder() + "db/Archive.mdb";
-    LinkWriter links(access, WorkingFolder());
+    TemplateCache cache(access);
+    LinkWriter links(access, WorkingFolder(), cache);
     StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
     Block(blocks, false, false);
     Block(blocks, true, true);
@@ -212,7 +213,8 @@ TEST_F(StoryBlocks, TheFormatListIsForgottenOnce) {
     const std::string list = dir / "work/Pressvane/Format.dat";
     test::WriteWholeFile(list, "old list");
     WriteStory(kHeader + "x\r\n");
-    LinkWriter links(access, WorkingFolder());
+    TemplateCache cache(access);
+    LinkWriter links(access, WorkingFolder(), cache);
     StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
     Block(blocks, false, false);
     EXPECT_FALSE(fs::exists(list));

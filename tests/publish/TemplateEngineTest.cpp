@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateFixture.h"
 
@@ -406,6 +408,21 @@ TEST_F(TemplatePages, TemplateThatCannotBeOpenedFails) {
     FillNamed("ftp://127.0.0.1:1/News.htm|webuser|s3cret|");
     EXPECT_EQ(status.code(), Status::Code::ioError);
     EXPECT_EQ(FatalTexts(), std::vector<std::string>{"Can't open text template file ftp://127.0.0.1:1/News.htm."});
+}
+
+// Templates are held between pages; an operator's edit (same size, a new
+// modification time) shows in the next page.
+TEST_F(TemplatePages, AnEditedTemplateShowsInTheNextPage) {
+    WriteTemplate("TextTemplate.htm", "old <!--Quillmark Slug -->\r\n");
+    ASSERT_TRUE(platform::SetModifiedTime(TemplatePath(), std::time(nullptr) - 3600));
+    for (int page = 0; page < 2; ++page) {
+        ResetState();
+        EXPECT_EQ(FillNamed("TextTemplate.htm"), "old Council vote\r\n");
+    }
+    WriteTemplate("TextTemplate.htm", "new <!--Quillmark Slug -->\r\n");
+    ResetState();
+    EXPECT_EQ(FillNamed("TextTemplate.htm"), "new Council vote\r\n");
+    EXPECT_TRUE(status.ok());
 }
 
 TEST_F(TemplatePages, MissingLinkTemplateIsCopiedFromTheStock) {

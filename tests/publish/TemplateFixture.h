@@ -115,11 +115,12 @@ protected:
     StoryReports referenceReports{messages, reporter, route, "Council vote"};
     StoryReferences references{access, ReferenceSettings{}, route, story, referenceReports, nullptr};
     StoryOptions storyOptions;
-    LinkWriter links{access, dir.Folder()};
+    TemplateCache templateCache{access};
+    LinkWriter links{access, dir.Folder(), templateCache};
     StoryTextBlocks storyBlocks{access, dir.Folder(), storyOptions, links};
     PassThroughOrderedList lists;
     RecordingPurger purger;
-    TemplateEngine engine{access, dir.Folder(), TemplateBlocks{storyBlocks, lists}};
+    TemplateEngine engine{access, dir.Folder(), templateCache, TemplateBlocks{storyBlocks, lists}};
     Status status;
 };
 
