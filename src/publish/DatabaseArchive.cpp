@@ -222,10 +222,11 @@ Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
 
 void DatabaseArchive::DefaultTemplateFolder(CFileData& story) {
     CFileData::AliasOptions& options = story.options;
-    if (!options.templateFolder.empty()) return;
-    options.templateFolder =
-        options.databaseFolder.empty() ? story.work.storagePath.WithCredentials()
-                                       : JoinPath(options.databaseFolder, "Templates\\");
+    if (!options.templateFolder.Empty()) return;
+    // The database folder is anchored at the working folder already.
+    options.templateFolder = options.databaseFolder.empty()
+                                 ? story.work.storagePath
+                                 : Location::Parse(JoinPath(options.databaseFolder, "Templates\\"));
 }
 
 // Every field is the header's as written, the slug included (on routes that

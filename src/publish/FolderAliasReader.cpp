@@ -211,32 +211,37 @@ Status FolderAliasReader::SetDatabase(ReadContext& read, const std::string& valu
 // The date placeholders are filled here already, so that the folder tested
 // and made is the one the story uses.
 Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string& value) {
-    std::string& folder = read.story.options.templateFolder;
-    folder = value;
-    AppendPathSeparator(folder);
-    FillDatePlaceholders(folder, read.today);
-    std::string plain = folder, user, password, error;
+    Location& folder = read.story.options.templateFolder;
+    folder = Location();
+    std::string text = value;
+    AppendPathSeparator(text);
+    FillDatePlaceholders(text, read.today);
+    std::string plain = text, user, password, error;
     if (!TakeCredentials(plain, user, password, &error)) {
         m_reporter.Status(error, true);
-        folder.clear();
         return Status::OK();
     }
-    const Location place = Anchored(folder);
+    UseBackslashes(text);
+    const Location place = Anchored(text);
     if (!place.Problem().ok()) {
         m_reporter.Status("Template path " + plain + " for alias " + read.story.work.alias +
                               " can not be used: " + place.Problem().message() + ".",
                           true);
-        folder.clear();
         return Status::OK();
     }
     CFTPFile maker(m_files);
-    if (!read.route.m_bMakeSurePathsExist || FolderPresent(maker, place)) return Status::OK();
+    if (!read.route.m_bMakeSurePathsExist || FolderPresent(maker, place)) {
+        folder = place;
+        return Status::OK();
+    }
     {
         TraceScope scope(m_trace, "CPressvaneDlg::ReadFolderDat - Make template directory");
         maker.mkdir(place);
     }
-    if (FolderPresent(maker, place)) return Status::OK();
-    folder.clear();
+    if (FolderPresent(maker, place)) {
+        folder = place;
+        return Status::OK();
+    }
     return Status::NotFound("Template path " + plain + " for alias " + read.story.work.alias +
                             " does not exist, and can not be created.");
 }
@@ -276,7 +281,6 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
     // storage tree is (and the pages' extension): the pages are numbered and
     // indexed as for any archive alias.
     if (IsServerDatabase(options.databasePath)) options.outputFilename.clear();
-    UseBackslashes(options.templateFolder);
     MakeTemplateFolderIfMissing(read);
     if (options.databasePath.empty() && options.outputFilename.empty())
         return Status::InvalidArgument(std::string(kNeitherBefore) + read.story.work.alias +
@@ -306,9 +310,8 @@ void FolderAliasReader::DeriveCredentialsAndExtension(CFileData::AliasOptions& o
 // read.
 void FolderAliasReader::MakeTemplateFolderIfMissing(ReadContext& read) {
     const CFileData::AliasOptions& options = read.story.options;
-    if (!read.route.m_bMakeSurePathsExist || options.templateFolder.empty()) return;
-    const Location place = Anchored(options.templateFolder);
-    if (!place.Problem().ok()) return;
+    const Location& place = options.templateFolder;
+    if (!read.route.m_bMakeSurePathsExist || place.Empty() || !place.Problem().ok()) return;
     CFTPFile maker(m_files);
     maker.SetCredentials(options.userId, options.password);
     if (FolderPresent(maker, place)) return;
@@ -318,7 +321,6 @@ void FolderAliasReader::MakeTemplateFolderIfMissing(ReadContext& read) {
 
 void FolderAliasReader::FillDates(ReadContext& read) {
     FillDatePlaceholders(read.story.options.outputFilename, read.today);
-    FillDatePlaceholders(read.story.options.templateFolder, read.today);
     FillDatePlaceholders(read.state.linkOutputPath, read.today);
 }
 

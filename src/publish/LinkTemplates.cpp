@@ -89,6 +89,12 @@ std::string TypeTemplateName(std::string_view linkTemplateName, std::string_view
     return name;
 }
 
+std::optional<Location> TypeTemplate(const Location& linkTemplate, std::string_view type, bool copied) {
+    const std::string name = TypeTemplateName(linkTemplate.Name(), type, copied);
+    if (name.empty()) return std::nullopt;
+    return linkTemplate.Folder().Join(name);
+}
+
 std::optional<std::string> LinkedFilenameValue(std::string_view name, const LinkedFile& file) {
     const std::string linked = file.copied ? WithoutFolder(file.output) : file.output;
     if (name.size() >= kTitleCharsMinimum && NameStartsWith(name, kTitleChars))
@@ -136,23 +142,22 @@ LinkWriter::LinkWriter(FileAccess& files, std::string workingFolder, TemplateCac
 
 // The template of that name where the alias keeps its templates, copied
 // from the template store first when it is missing there.
-bool LinkWriter::OpenTemplate(TemplateFill& fill, OpenLinkTemplate& open, const std::string& name) {
-    if (name.empty()) return false;
-    const Location where = m_templates.LocateLinkTemplate(name, fill.story.options.templateFolder);
-    return where.Problem().ok() && open.Rewind(where);
+bool LinkWriter::OpenTemplate(OpenLinkTemplate& open, const std::optional<Location>& where) {
+    if (!where || where->Empty()) return false;
+    m_templates.LocateLinkTemplate(*where);
+    return where->Problem().ok() && open.Rewind(*where);
 }
 
-bool LinkWriter::WriteLink(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplateName,
+bool LinkWriter::WriteLink(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                            const std::string& referenceName) {
     StoryReferences& references = fill.references;
     const ReferenceRecord* record = references.FindOrAdd(referenceName);
     const bool copied = record && !record->notCopied;
     const std::string type = ReferenceType(referenceName, fill.story.options.extensionlessTemplateExt);
-    const std::string typeTemplate = TypeTemplateName(linkTemplateName, type, copied);
-    if (!OpenTemplate(fill, open, typeTemplate) && !OpenTemplate(fill, open, linkTemplateName)) {
+    const std::optional<Location> typeTemplate = TypeTemplate(linkTemplate, type, copied);
+    if (!OpenTemplate(open, typeTemplate) && !OpenTemplate(open, linkTemplate)) {
         open.Close();
-        const std::string& wanted = typeTemplate.empty() ? linkTemplateName : typeTemplate;
-        const Location shown = m_templates.TemplateLocation(wanted, fill.story.options.templateFolder);
+        const Location& shown = typeTemplate ? *typeTemplate : linkTemplate;
         fill.reports.Log("Can't open link template file " + shown.Display() + ". Using an error template instead.");
         fill.output.Write(PageValue("[ " + BareName(referenceName) + "-FileTemplateNotFound ]"));
         fill.output.Write(fill.story.work.lineBreak);

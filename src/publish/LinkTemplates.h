@@ -48,6 +48,9 @@ std::string ReferenceType(std::string_view name, std::string_view extensionlessT
 // without its dot, then the link template's extension (copied) or ".ALT"
 // (not copied).  Empty when the link template name has no extension.
 std::string TypeTemplateName(std::string_view linkTemplateName, std::string_view type, bool copied);
+// The same beside the link template, in its folder; nothing without an
+// extension to go by.
+std::optional<Location> TypeTemplate(const Location& linkTemplate, std::string_view type, bool copied);
 
 // What the LinkedFilename macros show of one reference.  output and the low
 // output are link texts (StoryReferences::Output); the low output is asked
@@ -108,12 +111,12 @@ public:
 
     // Writes the link of one reference into fill.output.  False when no link
     // template could be opened (reported; the error text is in the page).
-    // linkTemplateName: the story's link template, as the engine located it.
-    bool WriteLink(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplateName,
+    // linkTemplate: the story's link template, as the engine located it.
+    bool WriteLink(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                    const std::string& referenceName);
 
 private:
-    bool OpenTemplate(TemplateFill& fill, OpenLinkTemplate& open, const std::string& name);
+    bool OpenTemplate(OpenLinkTemplate& open, const std::optional<Location>& where);
     void WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const std::string& referenceName);
 
     TemplateFiles m_templates;

@@ -100,11 +100,9 @@ BackupPlaces OutputRestoral::BackupsOf(const Publication& publication) const {
 }
 
 Location OutputRestoral::DefaultPage(const Publication& publication) const {
-    const std::string& templates = publication.Options().templateFolder;
-    if (templates.empty()) return {};
-    Location folder = Anchored(templates);
-    if (!folder.IsFolder()) folder = Location::Parse(folder.Written() + (folder.IsFtp() ? "/" : "\\"));
-    return folder.Join(publication.paths.output.Name());
+    const Location& templates = publication.Options().templateFolder;
+    if (templates.Empty()) return {};
+    return templates.AsFolder().Join(publication.paths.output.Name());
 }
 
 void OutputRestoral::MakeBackupFolders(Publication& publication, const BackupPlaces& backups) {

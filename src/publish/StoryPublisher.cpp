@@ -386,8 +386,8 @@ Status StoryPublisher::WritePage(Publication& publication) {
 Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {
     const CFileData::AliasOptions& options = publication.Options();
     SetTextStrings(publication);
-    const std::string textTemplate = options.modifyFile ? publication.paths.output.WithCredentials()
-                                                        : options.textTemplateName + options.outputExtension;
+    const TextTemplate textTemplate = options.modifyFile ? TextTemplate(publication.paths.output)
+                                                         : TextTemplate(options.textTemplateName + options.outputExtension);
     const std::string linkTemplate = options.linkTemplateName + options.outputExtension;
     const MacroExpander macros(publication.values, m_context.clock);
     FilePageOutput page(work);

@@ -102,7 +102,7 @@ void StoryTextBlocks::SkipIgnoredLines(CFileString& story) {
     }
 }
 
-Status StoryTextBlocks::WriteTextFileBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) {
+Status StoryTextBlocks::WriteTextFileBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode) {
     CFileString& story = fill.storyText;
     const CFileData::WorkValues& work = fill.story.work;
     const bool feed = feedMode || work.feed;
@@ -124,7 +124,7 @@ Status StoryTextBlocks::WriteTextFileBlock(TemplateFill& fill, const std::string
     return WriteBody(fill, linkTemplate, feedMode);
 }
 
-Status StoryTextBlocks::WriteStoryBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) {
+Status StoryTextBlocks::WriteStoryBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode) {
     CFileString& story = fill.storyText;
     SkipStoryHeader(story);
     SkipIgnoredLines(story);
@@ -146,7 +146,7 @@ void StoryTextBlocks::ForgetFormatList() {
     if (file.ExistState(list) == platform::Existence::present) file.Remove(list);
 }
 
-Status StoryTextBlocks::WriteBody(TemplateFill& fill, const std::string& linkTemplate, bool feedMode) {
+Status StoryTextBlocks::WriteBody(TemplateFill& fill, const Location& linkTemplate, bool feedMode) {
     ForgetFormatList();
     CFileString& story = fill.storyText;
     const CFileData::WorkValues& work = fill.story.work;
@@ -172,7 +172,7 @@ Status StoryTextBlocks::WriteBody(TemplateFill& fill, const std::string& linkTem
     return Status::OK();
 }
 
-void StoryTextBlocks::WriteLine(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplate,
+void StoryTextBlocks::WriteLine(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                                 const std::string& line, bool feed, bool conversion) {
     for (const LinePiece& piece : SplitStoryLine(line)) {
         if (piece.reference) WriteReference(fill, open, linkTemplate, StripBlanks(piece.text));
@@ -193,7 +193,7 @@ void StoryTextBlocks::WriteText(TemplateFill& fill, std::string_view piece, bool
     fill.output.Write(PageValue(text));
 }
 
-void StoryTextBlocks::WriteReference(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplate,
+void StoryTextBlocks::WriteReference(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                                      std::string_view name) {
     if (name.empty()) return;
     const std::string reference(name);

@@ -40,17 +40,17 @@ public:
     StoryTextBlocks(FileAccess& files, std::string workingFolder, const StoryOptions& options, LinkWriter& links);
 
     // The header lines of the story text (not its magic line), then the body.
-    Status WriteTextFileBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode);
+    Status WriteTextFileBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode);
     // The body only.
-    Status WriteStoryBlock(TemplateFill& fill, const std::string& linkTemplate, bool feedMode);
+    Status WriteStoryBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode);
 
 private:
     void SkipIgnoredLines(CFileString& story);
-    Status WriteBody(TemplateFill& fill, const std::string& linkTemplate, bool feedMode);
-    void WriteLine(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplate,
+    Status WriteBody(TemplateFill& fill, const Location& linkTemplate, bool feedMode);
+    void WriteLine(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                    const std::string& line, bool feed, bool conversion);
     void WriteText(TemplateFill& fill, std::string_view piece, bool feed, bool conversion);
-    void WriteReference(TemplateFill& fill, OpenLinkTemplate& open, const std::string& linkTemplate,
+    void WriteReference(TemplateFill& fill, OpenLinkTemplate& open, const Location& linkTemplate,
                         std::string_view name);
     void ForgetFormatList();
 

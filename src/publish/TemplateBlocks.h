@@ -4,6 +4,7 @@
 // same output and may fill further templates through the TemplateFiller.
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "config/DirOptions.h"
 #include "platform/Status.h"
@@ -12,6 +13,7 @@
 #include "publish/StoryReports.h"
 #include "transport/FileData.h"
 #include "transport/FileString.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -38,6 +40,11 @@ struct TemplateFill {
     LinkedFilePurger* droppedLinks = nullptr;
 };
 
+// The text template a fill starts from: a name by the template folder rule
+// (as the alias or an including template names it), or a place known
+// already (a page that is its own template).
+using TextTemplate = std::variant<std::string, Location>;
+
 class TemplateFiller {
 public:
     virtual ~TemplateFiller() = default;
@@ -45,7 +52,7 @@ public:
     // references) into fill.output; the names follow the template folder
     // rule.  A failure that stops the fill comes back in the words of its
     // fatal report, for the publish driver to write.
-    virtual Status FillTemplate(TemplateFill& fill, const std::string& textTemplate,
+    virtual Status FillTemplate(TemplateFill& fill, const TextTemplate& textTemplate,
                                 const std::string& linkTemplate) = 0;
 };
 

@@ -46,10 +46,11 @@ public:
     // Fills the text template into fill.output.  OK when the template was
     // copied to its end and every block succeeded; a failure has been sent
     // as a fatal report, and the output holds a part of the page.
-    Status FillTemplate(TemplateFill& fill, const std::string& textTemplate,
+    Status FillTemplate(TemplateFill& fill, const TextTemplate& textTemplate,
                         const std::string& linkTemplate) override;
 
 private:
+    Status Locate(const TextTemplate& textTemplate, const Location& templateFolder, Location& where);
     Status FillOpenTemplate(TemplateFill& fill, const Location& where, const std::string& linkTemplate);
 
     TemplateFiles m_templates;

@@ -22,31 +22,38 @@ Location TemplateFiles::Anchored(const std::string& path) const {
     return Location::Parse(JoinPath(m_workingFolder, path));
 }
 
-Location TemplateFiles::TemplateLocation(const std::string& name, const std::string& templateFolder) const {
-    return Anchored(HasFolderPart(name) ? name : JoinPath(templateFolder, name));
+Location TemplateFiles::TemplateLocation(const std::string& name, const Location& templateFolder) const {
+    return HasFolderPart(name) || templateFolder.Empty() ? Anchored(name) : templateFolder.Join(name);
 }
 
-Status TemplateFiles::LocateTextTemplate(const std::string& name, const std::string& templateFolder,
-                                         Location& where) {
+Status TemplateFiles::LocateTextTemplate(const std::string& name, const Location& templateFolder, Location& where) {
     where = TemplateLocation(name, templateFolder);
+    return LocateTextTemplate(where, templateFolder);
+}
+
+Status TemplateFiles::LocateTextTemplate(const Location& wanted, const Location& templateFolder) {
     CFTPFile file(m_files);
-    if (file.ExistState(where) != platform::Existence::absent) return Status::OK();
-    const Location fallback = Anchored(templateFolder).Join(where.Name());
-    if (fallback.Path() == where.Path() || file.ExistState(fallback) == platform::Existence::absent)
-        return Status::NotFound("Neither the TextTemplate nor the default TextTemplate exist. " + where.Display());
-    if (!file.CopyFile(fallback, where))
-        return Status::IoError("Error copying the default text template file to " + where.Display() + ". " +
+    if (file.ExistState(wanted) != platform::Existence::absent) return Status::OK();
+    const Location fallback = TemplateLocation(wanted.Name(), templateFolder);
+    if (fallback.Path() == wanted.Path() || file.ExistState(fallback) == platform::Existence::absent)
+        return Status::NotFound("Neither the TextTemplate nor the default TextTemplate exist. " + wanted.Display());
+    if (!file.CopyFile(fallback, wanted))
+        return Status::IoError("Error copying the default text template file to " + wanted.Display() + ". " +
                                file.ErrorText());
     return Status::OK();
 }
 
-Location TemplateFiles::LocateLinkTemplate(const std::string& name, const std::string& templateFolder) {
+Location TemplateFiles::LocateLinkTemplate(const std::string& name, const Location& templateFolder) {
     const Location where = TemplateLocation(name, templateFolder);
+    LocateLinkTemplate(where);
+    return where;
+}
+
+void TemplateFiles::LocateLinkTemplate(const Location& where) {
     CFTPFile file(m_files);
-    if (file.ExistState(where) != platform::Existence::absent) return where;
+    if (file.ExistState(where) != platform::Existence::absent) return;
     const Location stock = Location::Parse(JoinPath(m_workingFolder, kStockTemplates)).Join(where.Name());
     if (file.ExistState(stock) == platform::Existence::present) file.CopyFile(stock, where);
-    return where;
 }
 
 }  // namespace pv

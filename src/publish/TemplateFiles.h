@@ -19,16 +19,21 @@ public:
     // workingFolder ends with a separator.
     TemplateFiles(FileAccess& files, std::string workingFolder);
 
-    // The template's place, by the rule above.
-    Location TemplateLocation(const std::string& name, const std::string& templateFolder) const;
+    // The template's place, by the rule above (templateFolder: the alias's,
+    // ending in a separator; empty: none).
+    Location TemplateLocation(const std::string& name, const Location& templateFolder) const;
 
     // The text template, seeded from its default when missing.  The
     // failures (neither exists; the default cannot be copied) carry the
     // words of their fatal report.
-    Status LocateTextTemplate(const std::string& name, const std::string& templateFolder, Location& where);
+    Status LocateTextTemplate(const std::string& name, const Location& templateFolder, Location& where);
+    // The same for a template whose place is known (a page that is its own
+    // template).
+    Status LocateTextTemplate(const Location& wanted, const Location& templateFolder);
     // The link template; the stock copy is put there when it is missing.  It
     // may still be missing: the links deal with that.
-    Location LocateLinkTemplate(const std::string& name, const std::string& templateFolder);
+    Location LocateLinkTemplate(const std::string& name, const Location& templateFolder);
+    void LocateLinkTemplate(const Location& where);
 
 private:
     Location Anchored(const std::string& path) const;

@@ -28,7 +28,9 @@ public:
         std::string databaseFolder;  // folder of databasePath, with its separator
         std::string outputFilename;
         std::string outputExtension;
-        std::string templateFolder;
+        // Where the alias's templates are, ending in a separator (a
+        // relative folder anchored at the working folder); empty: none yet.
+        Location templateFolder{};
         std::string templateName;  // named template section
         std::string textTemplateName = kDefaultTextTemplate;
         std::string linkTemplateName = kDefaultLinkTemplate;

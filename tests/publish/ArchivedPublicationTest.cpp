@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 class OneLineFiller final : public TemplateFiller {
 public:
-    Status FillTemplate(TemplateFill& fill, const std::string&, const std::string&) override {
+    Status FillTemplate(TemplateFill& fill, const TextTemplate&, const std::string&) override {
         fill.output.WriteLine("<p>the council voted</p>");
         return Status::OK();
     }

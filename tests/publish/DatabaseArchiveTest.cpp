@@ -45,7 +45,7 @@ class RecordingIndexPages final : public IndexPageUpdater {
 public:
     bool UpdateIndexPage(Publication& publication, const Location& page, const std::string& indexTemplate,
                          const std::string& linkTemplate) override {
-        calls.push_back({page.Display(), indexTemplate, linkTemplate, publication.Options().templateFolder});
+        calls.push_back({page.Display(), indexTemplate, linkTemplate, publication.Options().templateFolder.Written()});
         return true;
     }
     std::vector<IndexCall> calls;
@@ -171,7 +171,7 @@ TEST_F(DatabaseArchiveTest, TheFirstStoryOfANewDatabaseFilesItsMonthUnderFiles) 
         EXPECT_EQ(story.work.archiveSubfolder, "2026\\12\\09");
         EXPECT_EQ(values.archive.yearAndMonth, "2026\\12");
         EXPECT_EQ(values.archive.day, "09");
-        EXPECT_EQ(story.options.templateFolder, in(c.folder + "Templates|"));
+        EXPECT_EQ(story.options.templateFolder.Written(), in(c.folder + "Templates|"));
         EXPECT_EQ(OtherLines(), std::vector<std::string>{
                                     "No paths specified in the database. Defaulting to: DatabasePath\\Files."});
         EXPECT_TRUE(Fatals().empty());
@@ -179,7 +179,7 @@ TEST_F(DatabaseArchiveTest, TheFirstStoryOfANewDatabaseFilesItsMonthUnderFiles) 
         const std::string made = c.database.substr(0, c.database.size() - std::string("news.mdb").size());
         for (const char* folder : {"2026", "Files/2026/12/09"})
             EXPECT_TRUE(fs::is_directory(made + folder)) << folder;
-        const std::string templates = story.options.templateFolder;
+        const std::string templates = story.options.templateFolder.Written();
         const std::vector<IndexCall> expected = {
             {in(c.folder + "Index.htm"), "DBYearIndexTemplate.htm", "DBYearIndexLinkTemplate.htm", templates},
             {in(c.folder + "2026|Index.htm"), "DBMonthIndexTemplate.htm", "DBMonthIndexLinkTemplate.htm", templates},
@@ -270,7 +270,7 @@ TEST_F(DatabaseArchiveTest, AFixedPageIsNotArchived) {
             << reporter.AllText();
         EXPECT_EQ(story.work.storagePath.Written(), "D:\\Pages\\");
         EXPECT_EQ(story.options.outputFilename, "News.htm");
-        EXPECT_EQ(story.options.templateFolder, "D:\\Archive\\Templates\\");
+        EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Archive\\Templates\\");
         EXPECT_TRUE(indexes.calls.empty());
         EXPECT_TRUE(fs::is_empty(OnDriveD("Archive")));
     }

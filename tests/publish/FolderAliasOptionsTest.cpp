@@ -268,7 +268,7 @@ TEST_F(FolderAliasOptions, TheInputFoldersCopyOnAnFtpServerWithItsFoldersThere) 
     const Status status = Read("News");
     ASSERT_TRUE(status.ok()) << status.message() << "\n" << status.detail() << "\n" << reporter.AllText();
     EXPECT_EQ(story.options.databaseFolder, url + "/db/");
-    EXPECT_EQ(story.options.templateFolder, url + "/templates/2026" + logon + "/");
+    EXPECT_EQ(story.options.templateFolder.Written(), url + "/templates/2026" + logon + "/");
     EXPECT_TRUE(fs::is_directory(server.Root() / "templates" / "2026"));
     EXPECT_EQ(story.options.outputFilename, url + "/web/" + logon + "News.htm");
     EXPECT_EQ(story.options.userId, server.User());

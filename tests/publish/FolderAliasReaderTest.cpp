@@ -284,7 +284,7 @@ TEST_F(FolderAliasReading, DatePlaceholdersTakeTheDateOfTheRead) {
     EXPECT_EQ(story.options.outputFilename, "Daily_2026-03-09.htm");
     EXPECT_EQ(story.options.outputExtension, ".htm");
     EXPECT_EQ(state.linkOutputPath, "D:\\Links\\2026\\03\\");
-    EXPECT_EQ(story.options.templateFolder, "D:\\Templates\\09\\");
+    EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\09\\");
 
     EXPECT_TRUE(ReadLine("News;output_filename=Daily_[yyyy]_[Mm]_[DD]_[DD].htm;replace_file").ok());
     EXPECT_EQ(story.options.outputFilename, "Daily_[yyyy]_[Mm]_09_09.htm");
@@ -423,7 +423,7 @@ TEST_F(FolderAliasReading, ATemplateFolderWithDatePlaceholdersIsMadeFilledIn) {
     trace.Configure(dir / "trace.txt", false, false);
     ASSERT_TRUE(
         ReadLine("News;template_directory=D:\\Templates\\[YYYY]\\[MM];output_filename=a.htm;replace_file").ok());
-    EXPECT_EQ(story.options.templateFolder, "D:\\Templates\\2026\\03\\");
+    EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\2026\\03\\");
     EXPECT_TRUE(fs::is_directory(OnDriveD("Templates/2026/03")));
     EXPECT_FALSE(fs::exists(OnDriveD("Templates/[YYYY]")));
     const std::string traced = test::ReadWholeFile(trace.SlotFileName(clock.NowSeconds()));
@@ -433,13 +433,13 @@ TEST_F(FolderAliasReading, ATemplateFolderWithDatePlaceholdersIsMadeFilledIn) {
     // There now: not made again.
     fs::remove(trace.SlotFileName(clock.NowSeconds()));
     ASSERT_TRUE(ReadLine("News;template_directory=D:/Templates/[YYYY]/[MM]/;output_filename=a.htm;replace_file").ok());
-    EXPECT_EQ(story.options.templateFolder, "D:\\Templates\\2026\\03\\");
+    EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\2026\\03\\");
     EXPECT_FALSE(fs::exists(trace.SlotFileName(clock.NowSeconds())));
 }
 
 TEST_F(FolderAliasReading, ARelativeTemplateFolderIsMadeInTheWorkingFolder) {
     ASSERT_TRUE(ReadLine("News;template_directory=Templates\\[YYYY];output_filename=a.htm;replace_file").ok());
-    EXPECT_EQ(story.options.templateFolder, "Templates\\2026\\");
+    EXPECT_EQ(story.options.templateFolder.Written(), WorkingFolder() + "Templates/2026/");
     EXPECT_TRUE(fs::is_directory(WorkingFolder() + "Templates/2026"));
     EXPECT_FALSE(fs::exists("Templates"));
 }
@@ -447,7 +447,7 @@ TEST_F(FolderAliasReading, ARelativeTemplateFolderIsMadeInTheWorkingFolder) {
 TEST_F(FolderAliasReading, TheTemplateFolderIsOnlyMadeWhenTheRouteMakesSureOfItsPaths) {
     route.m_bMakeSurePathsExist = false;
     ASSERT_TRUE(ReadLine("News;template_directory=D:\\Templates\\Sports;output_filename=a.htm;replace_file").ok());
-    EXPECT_EQ(story.options.templateFolder, "D:\\Templates\\Sports\\");
+    EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\Sports\\");
     EXPECT_FALSE(fs::exists(OnDriveD("Templates")));
     EXPECT_EQ(Fatals(), std::vector<std::string>{});
 }
@@ -460,7 +460,7 @@ TEST_F(FolderAliasReading, ATemplateFolderThatCannotBeMadeIsFatal) {
         "Template path D:\\occupied\\2026\\ for alias News does not exist, and can not be created.";
     EXPECT_EQ(status.message(), text);
     EXPECT_EQ(Fatals(), std::vector<std::string>{text});
-    EXPECT_EQ(story.options.templateFolder, "");
+    EXPECT_EQ(story.options.templateFolder.Written(), "");
     EXPECT_EQ(story.options.outputFilename, "");  // not read
 }
 
@@ -481,7 +481,7 @@ TEST_F(FolderAliasReading, AnUnusableTemplateFolderIsDroppedAndReadingGoesOn) {
         SCOPED_TRACE(c.value);
         reporter.Clear();
         EXPECT_TRUE(ReadLine("News;template_directory=" + c.value + ";output_filename=a.htm;replace_file").ok());
-        EXPECT_EQ(story.options.templateFolder, "");
+        EXPECT_EQ(story.options.templateFolder.Written(), "");
         EXPECT_EQ(story.options.outputFilename, "a.htm");
         EXPECT_EQ(OtherLines(), std::vector<std::string>{c.statusLine});
         EXPECT_EQ(reporter.AllText().find("s3cret"), std::string::npos);

@@ -26,7 +26,7 @@ protected:
         fs::create_directories(dir / "Templates");
         fs::create_directories(dir / "Pressvane/Templates");
         fs::create_directories(dir / "Web");
-        story.options.templateFolder = dir.Folder() + "Templates/";
+        story.options.templateFolder = Location::Parse(dir.Folder() + "Templates/");
         values.slug = "Council vote";
         values.outputFilename = "00041_vote.htm";
         Template("StoryIndexTemplate.htm", "<html><title><!--Quillmark Slug --></title>\r\n<ul>\r\n"

@@ -73,7 +73,7 @@ struct PagePublication {
         story.work.alias = "Web";
         story.work.slug = "Vote";
         story.options.modifyFile = true;
-        story.options.templateFolder = templateFolder;
+        story.options.templateFolder = Location::Parse(templateFolder);
         story.fileOptions.minFileSize = kMinFileSize;
         values.outputFilename = "News.htm";
         publication.started = started;

@@ -43,7 +43,7 @@ protected:
         story.work.slug = "Council vote";
         story.work.alias = "Web";
         story.work.storagePath = Location::Parse(dir.Folder() + "Pages/");
-        story.options.templateFolder = dir.Folder() + "tpl/";
+        story.options.templateFolder = Location::Parse(dir.Folder() + "tpl/");
         story.options.outputExtension = ".htm";
         UsePage(".htm");
         settings.copyExtensions = {"wav", "mp2", "mp3", "jpg", "bmp", "wma", "wmv"};
@@ -76,8 +76,8 @@ protected:
     }
 
     std::string WorkingFolder() const { return dir.Folder() + "work/"; }
-    std::string LinkTemplatePath(const std::string& name = "TextLinkTemplate.htm") const {
-        return dir.Folder() + "tpl/" + name;
+    Location LinkTemplatePath(const std::string& name = "TextLinkTemplate.htm") const {
+        return Location::Parse(dir.Folder() + "tpl/" + name);
     }
     void WriteTemplate(const std::string& name, const std::string& text) { WriteWholeFile(dir / ("tpl/" + name), text); }
     void WriteStock(const std::string& name, const std::string& text) {

@@ -46,7 +46,7 @@ std::set<std::string> Names(const fs::path& folder) {
 class PeekingFiller final : public TemplateFiller {
 public:
     explicit PeekingFiller(fs::path storage) : m_storage(std::move(storage)) {}
-    Status FillTemplate(TemplateFill& fill, const std::string&, const std::string&) override {
+    Status FillTemplate(TemplateFill& fill, const TextTemplate&, const std::string&) override {
         fill.output.WriteLine("<p>first half</p>");
         namesWhileWriting = Names(m_storage);
         if (stop) return Status::IoError("The template stopped.");

@@ -368,14 +368,6 @@ TEST_F(ModifiedPage, HostileValuesStayText) {
     EXPECT_TRUE(FatalTexts().empty());
 }
 
-// A relative template folder (as an alias may write it) hangs off the
-// working folder, not off the current folder of the process.
-TEST_F(TemplatePages, RelativeTemplateFolderHangsOffTheWorkingFolder) {
-    story.options.templateFolder = "tpl\\";
-    EXPECT_EQ(Fill("<!--Quillmark Slug -->\r\n"), "Council vote\r\n");
-    EXPECT_TRUE(status.ok()) << status.message();
-}
-
 TEST_F(TemplatePages, MissingTemplateFails) {
     const std::string page = FillNamed("Missing.htm");
     EXPECT_EQ(status.code(), Status::Code::notFound);
@@ -461,7 +453,7 @@ TEST_F(TemplatePages, TemplatesIncludingEachOtherStop) {
 }
 
 TEST_F(TemplatePages, MessagesNeverShowCredentials) {
-    story.options.templateFolder = TemplateFolder() + "|webuser|s3cret|";
+    story.options.templateFolder = Location::Parse(TemplateFolder() + "|webuser|s3cret|");
     FillNamed("Missing.htm");
     ASSERT_EQ(FatalTexts().size(), 1u);
     EXPECT_EQ(FatalTexts()[0].find("s3cret"), std::string::npos) << FatalTexts()[0];

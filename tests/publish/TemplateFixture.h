@@ -43,7 +43,7 @@ class TemplateFixture : public ::testing::Test {
 protected:
     TemplateFixture() {
         std::filesystem::create_directories(dir / "tpl");
-        story.options.templateFolder = TemplateFolder();
+        story.options.templateFolder = Location::Parse(TemplateFolder());
         header.m_strSlug = "Council vote";
         header.m_strCategory = "News,Local";
         header.m_strShow = "Bob's Hour";
