@@ -8,7 +8,6 @@
 
 #include "audio/RelayedAudio.h"
 #include "config/DirOptions.h"
-#include "config/GlobalSettings.h"
 #include "notify/MailSender.h"
 #include "notify/StatusBoard.h"
 #include "platform/HostPath.h"
