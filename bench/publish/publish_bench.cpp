@@ -106,11 +106,8 @@ int Pass(std::string workingFolder) {
     StartupOptions startup;
     startup.workingFolder = workingFolder;
     startup.once = startup.easyExit = true;
-    TraceLog trace(clock);
-    ProgressHub progress(clock);
-    StatusBoard status(clock, trace);
-    ServiceReporter reporter(progress, trace);
-    progress.AddObserver(status);
+    ProgressHub progress(clock, EarlyLines::held);
+    ServiceReporter reporter(progress);
     CIni ini;
     ServiceOptions options;
     RouteList routes;
@@ -118,10 +115,10 @@ int Pass(std::string workingFolder) {
     loader.ReadStartupKeys(options);
     environment.SetPathMap(options.hostPaths);
     loader.ReadMainKeys(options, routes);
-    trace.Configure(options.status.traceLogFilename, options.status.traceFtpFile, options.status.traceFtpClient);
-    const std::string logFolder = JoinPath(workingFolder, "Pressvane\\INLOG\\");
-    platform::MakeDirs(logFolder);
-    status.ConfigureStatusLog(options.status.statusLog, logFolder);
+    TraceLog trace(clock, options.trace);
+    platform::MakeDirs(options.status.statusLogFolder);
+    StatusBoard status(clock, trace, options.status);
+    progress.HandOnHeld(status, trace);
     loader.ReadLaterKeys(options);
     platform::InFlightRecord inFlight;
     inFlight.Open(JoinPath(workingFolder, "Pressvane\\InFlight.dat"));

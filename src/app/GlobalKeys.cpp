@@ -111,19 +111,20 @@ void ReadCopyPathList(const std::string& workingFolder, std::vector<std::string>
 
 // Tracing of the file access and of the FTP clients needs the trace log on.
 void TakeTraceSwitches(ServiceOptions& options) {
-    const StatusOptions& status = options.status;
-    const bool tracing = !status.traceLogFilename.empty();
-    options.files.traceFtpFile = status.traceFtpFile && tracing;
-    options.files.client.traceClient = status.traceFtpClient && tracing;
+    const TraceLogSettings& trace = options.trace;
+    const bool tracing = !trace.fileName.empty();
+    options.files.traceFtpFile = trace.traceFtpFile && tracing;
+    options.files.client.traceClient = trace.traceFtpClient && tracing;
 }
 
 // The keys before the routes.
 void ReadKeysBeforeRoutes(SettingsReader& reads, CIni& ini, Reporter& reporter, ServiceOptions& options) {
     const std::string& file = reads.File();
-    StatusOptions& status = options.status;
-    status.traceLogFilename = ini.ReadString(kMain, "TraceLogFilename", "", file);
-    status.traceFtpFile = ini.ReadBool(kMain, "TraceLogFtpFile", false, file);
-    status.traceFtpClient = ini.ReadBool(kMain, "TraceLogFtpClient", false, file);
+    TraceLogSettings& trace = options.trace;
+    trace.fileName = ini.ReadString(kMain, "TraceLogFilename", "", file);
+    trace.traceFtpFile = ini.ReadBool(kMain, "TraceLogFtpFile", false, file);
+    trace.traceFtpClient = ini.ReadBool(kMain, "TraceLogFtpClient", false, file);
+    StatusBoardSettings& status = options.status;
     options.minimizeToSystemTray = reads.PositiveBool(kMain, "Minimize To System Tray", "Yes");
     options.relay.delaySeconds = reads.Integer(kMain, "Delay", 5, 1);
     status.displayLines = reads.Integer(kMain, "Display Lines", 20, 0, 100);

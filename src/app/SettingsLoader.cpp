@@ -25,6 +25,7 @@ void SettingsLoader::ReadStartupKeys(ServiceOptions& options) {
     ProfileBatch batch(m_ini.Files(), m_file);
     SettingsReader reads(m_ini.Files(), m_file);
     pv::ReadStartupKeys(reads, m_reporter, options);
+    options.status.statusLogFolder = JoinPath(m_startup.workingFolder, "Pressvane\\INLOG\\");
     options.audio.workingFolder = m_startup.workingFolder;
     options.audio.settingsFile = m_file;
     options.audio.settingsFiles = &m_ini.Files();

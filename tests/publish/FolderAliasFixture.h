@@ -107,7 +107,8 @@ protected:
     RecordingReporter reporter;
     RecordingReporter fileReporter;  // the file operations' own lines and traces
     FileAccess access{fileReporter, platform::DefaultClock(), FastFileAccess()};
-    TraceLog trace{clock};
+    TempDir traceDir;  // apart from the working folder, whose files the tests look at
+    TraceLog trace{clock, {traceDir / "trace.txt"}};
     std::atomic<bool> fatalFlag{false};
     WireMessages wire{access, reporter, WorkingFolder(), &fatalFlag};
     FolderAliasReader reader{access, reporter, trace, wire, clock, WorkingFolder()};

@@ -420,7 +420,6 @@ TEST_F(FolderAliasReading, AliasesThatCouldNamePathsAreRefused) {
 // The template folder
 
 TEST_F(FolderAliasReading, ATemplateFolderWithDatePlaceholdersIsMadeFilledIn) {
-    trace.Configure(dir / "trace.txt", false, false);
     ASSERT_TRUE(
         ReadLine("News;template_directory=D:\\Templates\\[YYYY]\\[MM];output_filename=a.htm;replace_file").ok());
     EXPECT_EQ(story.options.templateFolder, "D:\\Templates\\2026\\03\\");
