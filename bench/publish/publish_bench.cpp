@@ -78,9 +78,9 @@ std::vector<tagFileInfo> WaitingStories(FileAccess& files, const CDirOptions& ro
     std::vector<tagFileInfo> stories;
     CFTPFile lister(files);
     std::string name;
-    const char* pattern = route.m_bProcessDatFiles ? "*.dat" : "*.txt";
-    const int handle = lister.FindFirst(route.m_inDir, pattern, name);
-    if (handle < 0 && !lister.ErrorText().empty()) Die("cannot list " + route.m_inDir.Display());
+    const char* pattern = route.story.m_bProcessDatFiles ? "*.dat" : "*.txt";
+    const int handle = lister.FindFirst(route.relay.m_inDir, pattern, name);
+    if (handle < 0 && !lister.ErrorText().empty()) Die("cannot list " + route.relay.m_inDir.Display());
     while (!name.empty()) {
         const std::time_t when = lister.GetFindFileTime(handle);
         if (when <= scanStart && !IsHiddenCopyName(name))
@@ -129,7 +129,7 @@ int Pass(std::string workingFolder) {
     int failed = 0;
     Steady::time_point lastRefresh = Steady::now();
     for (const auto& route : routes) {
-        if (!route->m_bProcessDatFiles && !route->m_bProcessTxtFiles) continue;
+        if (!route->story.m_bProcessDatFiles && !route->story.m_bProcessTxtFiles) continue;
         for (const tagFileInfo& story : WaitingStories(service.Files(), *route, options.relay.publishOrder,
                                                        clock.NowSeconds())) {
             const double cpu = CpuMilliseconds();

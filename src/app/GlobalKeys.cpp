@@ -79,9 +79,9 @@ void RetireNoCopyExtensions(SettingsReader& reads) {
 
 void WarnAboutRoutesWithoutOutputs(const RouteList& routes, Reporter& reporter) {
     for (const auto& route : routes) {
-        const bool publishes = route->m_bProcessDatFiles || route->m_bProcessTxtFiles || route->m_bPrecreateTxtFiles;
-        if (publishes || !route->m_destDirs.empty()) continue;
-        reporter.Status("The route for " + FolderForDisplay(route->m_inDir.Written()) +
+        const bool publishes = route->story.m_bProcessDatFiles || route->story.m_bProcessTxtFiles || route->story.m_bPrecreateTxtFiles;
+        if (publishes || !route->relay.m_destDirs.empty()) continue;
+        reporter.Status("The route for " + FolderForDisplay(route->relay.m_inDir.Written()) +
                             " has no output folder; files arriving there are left in place.",
                         true);
     }

@@ -30,7 +30,7 @@ protected:
         std::filesystem::create_directories(dir.Path() / "d" / "Archive");
         std::filesystem::create_directories(dir.Path() / "work" / "Pressvane");
         std::filesystem::create_directories(dir.Path() / "in");
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
         state = RouteStoryState::From(route);
         story.Reset();
         story.work.slug = "Council vote";
