@@ -49,9 +49,9 @@ public:
 
 struct Service {
     Service() {
-        route.m_strLinkExts[0] = {"wav"};
-        route.m_strLinkExts[1] = {"jpg"};
-        route.m_strLinkExts[2] = {"htm"};
+        route.story.m_strLinkExts[0] = {"wav"};
+        route.story.m_strLinkExts[1] = {"jpg"};
+        route.story.m_strLinkExts[2] = {"htm"};
         options.linesToIgnoreOnTopOfStory = 1;
         pv::fuzz::WriteWholeFile(pv::fuzz::Scratch() / "TextLinkTemplate.htm", "{link}");
     }
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pv::CFTPFile story(service.access), copy(service.access);
         PV_FUZZ_CHECK(story.Open(storyPath, kReadMode));
         PV_FUZZ_CHECK(copy.Open(copyPath, File::modeCreate | File::modeWrite));
-        PV_FUZZ_CHECK(pv::WriteLinksOnTop(service.route, service.options.linesToIgnoreOnTopOfStory, story, copy));
+        PV_FUZZ_CHECK(pv::WriteLinksOnTop(service.route.story, service.options.linesToIgnoreOnTopOfStory, story, copy));
         PV_FUZZ_CHECK(copy.Close());
     }
     CheckPage(Block(copyPath, true, false, true), false, hasNbsp);

@@ -78,9 +78,9 @@ std::vector<tagFileInfo> WaitingStories(FileAccess& files, const CDirOptions& ro
     std::vector<tagFileInfo> stories;
     CFTPFile lister(files);
     std::string name;
-    const char* pattern = route.m_bProcessDatFiles ? "*.dat" : "*.txt";
-    const int handle = lister.FindFirst(route.m_inDir, pattern, name);
-    if (handle < 0 && !lister.ErrorText().empty()) Die("cannot list " + route.m_inDir.Display());
+    const char* pattern = route.story.m_bProcessDatFiles ? "*.dat" : "*.txt";
+    const int handle = lister.FindFirst(route.relay.m_inDir, pattern, name);
+    if (handle < 0 && !lister.ErrorText().empty()) Die("cannot list " + route.relay.m_inDir.Display());
     while (!name.empty()) {
         const std::time_t when = lister.GetFindFileTime(handle);
         if (when <= scanStart && !IsHiddenCopyName(name))
@@ -106,11 +106,8 @@ int Pass(std::string workingFolder) {
     StartupOptions startup;
     startup.workingFolder = workingFolder;
     startup.once = startup.easyExit = true;
-    TraceLog trace(clock);
-    ProgressHub progress(clock);
-    StatusBoard status(clock, trace);
-    ServiceReporter reporter(progress, trace);
-    progress.AddObserver(status);
+    ProgressHub progress(clock, EarlyLines::held);
+    ServiceReporter reporter(progress);
     CIni ini;
     ServiceOptions options;
     RouteList routes;
@@ -118,10 +115,10 @@ int Pass(std::string workingFolder) {
     loader.ReadStartupKeys(options);
     environment.SetPathMap(options.hostPaths);
     loader.ReadMainKeys(options, routes);
-    trace.Configure(options.status.traceLogFilename, options.status.traceFtpFile, options.status.traceFtpClient);
-    const std::string logFolder = JoinPath(workingFolder, "Pressvane\\INLOG\\");
-    platform::MakeDirs(logFolder);
-    status.ConfigureStatusLog(options.status.statusLog, logFolder);
+    TraceLog trace(clock, options.trace);
+    platform::MakeDirs(options.status.statusLogFolder);
+    StatusBoard status(clock, trace, options.status);
+    progress.HandOnHeld(status, trace);
     loader.ReadLaterKeys(options);
     platform::InFlightRecord inFlight;
     inFlight.Open(JoinPath(workingFolder, "Pressvane\\InFlight.dat"));
@@ -132,7 +129,7 @@ int Pass(std::string workingFolder) {
     int failed = 0;
     Steady::time_point lastRefresh = Steady::now();
     for (const auto& route : routes) {
-        if (!route->m_bProcessDatFiles && !route->m_bProcessTxtFiles) continue;
+        if (!route->story.m_bProcessDatFiles && !route->story.m_bProcessTxtFiles) continue;
         for (const tagFileInfo& story : WaitingStories(service.Files(), *route, options.relay.publishOrder,
                                                        clock.NowSeconds())) {
             const double cpu = CpuMilliseconds();

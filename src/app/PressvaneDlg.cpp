@@ -16,11 +16,8 @@ namespace pv {
 CPressvaneDlg::CPressvaneDlg(const StartupOptions& options, platform::Clock& clock)
     : m_startup(options),
       m_clock(clock),
-      m_trace(clock),
-      m_progress(clock),
-      m_status(clock, m_trace),
-      m_reporter(m_progress, m_trace) {
-    m_progress.AddObserver(m_status);
+      m_progress(clock, EarlyLines::held),
+      m_reporter(m_progress) {
     const std::time_t now = clock.NowSeconds();
     m_state.lastPassEnd = now;
     m_state.lastGoodPassEnd = now;
@@ -44,7 +41,7 @@ void CPressvaneDlg::OnInitDialog() {
         m_reporter.Status(ignored, true);
     OpenInFlightRecord();
     m_relay = std::make_unique<RelayService>(
-        m_options, RelayContext{m_startup.workingFolder, m_reporter, m_trace, m_clock, m_state, m_routes,
+        m_options, RelayContext{m_startup.workingFolder, m_reporter, *m_trace, m_clock, m_state, m_routes,
                                 m_inFlight.IsOpen() ? &m_inFlight : nullptr});
     SendStartupMail();
     CleanUpAfterCrash();
@@ -54,9 +51,10 @@ void CPressvaneDlg::OnInitDialog() {
     m_monitorThread = std::thread([this] { m_relay->GetMonitor().Run(); });
 }
 
-// The three rounds of the settings file.  The status lines and the watchdog
-// are set up as soon as their keys are known, so that what the later rounds
-// report is shown, logged and kept alive.
+// The three rounds of the settings file.  The watchdog, the trace log and the
+// status board are built as soon as their keys are known; what is reported
+// before they are there is shown at once by the views and held by the hub for
+// the trace log and the board.
 void CPressvaneDlg::ReadSettings() {
     SettingsLoader loader(m_startup, m_ini, m_reporter);
     m_settingsFile = loader.SettingsFile();
@@ -65,10 +63,9 @@ void CPressvaneDlg::ReadSettings() {
     // relative one (route folders hang off the working folder).
     m_environment.SetPathMap(m_options.hostPaths);
     AnchorRelativePaths();
-    m_status.SetHeartbeat(m_options.status.heartbeat);
     m_watchdog.Open(m_options.watchdog, static_cast<long>(::getpid()), kServiceName, m_reporter);
     loader.ReadMainKeys(m_options, m_routes);
-    ConfigureStatus();
+    BuildStatusSinks();
     ReportMissingSettingsFile();
     loader.ReadLaterKeys(m_options);
 }
@@ -84,15 +81,12 @@ void CPressvaneDlg::AnchorRelativePaths() {
                           true);
 }
 
-void CPressvaneDlg::ConfigureStatus() {
-    const StatusOptions& status = m_options.status;
-    m_trace.Configure(status.traceLogFilename, status.traceFtpFile, status.traceFtpClient);
+void CPressvaneDlg::BuildStatusSinks() {
+    m_trace.emplace(m_clock, m_options.trace);
+    platform::MakeDirs(m_options.status.statusLogFolder);
+    m_status.emplace(m_clock, *m_trace, m_options.status);
+    m_progress.HandOnHeld(*m_status, *m_trace);
     m_state.delaySeconds = m_options.relay.delaySeconds;
-    m_status.SetDisplayLines(status.displayLines);
-    const std::string logFolder = JoinPath(m_startup.workingFolder, "Pressvane\\INLOG\\");
-    platform::MakeDirs(logFolder);
-    m_status.ConfigureStatusLog(status.statusLog, logFolder);
-    m_status.ResetRing();
 }
 
 void CPressvaneDlg::ReportMissingSettingsFile() {
@@ -141,7 +135,7 @@ std::string CPressvaneDlg::LastStartedLine() const {
 bool CPressvaneDlg::OnTimer() {
     m_watchdog.Tick(m_clock.NowSeconds(), m_state.lastPassEnd, m_state.lastGoodPassEnd);
     const bool ended = m_state.finished;
-    m_status.Refresh();
+    if (m_status) m_status->Refresh();
     return ended;
 }
 

@@ -6,6 +6,7 @@
 // OnInitDialog once, OnTimer every 250 ms and the request operations when the
 // operator acts.
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,7 +62,6 @@ public:
     void RemoveObserver(ProgressObserver& observer) { m_progress.RemoveObserver(observer); }
 
     // What a view shows.
-    StatusBoard& Status() { return m_status; }
     Reporter& GetReporter() { return m_reporter; }
     const std::string& WorkingFolder() const { return m_startup.workingFolder; }
     std::string LastStartedLine() const;
@@ -74,7 +74,7 @@ public:
 private:
     void ReadSettings();
     void AnchorRelativePaths();
-    void ConfigureStatus();
+    void BuildStatusSinks();
     void ReportMissingSettingsFile();
     void OpenInFlightRecord();
     void SendStartupMail();
@@ -86,10 +86,12 @@ private:
     platform::ScopedHostEnvironment m_installedEnvironment{m_environment};
     const StartupOptions m_startup;
     platform::Clock& m_clock;
-    TraceLog m_trace;
+    // Holds what is reported until the trace log and the status board are
+    // built from the settings.
     ProgressHub m_progress;
-    StatusBoard m_status;
     ServiceReporter m_reporter;
+    std::optional<TraceLog> m_trace;
+    std::optional<StatusBoard> m_status;
     CIni m_ini;
     MonitorState m_state;
     RouteList m_routes;

@@ -50,7 +50,7 @@ RelayService::RelayService(const ServiceOptions& options, const RelayContext& co
 RelayHooks RelayService::Hooks() {
     RelayHooks hooks;
     hooks.convert = [this](const CDirOptions& route, const Location& source, const std::string& name,
-                           Location& outputPath) { return m_audio.ConvertRelayedAudio(route, source, name, outputPath); };
+                           Location& outputPath) { return m_audio.ConvertRelayedAudio(route.audio, source, name, outputPath); };
     hooks.reuse = [this](const CDirOptions&, const Location& source, const std::string&, const ConvertedFile& converted,
                          Location& outputPath) { m_audio.NameConvertedOutput(source, converted, outputPath); };
     hooks.receipt = [this](const CDirOptions& route, const Location& outputPath, const std::string&,
@@ -59,7 +59,7 @@ RelayHooks RelayService::Hooks() {
 }
 
 void RelayService::WriteRelayReceipt(const CDirOptions& route, const Location& outputPath, const Location& sourcePath) {
-    m_receipts.WriteRelayReceipt(route, GatherRelayReceipt(m_files, outputPath, sourcePath));
+    m_receipts.WriteRelayReceipt(route.relay, GatherRelayReceipt(m_files, outputPath, sourcePath));
 }
 
 }  // namespace pv

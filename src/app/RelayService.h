@@ -36,7 +36,7 @@ struct RelayContext {
     TraceLog& trace;
     platform::Clock& clock;
     MonitorState& state;
-    RouteList& routes;
+    const RouteList& routes;
     platform::InFlightRecord* inFlight;  // null: work under way is not noted
 };
 

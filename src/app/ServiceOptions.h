@@ -8,9 +8,9 @@
 
 #include "audio/RelayedAudio.h"
 #include "config/DirOptions.h"
-#include "config/GlobalSettings.h"
 #include "notify/MailSender.h"
 #include "notify/StatusBoard.h"
+#include "notify/TraceLog.h"
 #include "platform/HostPath.h"
 #include "publish/StoryOptions.h"
 #include "relay/FolderLock.h"
@@ -18,16 +18,6 @@
 #include "transport/FileAccess.h"
 
 namespace pv {
-
-// The status lines and logs.
-struct StatusOptions {
-    int displayLines = 20;    // "Display Lines": lines shown, 0..100
-    bool statusLog = false;   // "Log": status lines also go to the daily status log
-    HeartbeatSettings heartbeat;
-    std::string traceLogFilename;  // "TraceLogFilename": empty = no trace log
-    bool traceFtpFile = false;     // "TraceLogFtpFile"
-    bool traceFtpClient = false;   // "TraceLogFtpClient"
-};
 
 // The monitor and the scan.
 struct RelayOptions {
@@ -48,7 +38,8 @@ struct MailOptions {
 struct ServiceOptions {
     platform::PathMapSettings hostPaths;
     bool minimizeToSystemTray = true;
-    StatusOptions status;
+    StatusBoardSettings status;  // the status lines, the status log, the heartbeat
+    TraceLogSettings trace;
     WatchdogSettings watchdog;
     FileAccessSettings files;
     LockSettings lock;

@@ -50,7 +50,7 @@ AudioConversion ConversionTarget::Kind() const {
     return AudioConversion::compressor;
 }
 
-ConversionTarget ConversionTarget::OfRoute(const CDirOptions& route) {
+ConversionTarget ConversionTarget::OfRoute(const RouteAudioOptions& route) {
     return {route.m_nAudioFormat, route.m_nAudioBitrate,       route.m_nAudioRatio,
             route.m_strWmaProfileName, route.m_bLockSampleOnDecode, route.m_nLockedSampleRate};
 }

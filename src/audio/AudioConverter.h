@@ -40,7 +40,7 @@ struct ConversionTarget {
 
     // None for format 0; then a profile means WMA, and the format decides.
     AudioConversion Kind() const;
-    static ConversionTarget OfRoute(const CDirOptions& route);
+    static ConversionTarget OfRoute(const RouteAudioOptions& route);
 };
 
 class AudioConverter {

@@ -37,7 +37,7 @@ Location ReplaceExtension(const Location& path, const std::string& extensionFrom
 
 }  // namespace
 
-bool RelayedAudio::NeedsConversion(const CDirOptions& route, const std::string& sourceName,
+bool RelayedAudio::NeedsConversion(const RouteAudioOptions& route, const std::string& sourceName,
                                    const CAudioFileHeader& header, bool formatRead, bool convertCartToChunk) {
     if (!IsAudioName(sourceName) || route.Conversion() == AudioConversion::none) return false;
     const int sourceTag = formatRead ? header.FormatTag() : -1;
@@ -49,7 +49,7 @@ bool RelayedAudio::NeedsConversion(const CDirOptions& route, const std::string& 
     return !mp3Kept;
 }
 
-ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const Location& workingLocation,
+ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, const Location& workingLocation,
                                                 const std::string& sourceName, Location& outputPath) {
     // Only audio files of a route that converts are ever looked into.
     if (!IsAudioName(sourceName) || route.Conversion() == AudioConversion::none) return {};
@@ -64,7 +64,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const CDirOptions& route, const 
     const int sourceTag = formatRead ? header.FormatTag() : 0;
     m_debug.Write("Attempting to recompress file.\n    Input file: " + workingFile + "\n    Source format: " +
                   std::to_string(sourceTag) + "\n    Destination format: " + std::to_string(route.m_nAudioFormat) +
-                  "\n    pDirOptions->m_bDontRecompressMP3Files: " + (route.m_bDontRecompressMP3Files ? "1" : "0") +
+                  "\n    pDirOptions->audio.m_bDontRecompressMP3Files: " + (route.m_bDontRecompressMP3Files ? "1" : "0") +
                   "\n");
     std::string target = m_files.TempFolder() + "x";
     CFTPFile(m_files).MakeTempName(target);

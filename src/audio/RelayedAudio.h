@@ -41,7 +41,7 @@ public:
     // Converts the working file for the route, at its first output: the
     // converted file to deliver (outputPath may take its extension or a name
     // from the cart chunk), or no file to deliver workingFile as it is.
-    ConvertedFile ConvertRelayedAudio(const CDirOptions& route, const Location& workingFile, const std::string& sourceName,
+    ConvertedFile ConvertRelayedAudio(const RouteAudioOptions& route, const Location& workingFile, const std::string& sourceName,
                                       Location& outputPath);
     // Each further output of the same file gets the same conversion: its path
     // is named as the first output's was, or (when the conversion failed) the
@@ -50,7 +50,7 @@ public:
 
     // Whether the route converts this file at all.
     // formatRead: the header's format record was read from the file.
-    static bool NeedsConversion(const CDirOptions& route, const std::string& sourceName,
+    static bool NeedsConversion(const RouteAudioOptions& route, const std::string& sourceName,
                                 const CAudioFileHeader& header, bool formatRead, bool convertCartToChunk);
 
 private:

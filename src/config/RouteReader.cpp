@@ -172,8 +172,8 @@ RouteList RouteReader::ReadRoutes() {
         if (in.empty()) continue;
         auto route = std::make_unique<CDirOptions>();
         route->m_nRouteNumber = n;
-        route->m_inDir = Location::Parse(NormaliseInputFolder(in));
-        m_reads.Write(kSection, RouteKey("In", n), route->m_inDir.Written());
+        route->relay.m_inDir = Location::Parse(NormaliseInputFolder(in));
+        m_reads.Write(kSection, RouteKey("In", n), route->relay.m_inDir.Written());
         ReadRoute(n, *route);
         routes.push_back(std::move(route));
     }
@@ -188,51 +188,51 @@ void RouteReader::ReadRoute(int n, CDirOptions& route) {
 
     ReadScanTwice(n, route);
     ReadOutputs(n, route);
-    route.m_bExecuteBatsAfterMove = m_execute && negative("ExecuteBatsAfterMove", "No");
-    route.m_bPostFatalErrorsToPinwell = negative("PostFatalErrorsToPINWELL", "No");
-    route.m_bPostFatalErrorsToMailchute = negative("PostFatalErrorsToMAILCHUTE", "No");
-    route.m_strMailchuteAddress = Trimmed(m_reads.Peek(kSection, RouteKey("MAILCHUTEAddress", n), kNoAddress));
-    m_reads.Write(kSection, RouteKey("MAILCHUTEAddress", n), route.m_strMailchuteAddress);
-    route.m_bUniqueFile = negative("UniqueFile", "No");
-    route.m_bDontPrependNumber = negative("Dont_Prepend_Number_To_Unique_Filename", "No");
-    route.m_bProcessDatFiles = negative("ProcessDatFiles", "No");
-    route.m_bProcessTxtFiles = negative("ProcessTxtFiles", "No");
-    route.m_bPrecreateTxtFiles = negative("PrecreateTxtFiles", "No");
+    route.relay.m_bExecuteBatsAfterMove = m_execute && negative("ExecuteBatsAfterMove", "No");
+    route.relay.m_bPostFatalErrorsToPinwell = negative("PostFatalErrorsToPINWELL", "No");
+    route.relay.m_bPostFatalErrorsToMailchute = negative("PostFatalErrorsToMAILCHUTE", "No");
+    route.relay.m_strMailchuteAddress = Trimmed(m_reads.Peek(kSection, RouteKey("MAILCHUTEAddress", n), kNoAddress));
+    m_reads.Write(kSection, RouteKey("MAILCHUTEAddress", n), route.relay.m_strMailchuteAddress);
+    route.relay.m_bUniqueFile = negative("UniqueFile", "No");
+    route.relay.m_bDontPrependNumber = negative("Dont_Prepend_Number_To_Unique_Filename", "No");
+    route.story.m_bProcessDatFiles = negative("ProcessDatFiles", "No");
+    route.story.m_bProcessTxtFiles = negative("ProcessTxtFiles", "No");
+    route.story.m_bPrecreateTxtFiles = negative("PrecreateTxtFiles", "No");
     ReadPrecreateCommand(n, route);
     const std::string aliases = Trimmed(m_reads.Peek(kSection, RouteKey("Aliases", n), ""));
     m_reads.Write(kSection, RouteKey("Aliases", n), aliases);
-    route.m_strAliases = SplitList(aliases);
-    route.m_nSummaryLineOffset = integer("SummaryLineOffset", 0);
-    route.m_nSummaryOffset = integer("SummaryOffset", 0);
-    route.m_nSummaryLength = integer("SummaryLength", 150);
-    route.m_nSummaryMinAdditionalSentenceLength = integer("SummaryMinAdditionalSentenceLength", 40);
-    route.m_nSummaryMaxAdditionalSentenceLength = integer("SummaryMaxAdditionalSentenceLength", 40);
+    route.story.m_strAliases = SplitList(aliases);
+    route.story.m_nSummaryLineOffset = integer("SummaryLineOffset", 0);
+    route.story.m_nSummaryOffset = integer("SummaryOffset", 0);
+    route.story.m_nSummaryLength = integer("SummaryLength", 150);
+    route.story.m_nSummaryMinAdditionalSentenceLength = integer("SummaryMinAdditionalSentenceLength", 40);
+    route.story.m_nSummaryMaxAdditionalSentenceLength = integer("SummaryMaxAdditionalSentenceLength", 40);
     const char* linkDefaults[] = {"jpg,bmp", "wav,wma,mp2,mp3", "wmv"};
     for (int line = 0; line < 3; ++line) {
         const std::string key = "LinkExtsForLine" + std::to_string(line + 1) + "_" + std::to_string(n);
-        route.m_strLinkExts[line] = SplitList(AsciiLower(m_reads.String(kSection, key, linkDefaults[line])));
+        route.story.m_strLinkExts[line] = SplitList(AsciiLower(m_reads.String(kSection, key, linkDefaults[line])));
     }
-    route.m_bDontFailIfFirstOutputSucceeds = negative("DontFailMoveIfFirstOutputSucceeds", "Yes");
-    route.m_bMakeSurePathsExist = negative("MakeSurePathsExist", "No");
-    route.m_bLockOutputFolders = negative("LockOutputFolders", "No");
-    route.m_nPrefixCharCount = integer("PrefixCharCount", 0);
+    route.relay.m_bDontFailIfFirstOutputSucceeds = negative("DontFailMoveIfFirstOutputSucceeds", "Yes");
+    route.relay.m_bMakeSurePathsExist = negative("MakeSurePathsExist", "No");
+    route.relay.m_bLockOutputFolders = negative("LockOutputFolders", "No");
+    route.relay.m_nPrefixCharCount = integer("PrefixCharCount", 0);
     integer("MinFileSize", 100);
-    route.m_nAudioFormat = integer("AudioFormat", 1);
-    route.m_nAudioBitrate = integer("AudioBitrate", 0);
-    route.m_nAudioRatio = integer("AudioRatio", 1);
-    route.m_strWmaProfileName = m_reads.String(kSection, RouteKey("WMAProfileName", n), "");
+    route.audio.m_nAudioFormat = integer("AudioFormat", 1);
+    route.audio.m_nAudioBitrate = integer("AudioBitrate", 0);
+    route.audio.m_nAudioRatio = integer("AudioRatio", 1);
+    route.audio.m_strWmaProfileName = m_reads.String(kSection, RouteKey("WMAProfileName", n), "");
     ReadCachedKeys(n, route);
 }
 
 void RouteReader::ReadScanTwice(int n, CDirOptions& route) {
     const std::string value = AsciiLower(Trimmed(m_reads.Peek(kSection, RouteKey("ScanTwice", n), "Yes")));
     const char* written = "Yes";
-    route.m_eScanTwice = ScanTwiceMode::always;
+    route.relay.m_eScanTwice = ScanTwiceMode::always;
     if (value == "ftponly") {
-        route.m_eScanTwice = ScanTwiceMode::ftpOnly;
+        route.relay.m_eScanTwice = ScanTwiceMode::ftpOnly;
         written = "FTPOnly";
     } else if (value == "no" || value == "false" || value == "off") {
-        route.m_eScanTwice = ScanTwiceMode::never;
+        route.relay.m_eScanTwice = ScanTwiceMode::never;
         written = "No";
     }
     m_reads.Write(kSection, RouteKey("ScanTwice", n), written);
@@ -240,36 +240,36 @@ void RouteReader::ReadScanTwice(int n, CDirOptions& route) {
 
 void RouteReader::ReadOutputs(int n, CDirOptions& route) {
     const std::string value = m_reads.String(kSection, RouteKey("Out", n), "");
-    for (const std::string& entry : SplitList(value)) route.m_destDirs.push_back(Location::Parse(NormaliseOutputFolder(entry)));
+    for (const std::string& entry : SplitList(value)) route.relay.m_destDirs.push_back(Location::Parse(NormaliseOutputFolder(entry)));
 }
 
 void RouteReader::ReadPrecreateCommand(int n, CDirOptions& route) {
     const std::string value = Trimmed(m_reads.Peek(kSection, RouteKey("PrecreateTxtFileCommand", n), "No"));
-    route.m_nPrecreateCommand = kCmdAdd;
-    route.m_strPrecreateCommand = "Add";
+    route.story.m_nPrecreateCommand = kCmdAdd;
+    route.story.m_strPrecreateCommand = "Add";
     for (const CommandWord& word : kCommandWords) {
         if (NamesEqual(value, word.word)) {
-            route.m_nPrecreateCommand = word.code;
-            route.m_strPrecreateCommand = word.canonical;
+            route.story.m_nPrecreateCommand = word.code;
+            route.story.m_strPrecreateCommand = word.canonical;
             break;
         }
     }
-    m_reads.Write(kSection, RouteKey("PrecreateTxtFileCommand", n), route.m_strPrecreateCommand);
+    m_reads.Write(kSection, RouteKey("PrecreateTxtFileCommand", n), route.story.m_strPrecreateCommand);
 }
 
 void RouteReader::ReadCachedKeys(int n, CDirOptions& route) {
     const std::string& file = m_reads.File();
     auto cached = [&](const char* key) { return m_ini.ReadBool(kSection, RouteKey(key, n), false, file); };
-    route.m_bSendReceiptViaPinwell = cached("SendReceiptViaPinwell");
-    route.m_bLockSampleOnDecode = cached("LockSampleOnDecode");
-    route.m_nLockedSampleRate = m_ini.ReadInt(kSection, RouteKey("LockSampleRate", n), 22050, file);
-    route.m_bAbortFailedFiles = cached("Abort-Failed-In-Out-Files");
-    route.m_bDeleteFailedFiles = cached("Delete-Failed-In-Out-Files");
-    route.m_bId3TagMp3Files = cached("ID3-Tag-Mp3-Files");
-    route.m_bUseTmpFilenameDuringCopy = cached("Use-Tmp-Filename-During-Copy");
-    route.m_bDontRecompressMP3Files = cached("Dont Recompress MP3 Files");
-    route.m_bSpacesToUnderscores = cached("Change Spaces To Underscores In Filenames");
-    route.m_bNoSizeCheckForFtp = cached("Disable Dest Size Checking For FTP Files");
+    route.relay.m_bSendReceiptViaPinwell = cached("SendReceiptViaPinwell");
+    route.audio.m_bLockSampleOnDecode = cached("LockSampleOnDecode");
+    route.audio.m_nLockedSampleRate = m_ini.ReadInt(kSection, RouteKey("LockSampleRate", n), 22050, file);
+    route.relay.m_bAbortFailedFiles = cached("Abort-Failed-In-Out-Files");
+    route.relay.m_bDeleteFailedFiles = cached("Delete-Failed-In-Out-Files");
+    route.audio.m_bId3TagMp3Files = cached("ID3-Tag-Mp3-Files");
+    route.relay.m_bUseTmpFilenameDuringCopy = cached("Use-Tmp-Filename-During-Copy");
+    route.audio.m_bDontRecompressMP3Files = cached("Dont Recompress MP3 Files");
+    route.relay.m_bSpacesToUnderscores = cached("Change Spaces To Underscores In Filenames");
+    route.relay.m_bNoSizeCheckForFtp = cached("Disable Dest Size Checking For FTP Files");
 }
 
 }  // namespace pv

@@ -2,22 +2,16 @@
 
 namespace pv {
 
+// What the alias file resets or turns on starts off and empty.
 RouteStoryState RouteStoryState::From(const CDirOptions& route) {
     RouteStoryState state;
-    state.eolOverride = route.m_bEolOverride;
-    state.eol = route.m_strEol;
-    state.nbspOverride = route.m_bNbspOverride;
-    state.nbsp = route.m_strNbsp;
-    state.rss = route.m_bRss;
-    state.linkOutputPath = route.m_strLinkOutputPath;
-    state.dontPrependNumber = route.m_bDontPrependNumber;
-    state.summaryOffset = route.m_nSummaryOffset;
-    state.summaryLength = route.m_nSummaryLength;
-    state.summaryMinAdditionalSentenceLength = route.m_nSummaryMinAdditionalSentenceLength;
-    state.summaryMaxAdditionalSentenceLength = route.m_nSummaryMaxAdditionalSentenceLength;
-    state.addSpaceToBlankLines = route.m_bAddSpaceToBlankLines;
-    state.dontRecompressMp3Files = route.m_bDontRecompressMP3Files;
-    state.uniqueFile = route.m_bUniqueFile;
+    state.dontPrependNumber = route.relay.m_bDontPrependNumber;
+    state.summaryOffset = route.story.m_nSummaryOffset;
+    state.summaryLength = route.story.m_nSummaryLength;
+    state.summaryMinAdditionalSentenceLength = route.story.m_nSummaryMinAdditionalSentenceLength;
+    state.summaryMaxAdditionalSentenceLength = route.story.m_nSummaryMaxAdditionalSentenceLength;
+    state.dontRecompressMp3Files = route.audio.m_bDontRecompressMP3Files;
+    state.uniqueFile = route.relay.m_bUniqueFile;
     return state;
 }
 

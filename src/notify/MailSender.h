@@ -6,10 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "config/GlobalSettings.h"
 #include "transport/Mailer.h"
 
 namespace pv {
+
+// How the mail server's STARTTLS is used (key "SMTP TLS" of section
+// "Postiex", written back as "Verify", "NoVerify" or "Off"):
+// verify: TLS whenever the server offers it, its certificate checked against
+//   the system's trusted authorities (the default);
+// noVerify: the same without checking the certificate (a server with its own
+//   or an internal authority's certificate);
+// off: never TLS, the mail goes in the clear.
+enum class MailTls { verify, noVerify, off };
+inline constexpr const char* kMailSection = "Postiex";
+inline constexpr const char* kMailTlsKey = "SMTP TLS";
 
 struct MailSettings {
     std::string server;  // "host" or "host:port" (25 when absent)

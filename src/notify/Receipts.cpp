@@ -54,7 +54,7 @@ std::string Receipts::ConfirmationListPath() const {
     return JoinPath(m_workingFolder, "Pressvane\\ReceiptConfirmationList.dat");
 }
 
-void Receipts::WriteRelayReceipt(const CDirOptions& route, const RelayReceipt& receipt) {
+void Receipts::WriteRelayReceipt(const RouteRelayOptions& route, const RelayReceipt& receipt) {
     if (!route.m_bSendReceiptViaPinwell) return;
     std::tm now{};
     platform::Clock::LocalTime(m_clock.NowSeconds(), now);

@@ -41,7 +41,7 @@ public:
     Receipts(FileAccess& files, WireMessages& messages, const MailSender& mail, platform::Clock& clock,
              std::string workingFolder);
 
-    void WriteRelayReceipt(const CDirOptions& route, const RelayReceipt& receipt);
+    void WriteRelayReceipt(const RouteRelayOptions& route, const RelayReceipt& receipt);
     // kind 1: the published story file; kind 0: an attached file.  Returns
     // the receipt file written (empty when none).
     // The receipt shows the path without its credentials.

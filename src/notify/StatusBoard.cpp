@@ -22,6 +22,14 @@ std::string TraceCopy(const std::string& stamped) {
 
 }  // namespace
 
+StatusBoard::StatusBoard(platform::Clock& clock, TraceLog& trace, const StatusBoardSettings& settings)
+    : m_clock(clock),
+      m_trace(trace),
+      m_displayLines(std::clamp(settings.displayLines, 0, kRingSize)),
+      m_logOn(settings.statusLog),
+      m_logFolder(settings.statusLogFolder),
+      m_heartbeat(settings.heartbeat) {}
+
 void StatusBoard::OnProgress(const ProgressEvent&, const StatusLine& line) { AddLine(line); }
 
 void StatusBoard::AddStatusLine(const std::string& text, bool toStatusLog) {
@@ -52,29 +60,6 @@ bool StatusBoard::Refresh() {
     if (m_heartbeat.enabled) WriteHeartbeatLocked(display);
     m_changed = false;
     return true;
-}
-
-void StatusBoard::ResetRing() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_writeIndex = kRingSize - 1;
-    m_shownCount = 0;
-}
-
-void StatusBoard::SetDisplayLines(int lines) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_displayLines = std::clamp(lines, 0, kRingSize);
-    m_shownCount = std::min(m_shownCount, m_displayLines);
-}
-
-void StatusBoard::ConfigureStatusLog(bool on, const std::string& folder) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_logOn = on;
-    m_logFolder = folder;
-}
-
-void StatusBoard::SetHeartbeat(const HeartbeatSettings& settings) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_heartbeat = settings;
 }
 
 std::string StatusBoard::DisplayText() const {

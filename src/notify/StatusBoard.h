@@ -20,11 +20,18 @@ struct HeartbeatSettings {
     int maxFileSizeInBytes = 5000;
 };
 
+struct StatusBoardSettings {
+    int displayLines = 20;        // "Display Lines": lines shown, clamped to 0..100
+    bool statusLog = false;       // "Log": status lines also go to the daily status log
+    std::string statusLogFolder{};  // where the daily status logs go
+    HeartbeatSettings heartbeat{};
+};
+
 class StatusBoard final : public ProgressObserver {
 public:
     static constexpr int kRingSize = 100;
 
-    StatusBoard(platform::Clock& clock, TraceLog& trace) : m_clock(clock), m_trace(trace) {}
+    StatusBoard(platform::Clock& clock, TraceLog& trace, const StatusBoardSettings& settings);
 
     // Adds the stamped line to the display ring, the trace log and, when
     // asked and the status log is on, the status log queue.
@@ -34,12 +41,6 @@ public:
     // The window tick: appends queued lines to today's status log, rewrites
     // the heartbeat and returns true when the display text changed.
     bool Refresh();
-
-    // Called at every settings read: the next line goes to ring index 0.
-    void ResetRing();
-    void SetDisplayLines(int lines);  // clamped to 0..100
-    void ConfigureStatusLog(bool on, const std::string& folder);
-    void SetHeartbeat(const HeartbeatSettings& settings);
 
     std::string DisplayText() const;
     // Today's status log file: folder + "MM-DD-YYYY.STSIN.log".
@@ -59,16 +60,16 @@ private:
     std::array<std::string, kRingSize> m_display;
     int m_writeIndex = kRingSize - 1;
     int m_shownCount = 0;
-    int m_displayLines = 20;
+    const int m_displayLines;
     bool m_changed = false;
 
     std::array<std::string, kRingSize> m_logQueue;
     uint64_t m_logWriteCount = 0;
     uint64_t m_logReadCount = 0;
-    bool m_logOn = false;
-    std::string m_logFolder;
+    const bool m_logOn;
+    const std::string m_logFolder;
 
-    HeartbeatSettings m_heartbeat;
+    const HeartbeatSettings m_heartbeat;
 };
 
 }  // namespace pv

@@ -10,48 +10,33 @@ namespace pv {
 
 using platform::File;
 
-void TraceLog::Configure(const std::string& fileName, bool traceFtpFile, bool traceFtpClient) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_fileName = fileName;
-    m_slot.Close();
-    m_slotName.clear();
-    m_sizeLimit = 1000000;
-    m_ftpFileName.clear();
-    m_ftpClientName.clear();
-    if (traceFtpFile) {
-        m_sizeLimit *= 100;
-        m_ftpFileName = fileName;
-    }
-    if (traceFtpClient) {
-        m_sizeLimit *= 2;
-        m_ftpClientName = fileName;
-    }
+namespace {
+
+int64_t SizeLimitOf(const TraceLogSettings& settings) {
+    int64_t limit = 1000000;
+    if (settings.traceFtpFile) limit *= 100;
+    if (settings.traceFtpClient) limit *= 2;
+    return limit;
 }
 
-bool TraceLog::Enabled() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_fileName.empty();
-}
+}  // namespace
 
-std::string TraceLog::FileName() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_fileName;
-}
+TraceLog::TraceLog(platform::Clock& clock, const TraceLogSettings& settings)
+    : m_clock(clock),
+      m_fileName(settings.fileName),
+      m_ftpFileName(settings.traceFtpFile ? settings.fileName : std::string()),
+      m_ftpClientName(settings.traceFtpClient ? settings.fileName : std::string()),
+      m_sizeLimit(SizeLimitOf(settings)) {}
 
-std::string TraceLog::FtpFileTraceName() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ftpFileName;
-}
+bool TraceLog::Enabled() const { return !m_fileName.empty(); }
 
-std::string TraceLog::FtpClientTraceName() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ftpClientName;
-}
+std::string TraceLog::FileName() const { return m_fileName; }
 
-int64_t TraceLog::SizeLimit() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_sizeLimit;
-}
+std::string TraceLog::FtpFileTraceName() const { return m_ftpFileName; }
+
+std::string TraceLog::FtpClientTraceName() const { return m_ftpClientName; }
+
+int64_t TraceLog::SizeLimit() const { return m_sizeLimit; }
 
 std::string TraceLog::SlotFileName(std::time_t when) const {
     std::tm local{};

@@ -15,14 +15,19 @@
 
 namespace pv {
 
+struct TraceLogSettings {
+    std::string fileName{};       // "TraceLogFilename": empty = no trace log
+    bool traceFtpFile = false;    // "TraceLogFtpFile"
+    bool traceFtpClient = false;  // "TraceLogFtpClient"
+};
+
 class TraceLog {
 public:
-    explicit TraceLog(platform::Clock& clock) : m_clock(clock) {}
-
-    // Set by the settings reader: an empty name turns tracing off.  The size
-    // limit is 1,000,000 bytes, x100 with FTP file tracing, then x2 with FTP
-    // client tracing.
-    void Configure(const std::string& fileName, bool traceFtpFile, bool traceFtpClient);
+    // An empty name turns tracing off.  The size limit is 1,000,000 bytes,
+    // x100 with FTP file tracing, then x2 with FTP client tracing.
+    TraceLog(platform::Clock& clock, const TraceLogSettings& settings);
+    // A trace log that writes nothing.
+    explicit TraceLog(platform::Clock& clock) : TraceLog(clock, {}) {}
 
     void Write(const std::string& text);
 
@@ -47,10 +52,10 @@ private:
 
     platform::Clock& m_clock;
     mutable std::mutex m_mutex;
-    std::string m_fileName;
-    std::string m_ftpFileName;
-    std::string m_ftpClientName;
-    int64_t m_sizeLimit = 1000000;
+    const std::string m_fileName;
+    const std::string m_ftpFileName;
+    const std::string m_ftpClientName;
+    const int64_t m_sizeLimit;
     int m_depth = 0;
     platform::File m_slot;            // the slot file held open
     std::string m_slotName;           // its name

@@ -53,11 +53,11 @@ bool WireMessages::WriteMessage(const std::string& header, const std::string& te
     return file.Close();
 }
 
-void WireMessages::PostFatalError(const CDirOptions* route, const std::string& slug, const std::string& text) {
+void WireMessages::PostFatalError(const RouteRelayOptions* route, const std::string& slug, const std::string& text) {
     PostFatal(route, slug, FatalError{text}, text);
 }
 
-void WireMessages::PostFatal(const CDirOptions* route, const std::string& slug, const ProgressEvent& event,
+void WireMessages::PostFatal(const RouteRelayOptions* route, const std::string& slug, const ProgressEvent& event,
                              const std::string& text) {
     m_reporter.Report(event);
     if (m_fatalFlag) *m_fatalFlag = true;

@@ -23,10 +23,10 @@ public:
 
     // Status line, the monitor's flag, and a message file when the route asks
     // for one.  The route may be null (no route involved).
-    void PostFatalError(const CDirOptions* route, const std::string& slug, const std::string& text);
+    void PostFatalError(const RouteRelayOptions* route, const std::string& slug, const std::string& text);
     // The same for a failure with an event of its own; text is what the
     // message file says.
-    void PostFatal(const CDirOptions* route, const std::string& slug, const ProgressEvent& event,
+    void PostFatal(const RouteRelayOptions* route, const std::string& slug, const ProgressEvent& event,
                    const std::string& text);
     // Writes one message file (optional header line first); false when none
     // could be written.

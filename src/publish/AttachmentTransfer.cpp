@@ -138,7 +138,7 @@ bool AttachmentTransfer::FreeNumberedName(Transfer& transfer) {
 // file keeps the cut's tags.
 void AttachmentTransfer::PutClipAround(Transfer& transfer) {
     const AttachmentAudioPlan plan = AttachmentAudioPlan::Of(transfer.publication.Options(),
-                                                             transfer.publication.Route());
+                                                             transfer.publication.Route().audio);
     if (plan.prependName.empty()) return;
     PlayChoice clip;
     m_context.rotation.ResolvePlayName(m_context.rotation.PlayFolder(), plan.prependName, clip);
@@ -161,7 +161,7 @@ void AttachmentTransfer::PutClipAround(Transfer& transfer) {
 
 bool AttachmentTransfer::Convert(Transfer& transfer) {
     const ConversionTarget target =
-        AttachmentAudioPlan::Of(transfer.publication.Options(), transfer.publication.Route()).target;
+        AttachmentAudioPlan::Of(transfer.publication.Options(), transfer.publication.Route().audio).target;
     if (!NeedsConversion(target, transfer.header)) return true;
     std::string converted = TemporaryPath();
     transfer.temporaries.push_back(converted);
@@ -238,7 +238,7 @@ std::optional<Location> AttachmentTransfer::TransferAttachedFile(Publication& pu
         // wrapper) goes as any other file.
         transfer.audio = transfer.header.ReadHeader(transfer.working);
         if (transfer.audio) {
-            const AttachmentAudioPlan plan = AttachmentAudioPlan::Of(story.options, publication.Route());
+            const AttachmentAudioPlan plan = AttachmentAudioPlan::Of(story.options, publication.Route().audio);
             transfer.outputName =
                 WithExtension(transfer.outputName, ExpectedExtension(plan, m_context.converter.Settings()));
         }

@@ -139,7 +139,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
     // The archive index pages are made from the alias's templates, so the
     // template folder is settled before they are written.
     DefaultTemplateFolder(story);
-    if (publication.Route().m_bMakeSurePathsExist) MakeArchiveFolders(publication, storage, day);
+    if (publication.Route().relay.m_bMakeSurePathsExist) MakeArchiveFolders(publication, storage, day);
     publication.archive.filed = ArchiveInHand::Filed{storage, day};
 
     story.work.storagePath = storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day);

@@ -112,8 +112,8 @@ Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryStat
 }
 
 Location FolderAliasReader::AliasFileFor(const CDirOptions& route) {
-    if (!route.m_inDir.Empty()) {
-        const Location inInputFolder = route.m_inDir.Subfolder(kFolderName).Join(kFileName);
+    if (!route.relay.m_inDir.Empty()) {
+        const Location inInputFolder = route.relay.m_inDir.Subfolder(kFolderName).Join(kFileName);
         CFTPFile probe(m_files);
         if (probe.ExistState(inInputFolder) == platform::Existence::present) return inInputFolder;
     }
@@ -128,10 +128,10 @@ std::tm FolderAliasReader::Today() const {
 
 void FolderAliasReader::PrepareForRead(const CDirOptions& route, RouteStoryState& state, CFileData& story) {
     story.ResetOptions();
-    story.options.audioFormat = route.m_nAudioFormat;
-    story.options.audioBitrate = route.m_nAudioBitrate;
-    story.options.audioRatio = route.m_nAudioRatio;
-    story.options.wmaProfileFilename = route.m_strWmaProfileName;
+    story.options.audioFormat = route.audio.m_nAudioFormat;
+    story.options.audioBitrate = route.audio.m_nAudioBitrate;
+    story.options.audioRatio = route.audio.m_nAudioRatio;
+    story.options.wmaProfileFilename = route.audio.m_strWmaProfileName;
     state.ResetForAliasRead();
 }
 
@@ -173,7 +173,7 @@ Status FolderAliasReader::ApplyOption(ReadContext& read, const FolderAliasOption
     FolderAliasTarget target{read.story, read.state, m_reporter};
     if (ApplyFolderAliasOption(option, target)) return Status::OK();
     // Reported as fatal, but the rest of the line still counts.
-    m_fatalErrors.PostFatalError(&read.route, read.story.work.slug,
+    m_fatalErrors.PostFatalError(&read.route.relay, read.story.work.slug,
                                  "Invalid option " + OptionTextForDisplay(option.written) +
                                      " in DBFolder.dat for alias " + read.story.work.alias + " will be ignored.");
     return Status::OK();
@@ -230,7 +230,7 @@ Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string
         return Status::OK();
     }
     CFTPFile maker(m_files);
-    if (!read.route.m_bMakeSurePathsExist || FolderPresent(maker, place)) {
+    if (!read.route.relay.m_bMakeSurePathsExist || FolderPresent(maker, place)) {
         folder = place;
         return Status::OK();
     }
@@ -311,7 +311,7 @@ void FolderAliasReader::DeriveCredentialsAndExtension(CFileData::AliasOptions& o
 void FolderAliasReader::MakeTemplateFolderIfMissing(ReadContext& read) {
     const CFileData::AliasOptions& options = read.story.options;
     const Location& place = options.templateFolder;
-    if (!read.route.m_bMakeSurePathsExist || place.Empty() || !place.Problem().ok()) return;
+    if (!read.route.relay.m_bMakeSurePathsExist || place.Empty() || !place.Problem().ok()) return;
     CFTPFile maker(m_files);
     maker.SetCredentials(options.userId, options.password);
     if (FolderPresent(maker, place)) return;

@@ -15,7 +15,7 @@ Status LinkedFiles::MoveLinksToTop(Publication& publication) {
     publication.storyCopy.reset();
     auto copy = std::make_unique<StoryTextCopy>(m_files);
     if (!copy->Create()) return Status::IoError("Cannot create " + copy->Path() + ".\n");
-    const bool written = WriteLinksOnTop(publication.Route(), m_linesToIgnore, publication.StoryText(), copy->File());
+    const bool written = WriteLinksOnTop(publication.Route().story, m_linesToIgnore, publication.StoryText(), copy->File());
     if (!written || !copy->Reopen()) return Status::IoError("Cannot Open " + copy->Path() + ".\n");
     publication.storyCopy = std::move(copy);
     return Status::OK();

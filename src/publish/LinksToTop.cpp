@@ -30,7 +30,7 @@ bool Complete(const Links& links) {
 }
 
 // The first reference of each kind in the rest of the story.
-Links FindLinks(const CDirOptions& route, CFileString& story) {
+Links FindLinks(const RouteStoryOptions& route, CFileString& story) {
     Links links;
     for (std::string line; !Complete(links) && story.ReadLine(line);) {
         for (const std::string& name : ReferencesOn(line)) {
@@ -67,7 +67,7 @@ std::string WithoutMovedLinks(const std::string& line, Links& links) {
 
 }  // namespace
 
-bool WriteLinksOnTop(const CDirOptions& route, int linesToIgnore, CFileString& story, CFileString& copy) {
+bool WriteLinksOnTop(const RouteStoryOptions& route, int linesToIgnore, CFileString& story, CFileString& copy) {
     bool written = true;
     const auto writeLine = [&](const std::string& text) { written = copy.WriteText(text + "\n") && written; };
 

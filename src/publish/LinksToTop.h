@@ -21,6 +21,6 @@ namespace pv {
 
 // Writes the rewritten story into `copy` (open for writing, at its start).
 // False when a write failed.
-bool WriteLinksOnTop(const CDirOptions& route, int linesToIgnore, CFileString& story, CFileString& copy);
+bool WriteLinksOnTop(const RouteStoryOptions& route, int linesToIgnore, CFileString& story, CFileString& copy);
 
 }  // namespace pv

@@ -30,16 +30,16 @@ StoryIntake::StoryIntake(const StoryIntakeContext& context, StoryOptions options
 
 StoryIntake::Paths StoryIntake::PathsFor(const CDirOptions& route, const std::string& name) {
     const std::string title = TitleOf(name);
-    return {route.m_inDir.Join(name), route.m_inDir.Join(title + ".dat"), route.m_inDir.Join(title + ".txt")};
+    return {route.relay.m_inDir.Join(name), route.relay.m_inDir.Join(title + ".dat"), route.relay.m_inDir.Join(title + ".txt")};
 }
 
 StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& file) {
     const Paths paths = PathsFor(route, file.name);
-    const bool precreates = route.m_bPrecreateTxtFiles && LowerExtension(file.name) == ".wav";
+    const bool precreates = route.story.m_bPrecreateTxtFiles && LowerExtension(file.name) == ".wav";
     if (precreates && !Precreate(route, file.name, paths.storyText)) return {};
     TraceScope scope(m_context.trace, "CPressvaneDlg::ProcessDirectory - Process File");
     m_story.Reset();
-    if (route.m_bPrecreateTxtFiles) m_story.work.command = route.m_nPrecreateCommand;
+    if (route.story.m_bPrecreateTxtFiles) m_story.work.command = route.story.m_nPrecreateCommand;
     m_story.work.sourcePath = paths.storyText.Display();
     // A story that cannot be read yet is left for the next pass; a story
     // text precreated for it is made again then.
@@ -48,10 +48,10 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
         return StoryOutcome{};
     };
     CDatFile descriptor;
-    if (route.m_bProcessDatFiles && !ReadDescriptor(paths, descriptor)) return leave();
+    if (route.story.m_bProcessDatFiles && !ReadDescriptor(paths, descriptor)) return leave();
     CFTPFile story(m_context.files);
     const bool opened = story.Open(paths.storyText, platform::File::modeRead | platform::File::shareDenyWrite);
-    if (!opened && route.m_bProcessDatFiles && !precreates && SetAsideLoneDescriptor(route, paths, file)) return {};
+    if (!opened && route.story.m_bProcessDatFiles && !precreates && SetAsideLoneDescriptor(route, paths, file)) return {};
     NoteFileTime(file.time);
     MailIfDelayed(file, paths.storyText);
     if (!opened) return leave();
@@ -64,7 +64,7 @@ StoryOutcome StoryIntake::Handle(const CDirOptions& route, const tagFileInfo& fi
         return leave();
     }
     if (header.m_nCommand >= 0) m_story.work.command = header.m_nCommand;
-    if (!route.m_bProcessDatFiles) m_story.work.slug = header.m_strSlug;
+    if (!route.story.m_bProcessDatFiles) m_story.work.slug = header.m_strSlug;
     for (int skipped = 0; skipped < m_options.linesToIgnoreOnTopOfStory; ++skipped) {
         std::string ignored;
         if (!story.ReadLine(ignored)) break;
@@ -94,9 +94,9 @@ bool StoryIntake::Precreate(const CDirOptions& route, const std::string& name, c
     platform::Clock::LocalTime(m_context.clock.NowSeconds(), today);
     CTextFileHeader header;
     header.m_strDate = MonthDayYear(today);
-    header.m_strCommand = route.m_strPrecreateCommand;
+    header.m_strCommand = route.story.m_strPrecreateCommand;
     // The folder as shown: a story text is read by people, never a password.
-    const bool written = header.Write(text) && text.WriteText("[" + route.m_inDir.Display() + name + "]\n");
+    const bool written = header.Write(text) && text.WriteText("[" + route.relay.m_inDir.Display() + name + "]\n");
     if (text.Close() && written) return true;
     m_context.reporter.Status("Unable to write the story text " + storyText.Display() + " for " + name + ".", true);
     CFTPFile(m_context.files).Remove(storyText);
@@ -172,7 +172,7 @@ void StoryIntake::MailIfDelayed(const tagFileInfo& file, const Location& storyTe
 StoryIntake::Attempt StoryIntake::PublishAll(StorySubmission& submission, const std::string& fileName,
                                              PublishedAliasNote& note) {
     std::vector<std::string>& aliases = m_story.work.aliases;
-    aliases = submission.route.m_strAliases;
+    aliases = submission.route.story.m_strAliases;
     note.Load();
     std::set<std::string> published;
     bool laterAliasFailed = false;
@@ -222,9 +222,9 @@ void StoryIntake::NotePublished(PublishedAliasNote& note, const std::string& ali
 // which alias was refused.
 bool StoryIntake::ResolveAlias(const CDirOptions& route, const CDatFile& descriptor, std::string& alias) {
     if (alias == kDescriptorAlias) {
-        if (!route.m_bProcessDatFiles) {
+        if (!route.story.m_bProcessDatFiles) {
             m_context.reporter.Status(
-                "Cannot use QMUseDBFolderAlias without processing dat files in " + route.m_inDir.Display(), true);
+                "Cannot use QMUseDBFolderAlias without processing dat files in " + route.relay.m_inDir.Display(), true);
             return false;
         }
         alias = descriptor.m_strAlias;
@@ -302,7 +302,7 @@ void StoryIntake::PutOnHold(const CDirOptions& route, const Paths& paths, bool w
     if (m_options.warnViaEmail && !m_options.onHoldEmailTo.empty()) Notify(m_options.onHoldEmailTo, text);
     if (m_options.warnViaPinwell && !m_options.pinwellPath.empty())
         WriteWarning(Location::Parse(m_options.pinwellPath + paths.storyText.Name()), text);
-    const Location folder = route.m_inDir.Subfolder("OnHold");
+    const Location folder = route.relay.m_inDir.Subfolder("OnHold");
     CFTPFile(m_context.files).mkdir(folder);
     MoveUnlessAbsent(paths.storyText, folder);
     MoveIfPresent(paths.descriptor, folder);

@@ -178,12 +178,12 @@ Status StoryPublisher::PrepareStorage(Publication& publication) {
     values.storyFileModified = publication.submission.fileTime;
     values.useUnicodeConversions = m_options.useUnicodeConversions;
     const RouteStoryState& state = publication.routeState;
-    if (route.m_nSummaryLineOffset != 0 || state.summaryOffset != 0 || state.summaryLength != 0) {
+    if (route.story.m_nSummaryLineOffset != 0 || state.summaryOffset != 0 || state.summaryLength != 0) {
         values.storySummary = m_components.summary.BuildSummary(publication);
     }
     publication.StoryText().SeekToBegin();
 
-    if (route.m_bMakeSurePathsExist) publication.output.mkdir(storage);
+    if (route.relay.m_bMakeSurePathsExist) publication.output.mkdir(storage);
     return Status::OK();
 }
 

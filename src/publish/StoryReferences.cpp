@@ -247,7 +247,7 @@ void StoryReferences::TransferAll(CFileString& storyText) {
 bool StoryReferences::AssignLinkLine(const std::string& path) {
     const std::string extension = std::string(StripBlanks(LowerExtensionWithoutDot(WithoutFolder(path))));
     for (size_t line = 0; line < m_linkLines.size(); ++line) {
-        if (!m_linkLines[line].empty() || !Contains(m_route.m_strLinkExts[line], extension)) continue;
+        if (!m_linkLines[line].empty() || !Contains(m_route.story.m_strLinkExts[line], extension)) continue;
         m_linkLines[line] = path;
         return true;
     }

@@ -113,7 +113,7 @@ std::string ExtractStorySummary(CFileString& story, const SummarySettings& setti
 
 std::string TextSummary::BuildSummary(Publication& publication) {
     const RouteStoryState& state = publication.routeState;
-    const SummarySettings settings{publication.Route().m_nSummaryLineOffset, state.summaryOffset,
+    const SummarySettings settings{publication.Route().story.m_nSummaryLineOffset, state.summaryOffset,
                                    state.summaryLength, state.summaryMaxAdditionalSentenceLength,
                                    m_useUnicodeConversions};
     if (!settings.Wanted()) return {};

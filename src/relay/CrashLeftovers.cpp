@@ -99,7 +99,7 @@ void CrashLeftovers::ReleaseLock(const std::string& entry, const RouteList& rout
 std::string CrashLeftovers::WithRouteCredentials(const std::string& shownFolder, const RouteList& routes) {
     const std::string wanted = NormalisePath(shownFolder);
     for (const auto& route : routes) {
-        for (const Location& output : route->m_destDirs) {
+        for (const Location& output : route->relay.m_destDirs) {
             const std::string& outputShown = output.Path();
             if (!output.HasCredentials() || outputShown.empty()) continue;
             if (wanted.compare(0, outputShown.size(), outputShown) != 0) continue;

@@ -38,7 +38,7 @@ const char* WhyNotRelayed(platform::EntryKind kind) {
 }
 
 bool PublishesStories(const CDirOptions& route) {
-    return route.m_bProcessDatFiles || route.m_bProcessTxtFiles || route.m_bPrecreateTxtFiles;
+    return route.story.m_bProcessDatFiles || route.story.m_bProcessTxtFiles || route.story.m_bPrecreateTxtFiles;
 }
 
 }  // namespace
@@ -91,25 +91,25 @@ void DirectoryScan::ProcessDirectory(const CDirOptions& route) {
     const std::time_t callStart = m_clock.NowSeconds();
     std::string lastFileLine;
     std::time_t lastStart = callStart;
-    if (!route.m_inDir.Empty()) {
-        const std::string& shownFolder = route.m_inDir.Display();
-        if (route.m_bProcessTxtFiles && (route.m_strAliases.empty() || route.m_strAliases.front().empty())) {
+    if (!route.relay.m_inDir.Empty()) {
+        const std::string& shownFolder = route.relay.m_inDir.Display();
+        if (route.story.m_bProcessTxtFiles && (route.story.m_strAliases.empty() || route.story.m_strAliases.front().empty())) {
             m_reporter.Status("Cannot process txt files without an Alias in " + shownFolder, true);
             return;
         }
-        if (!route.m_inDir.Problem().ok()) {
-            m_messages.PostFatalError(&route, "", route.m_inDir.Problem().message());
+        if (!route.relay.m_inDir.Problem().ok()) {
+            m_messages.PostFatalError(&route.relay, "", route.relay.m_inDir.Problem().message());
             return;
         }
-        const char* pattern = route.m_bProcessDatFiles ? "*.dat" : route.m_bProcessTxtFiles ? "*.txt" : "*.*";
-        const char* label = route.m_bProcessDatFiles ? "DAT" : route.m_bProcessTxtFiles ? "TXT" : "any";
+        const char* pattern = route.story.m_bProcessDatFiles ? "*.dat" : route.story.m_bProcessTxtFiles ? "*.txt" : "*.*";
+        const char* label = route.story.m_bProcessDatFiles ? "DAT" : route.story.m_bProcessTxtFiles ? "TXT" : "any";
         m_reporter.Status("Searching directory " + shownFolder + " for " + label + " files to transfer.",
                           m_state.newHour);
-        const bool ftp = route.m_inDir.IsFtp();
+        const bool ftp = route.relay.m_inDir.IsFtp();
         std::vector<tagFileInfo> files;
-        if (std::string why; !ListFiles(route.m_inDir, pattern, ftp, files, why)) {
+        if (std::string why; !ListFiles(route.relay.m_inDir, pattern, ftp, files, why)) {
             // The cause on the line after, where the operator can act on it.
-            m_messages.PostFatalError(&route, "", "Fatal error checking directory: " + shownFolder + "\n" + why + "\n");
+            m_messages.PostFatalError(&route.relay, "", "Fatal error checking directory: " + shownFolder + "\n" + why + "\n");
             return;
         }
         for (const tagFileInfo& file : files) {
@@ -130,7 +130,7 @@ void DirectoryScan::ProcessDirectory(const CDirOptions& route) {
 
 // A file is taken when two successive scans saw it at the same size.
 bool DirectoryScan::PassesScanTwice(const CDirOptions& route, const tagFileInfo& file, bool ftp) {
-    const bool on = route.m_eScanTwice == ScanTwiceMode::always || (route.m_eScanTwice == ScanTwiceMode::ftpOnly && ftp);
+    const bool on = route.relay.m_eScanTwice == ScanTwiceMode::always || (route.relay.m_eScanTwice == ScanTwiceMode::ftpOnly && ftp);
     if (!on) return true;
     ScanTwiceMemory& seen = m_scanTwice[&route];
     auto& names = seen.names;
@@ -155,7 +155,7 @@ bool DirectoryScan::AcceptableName(const CDirOptions& route, const std::string& 
     const bool windowsSafe = name.find_first_of(kForbidden) == std::string::npos;
     if (windowsSafe && platform::IsSafeFileName(name, &why)) return true;
     if (why.empty()) why = "it holds a character file names cannot have";
-    ReportRefused(route.m_inDir.Display(), name, why);
+    ReportRefused(route.relay.m_inDir.Display(), name, why);
     return false;
 }
 
@@ -208,9 +208,9 @@ bool DirectoryScan::HandleFile(const CDirOptions& route, const tagFileInfo& file
         if (m_story) story = m_story(route, file);
         return true;
     }
-    const bool scanTwice = route.m_eScanTwice == ScanTwiceMode::always ||
-                           (route.m_eScanTwice == ScanTwiceMode::ftpOnly && ftp);
-    if (!scanTwice && StillBeingWritten(route.m_inDir.Join(file.name), ftp)) return true;
+    const bool scanTwice = route.relay.m_eScanTwice == ScanTwiceMode::always ||
+                           (route.relay.m_eScanTwice == ScanTwiceMode::ftpOnly && ftp);
+    if (!scanTwice && StillBeingWritten(route.relay.m_inDir.Join(file.name), ftp)) return true;
     m_transfer.Transfer(route, file);
     return true;
 }

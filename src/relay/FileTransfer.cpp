@@ -18,13 +18,13 @@ std::string PrefixFolder(const std::string& name, int prefixCharCount) {
 }
 
 bool FileTransfer::RenameSpacesToUnderscores(const CDirOptions& route, std::string& name) {
-    if (!route.m_bSpacesToUnderscores || name.find(' ') == std::string::npos) return true;
+    if (!route.relay.m_bSpacesToUnderscores || name.find(' ') == std::string::npos) return true;
     std::string renamed = name;
     for (char& c : renamed)
         if (c == ' ') c = '_';
     CFTPFile file(m_files);
-    if (file.Rename(route.m_inDir.Join(name), route.m_inDir.Join(renamed)) != 0) {
-        m_reporter.Warning("Unable to rename " + route.m_inDir.Join(name).Display() + " to " + renamed + ". " +
+    if (file.Rename(route.relay.m_inDir.Join(name), route.relay.m_inDir.Join(renamed)) != 0) {
+        m_reporter.Warning("Unable to rename " + route.relay.m_inDir.Join(name).Display() + " to " + renamed + ". " +
                                file.ErrorText() + "\nThe file is left for the next pass.",
                            true);
         return false;
@@ -45,7 +45,7 @@ bool FileTransfer::DownloadInput(const Location& input, const std::string& name,
 bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source, const Location& outputPath,
                                 const std::string& name, bool mayMoveSource, bool converted, CopyOutcome& outcome) {
     CFTPFile file(m_files);
-    file.SetSkipDestinationSizeCheck(route.m_bNoSizeCheckForFtp);
+    file.SetSkipDestinationSizeCheck(route.relay.m_bNoSizeCheckForFtp);
     // The scan passes over links; one put in place of a file since is
     // refused here, never followed out of the input folder.
     file.RefuseLinkedSources();
@@ -69,7 +69,7 @@ bool FileTransfer::CopyToOutput(const CDirOptions& route, const Location& source
         const pv::Status uploaded = UploadIntoPlace(file, source, outputPath, replace, outcome, step);
         return uploaded.ok() || failedBecause(step, uploaded.message());
     }
-    if (!route.m_bUseTmpFilenameDuringCopy) {
+    if (!route.relay.m_bUseTmpFilenameDuringCopy) {
         if (!file.CopyFile(source, outputPath, !replace)) return failed(OutputStep::copy);
         outcome.size = file.DeliveredSize();
         return true;
@@ -112,7 +112,7 @@ bool FileTransfer::MakeSureFolderExists(CFTPFile& file, const Location& folder, 
 }
 
 bool FileTransfer::UsesUniqueNumbers(const CDirOptions& route) {
-    return route.m_bUniqueFile && !route.m_bDontPrependNumber;
+    return route.relay.m_bUniqueFile && !route.relay.m_bDontPrependNumber;
 }
 
 // The folder's counter wraps after 99999 and starts again at 0 when its
@@ -139,15 +139,15 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
     // The folder's names are checked once for the lock, the number and the copy.
     platform::LookupBatch batch;
     delivery.folder = destination;
-    const std::string prefix = PrefixFolder(name, route.m_nPrefixCharCount);
+    const std::string prefix = PrefixFolder(name, route.relay.m_nPrefixCharCount);
     CFTPFile file(m_files);
     if (!prefix.empty()) {
         delivery.folder = destination.Subfolder(prefix);
         file.mkdir(delivery.folder);  // before it is locked: a lock needs its folder
     }
-    if (route.m_bMakeSurePathsExist && prefix.empty() && !MakeSureFolderExists(file, delivery.folder, name))
+    if (route.relay.m_bMakeSurePathsExist && prefix.empty() && !MakeSureFolderExists(file, delivery.folder, name))
         return false;
-    if (route.m_bLockOutputFolders) {
+    if (route.relay.m_bLockOutputFolders) {
         const pv::Status locked = m_lock.LockDir(file, delivery.folder);
         if (!locked.ok()) {
             ShowFailure(m_reporter, locked);
@@ -157,12 +157,12 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
     // The number is drawn under the lock, so two writers never share one.
     delivery.path = delivery.folder.Join(name);
     if (UsesUniqueNumbers(route) && !DrawUniquePath(file, delivery.folder, name, delivery.path)) {
-        if (route.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
+        if (route.relay.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
         return false;
     }
     const Location converted = Converted(route, workingSource, name, delivery.path);
     if (m_conversion->keepInput) {
-        if (route.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
+        if (route.relay.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
         return false;
     }
     const Location& source = converted.Empty() ? workingSource : converted;
@@ -180,7 +180,7 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
         const int64_t size = outcome.size >= 0 ? outcome.size : file.GetFileSize(delivery.path);
         m_reporter.Report(OutputDelivered{delivery.path.Display(), size});
     }
-    if (route.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
+    if (route.relay.m_bLockOutputFolders) m_lock.UnLockDir(file, delivery.folder);
     return copied;
 }
 
@@ -200,13 +200,13 @@ Location FileTransfer::Converted(const CDirOptions& route, const Location& worki
 void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
     m_conversion.reset();
     std::string name = info.name;
-    if (route.m_destDirs.empty()) {
-        Status("No output folder for " + route.m_inDir.Join(name).Display() + "; the file stays in its input folder.");
+    if (route.relay.m_destDirs.empty()) {
+        Status("No output folder for " + route.relay.m_inDir.Join(name).Display() + "; the file stays in its input folder.");
         return;
     }
     if (!RenameSpacesToUnderscores(route, name)) return;
-    const Location input = route.m_inDir.Join(name);
-    m_reporter.Report(FileFound{route.m_inDir.Display(), input.Display(), name, info.size, info.time});
+    const Location input = route.relay.m_inDir.Join(name);
+    m_reporter.Report(FileFound{route.relay.m_inDir.Display(), input.Display(), name, info.size, info.time});
 
     Location workingSource = input;
     Location localCopy;
@@ -219,40 +219,40 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
     bool firstFailed = false;
     bool inputMoved = false;
     bool inputKept = false;
-    for (size_t index = 0; index < route.m_destDirs.size(); ++index) {
+    for (size_t index = 0; index < route.relay.m_destDirs.size(); ++index) {
         // The last output may take the working file itself (a rename instead
         // of a copy) when nothing needs it afterwards: it is our local copy
         // of an FTP input, or the input, which is deleted after this output.
-        const bool lastOutput = index + 1 == route.m_destDirs.size();
-        const bool sourceGoesAway = !localCopy.Empty() || !anyFailed || route.m_bDeleteFailedFiles;
+        const bool lastOutput = index + 1 == route.relay.m_destDirs.size();
+        const bool sourceGoesAway = !localCopy.Empty() || !anyFailed || route.relay.m_bDeleteFailedFiles;
         Delivery delivery;
-        const bool ok = DeliverTo(route, route.m_destDirs[index], name, workingSource, lastOutput,
+        const bool ok = DeliverTo(route, route.relay.m_destDirs[index], name, workingSource, lastOutput,
                                   lastOutput && sourceGoesAway, delivery);
         if (m_conversion && m_conversion->keepInput) {
             anyFailed = inputKept = true;
             break;
         }
         if (!ok) {
-            m_ftpFoldersSeen.erase(route.m_destDirs[index].Written());
+            m_ftpFoldersSeen.erase(route.relay.m_destDirs[index].Written());
             anyFailed = true;
             firstFailed = firstFailed || index == 0;
         }
         // Once an output failed, the rest are not tried - unless the first
         // output has the file and the route says that is enough to go on.
-        const bool goOn = !firstFailed && route.m_bDontFailIfFirstOutputSucceeds;
-        if (anyFailed && route.m_bAbortFailedFiles && !goOn) break;
+        const bool goOn = !firstFailed && route.relay.m_bDontFailIfFirstOutputSucceeds;
+        if (anyFailed && route.relay.m_bAbortFailedFiles && !goOn) break;
         if (!ok) continue;
         inputMoved = delivery.movedSource && localCopy.Empty();
-        if (route.m_bSendReceiptViaPinwell && m_hooks.receipt) {
+        if (route.relay.m_bSendReceiptViaPinwell && m_hooks.receipt) {
             const Location& made = delivery.movedSource ? delivery.path : workingSource;
             m_hooks.receipt(route, delivery.path, name, made);
         }
-        if (route.m_bExecuteBatsAfterMove) m_postMove.RunPostMoveBatchFiles(delivery.folder);
+        if (route.relay.m_bExecuteBatsAfterMove) m_postMove.RunPostMoveBatchFiles(delivery.folder);
     }
     if (m_conversion && !m_conversion->file.empty()) platform::RemoveFile(m_conversion->file);
     m_conversion.reset();
     if (!localCopy.Empty()) platform::RemoveFile(localCopy.Path());
-    if (inputKept || (anyFailed && !route.m_bDeleteFailedFiles)) return;
+    if (inputKept || (anyFailed && !route.relay.m_bDeleteFailedFiles)) return;
     Status("Deleting " + input.Display() + ".");
     if (inputMoved) return;
     CFTPFile remover(m_files);

@@ -6,7 +6,7 @@ namespace pv {
 
 using platform::Existence;
 
-Monitor::Monitor(MonitorState& state, RouteList& routes, FolderAccess& folders, Reporter& reporter,
+Monitor::Monitor(MonitorState& state, const RouteList& routes, FolderAccess& folders, Reporter& reporter,
                  platform::Clock& clock, std::string workingFolder, RouteScan scan)
     : m_state(state),
       m_routes(routes),
@@ -78,8 +78,8 @@ void Monitor::MakeFolders() {
 // Traces show folders without their credentials too: a trace file is read by
 // more people than the settings file.
 void Monitor::MakeInputFolder(const CDirOptions& route) {
-    if (route.m_inDir.Empty()) return;
-    const Location& folder = route.m_inDir;
+    if (route.relay.m_inDir.Empty()) return;
+    const Location& folder = route.relay.m_inDir;
     const std::string shown = FolderForDisplay(folder.Written());
     m_reporter.Trace("Input directory name to be checked for existence: " + shown);
     if (m_folders.Exists(folder) == Existence::present) return;
@@ -92,8 +92,8 @@ void Monitor::MakeInputFolder(const CDirOptions& route) {
 
 void Monitor::MakeOutputFolders(const CDirOptions& route) {
     m_reporter.Trace("Monitor: Checking Output directory names pDirOptions->m_strDestDirs.GetCount: " +
-                     std::to_string(route.m_destDirs.size()));
-    for (const Location& output : route.m_destDirs) {
+                     std::to_string(route.relay.m_destDirs.size()));
+    for (const Location& output : route.relay.m_destDirs) {
         const std::string shown = FolderForDisplay(output.Written());
         m_reporter.Trace("Monitor: Output directory name to be checked for existence: " + shown);
         if (m_folders.Exists(output) != Existence::present) {

@@ -17,7 +17,7 @@ public:
     // Scans one route (by its index in the list).
     using RouteScan = std::function<void(const CDirOptions& route, int index)>;
 
-    Monitor(MonitorState& state, RouteList& routes, FolderAccess& folders, Reporter& reporter,
+    Monitor(MonitorState& state, const RouteList& routes, FolderAccess& folders, Reporter& reporter,
             platform::Clock& clock, std::string workingFolder, RouteScan scan = {});
 
     // The thread body; sets the finished flag as its last action.
@@ -34,7 +34,7 @@ private:
     void SleepOneSecond() { m_clock.SleepFor(std::chrono::seconds(1)); }
 
     MonitorState& m_state;
-    RouteList& m_routes;
+    const RouteList& m_routes;
     FolderAccess& m_folders;
     Reporter& m_reporter;
     platform::Clock& m_clock;

@@ -50,10 +50,10 @@ protected:
         for (const char* folder : {"in", "Pressvane/Templates", "Templates", "site/Pages", "w/Audio", "w/Pictures",
                                    "c", "etc"})
             fs::create_directories(dir / folder);
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
-        route.m_bProcessDatFiles = false;
-        route.m_bProcessTxtFiles = true;
-        route.m_strAliases = {"Web"};
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.story.m_bProcessDatFiles = false;
+        route.story.m_bProcessTxtFiles = true;
+        route.story.m_strAliases = {"Web"};
         options.stories.copyExtensions = {"wav", "jpg"};
         options.stories.copyPaths = {dir.Folder() + "Pressvane/In/", "W:\\Audio\\", "W:\\Pictures\\"};
         test::WriteWholeFile(dir / "Templates/TextTemplate.htm", kTemplate);
@@ -204,7 +204,7 @@ TEST_F(LinkedFilesPublishing, DeleteKeepsLinkedFilesWhenTheAliasSaysSo) {
 // in the input folder is the same after a failed attempt, the retry shows
 // the links once, and the linked files are copied from the rewritten story.
 TEST_F(LinkedFilesPublishing, LinksMovedToTopNeverRewriteTheStory) {
-    route.m_strLinkExts[0] = {"wav"};
+    route.story.m_strLinkExts[0] = {"wav"};
     options.stories.aliasRetryCount = 1;
     options.stories.aliasRetryDelayMs = 1000;
     options.stories.putRetriesOnHold = false;

@@ -29,10 +29,10 @@ class Publishing : public ::testing::Test {
 protected:
     Publishing() {
         for (const char* folder : {"in", "Pressvane", "Templates", "Pages"}) fs::create_directories(dir / folder);
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
-        route.m_bProcessDatFiles = false;
-        route.m_bProcessTxtFiles = true;
-        route.m_strAliases = {"Web"};
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.story.m_bProcessDatFiles = false;
+        route.story.m_bProcessTxtFiles = true;
+        route.story.m_strAliases = {"Web"};
         test::WriteWholeFile(dir / "Templates/TextTemplate.htm", kTemplate);
         test::WriteWholeFile(dir / "Templates/TextTemplate.php", kTemplate);
     }
@@ -280,7 +280,7 @@ TEST_F(Publishing, DroppedContentNamingThePageItselfLeavesThePage) {
 
 // The output folder is locked while the page is written, and let go after.
 TEST_F(Publishing, TheStorageFolderIsLockedAndReleased) {
-    route.m_bLockOutputFolders = true;
+    route.relay.m_bLockOutputFolders = true;
     Aliases("Web;output_filename=Pages/News.htm;modify_file");
     test::WriteWholeFile(dir / "Templates/News.htm", kTemplate);
     ASSERT_TRUE(Publish("vote.txt", Story("Vote", "Add", "Text.")));
@@ -290,8 +290,8 @@ TEST_F(Publishing, TheStorageFolderIsLockedAndReleased) {
 // A story under an alias that asks for receipts by file: the receipt names
 // the page, and a failed publication names the failure.
 TEST_F(Publishing, TheTransmissionReceiptNamesThePage) {
-    route.m_bProcessDatFiles = true;
-    route.m_bProcessTxtFiles = false;
+    route.story.m_bProcessDatFiles = true;
+    route.story.m_bProcessTxtFiles = false;
     fs::create_directories(dir / "Receipts");
     test::WriteWholeFile(dir / "Pressvane/ReceiptConfirmationList.dat", "17;" + dir.Folder() + "Receipts/;\r\n");
     Aliases("Web;output_filename=Pages/News.htm;replace_file;confirmation=file");
@@ -358,7 +358,7 @@ TEST_F(ArchivedPublishing, AStoryIsFiledInItsDayFolderWithItsRow) {
 // them, once the page is in place (so their links may name it too); the
 // day's story index lists the story.
 TEST_F(ArchivedPublishing, TheArchiveIndexPagesListTheDay) {
-    route.m_bMakeSurePathsExist = true;
+    route.relay.m_bMakeSurePathsExist = true;
     const std::string index = "<ul>\r\n<!--Quillmark Add new links before this line -->\r\n</ul>\r\n";
     for (const char* kind : {"DBYear", "DBMonth", "StorageYear", "StorageMonth", "StorageDay", "Story"}) {
         test::WriteWholeFile(dir / ("Templates/" + std::string(kind) + "IndexTemplate.htm"), index);

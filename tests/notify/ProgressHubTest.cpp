@@ -8,6 +8,7 @@
 #include "notify/ServiceReporter.h"
 #include "notify/StatusBoard.h"
 #include "support/FakeClock.h"
+#include "support/TempDir.h"
 
 namespace pv {
 namespace {
@@ -71,11 +72,44 @@ TEST_F(Progress, EveryObserverGetsThePrintedLineStampedWhenReported) {
                                                   ProgressEvent(StatusNote{}).index()}));
 }
 
+// The service's hub is there before its status board and trace log: a view
+// sees each line as it comes, and the hub holds the lines and the trace lines
+// until the board and the trace log are built, then hands them on in the
+// order reported, each stamped when it was reported.
+TEST_F(Progress, LinesReportedBeforeTheBoardAndTraceExistReachThemOnceBuilt) {
+    test::TempDir dir;
+    ProgressHub early{clock, EarlyLines::held};
+    ServiceReporter service{early};
+    LineKeeper console;
+    early.AddObserver(console);
+    service.Status("Drive Map entry ignored", true);
+    service.Trace("BackupOutputFiles ini key = Yes");
+    clock.Advance(std::chrono::seconds(2));
+    service.Status("Shown, not logged", false);
+    EXPECT_EQ(console.Lines().size(), 2u);
+
+    TraceLog traced{clock, {dir / "trace.txt"}};
+    StatusBoard board{clock, traced, {.statusLog = true, .statusLogFolder = dir.Folder()}};
+    early.HandOnHeld(board, traced);
+    service.Status("Checking.", true);
+    service.Trace("after");
+    board.Refresh();
+
+    const std::string later = "02:37:07 PM  12/09/2026  ";
+    EXPECT_EQ(board.DisplayText(), std::string(kStamp) + "Drive Map entry ignored\r\n" + later + "Shown, not logged\r\n" +
+                                       later + "Checking.\r\n");
+    EXPECT_EQ(test::ReadWholeFile(dir / "12-09-2026.STSIN.log"),
+              std::string(kStamp) + "Drive Map entry ignored\r\n" + later + "Checking.\r\n");
+    EXPECT_EQ(test::ReadWholeFile(dir / "14_30_trace.txt"),
+              "14:37:07: " + std::string(kStamp) + "Drive Map entry ignored\r\n14:37:07: BackupOutputFiles ini key = Yes\r\n"
+              "14:37:07: " + later + "Shown, not logged\r\n14:37:07: " + later + "Checking.\r\n14:37:07: after\r\n");
+    EXPECT_EQ(console.Lines().size(), 3u);
+}
+
 // The monitor thread and the front end report at once: every observer sees
 // one order, and each thread's lines in the order that thread reported them.
 TEST_F(Progress, TwoThreadsReportingReachEveryObserverInOneOrder) {
-    StatusBoard board{clock, trace};
-    board.SetDisplayLines(StatusBoard::kRingSize);
+    StatusBoard board{clock, trace, {.displayLines = StatusBoard::kRingSize}};
     LineKeeper console;
     hub.AddObserver(board);
     hub.AddObserver(console);

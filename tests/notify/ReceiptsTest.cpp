@@ -34,8 +34,8 @@ protected:
 
 TEST_F(ReceiptFiles, RelayReceiptOfAPlainFileHasDateNameAndSize) {
     CDirOptions route;
-    route.m_bSendReceiptViaPinwell = true;
-    receipts.WriteRelayReceipt(route, {"weather.txt", 5000000000LL, {}, {}, false, ""});
+    route.relay.m_bSendReceiptViaPinwell = true;
+    receipts.WriteRelayReceipt(route.relay, {"weather.txt", 5000000000LL, {}, {}, false, ""});
     const std::string text = test::ReadWholeFile(dir / "PINWELL/Pvane000.txt");
     std::tm local{};
     platform::Clock::LocalTime(clock.NowSeconds(), local);
@@ -44,8 +44,8 @@ TEST_F(ReceiptFiles, RelayReceiptOfAPlainFileHasDateNameAndSize) {
                   local.tm_year + 1900, local.tm_hour, local.tm_min);
     EXPECT_EQ(text, std::string(date) + "Received weather.txt\r\nFile Size: 5000000000\r\n");
 
-    route.m_bSendReceiptViaPinwell = false;
-    receipts.WriteRelayReceipt(route, {"other.txt", 1, {}, {}, false, ""});
+    route.relay.m_bSendReceiptViaPinwell = false;
+    receipts.WriteRelayReceipt(route.relay, {"other.txt", 1, {}, {}, false, ""});
     EXPECT_FALSE(fs::exists(dir / "PINWELL/Pvane001.txt"));
 }
 

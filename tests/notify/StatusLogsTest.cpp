@@ -21,36 +21,35 @@ protected:
     test::TempDir dir;
     test::FakeClock clock{LocalTimePoint(2026, 12, 9, 14, 37, 5)};
     TraceLog trace{clock};
-    StatusBoard board{clock, trace};
+    StatusBoard board{clock, trace, {}};
 };
 
-TEST_F(StatusLogs, StatusLineIsStampedAndFirstLineAfterResetGoesToIndexZero) {
-    board.ResetRing();
+TEST_F(StatusLogs, StatusLineIsStampedAndTheFirstLineGoesToIndexZero) {
     board.AddStatusLine("Checking.", true);
     EXPECT_EQ(board.WriteIndex(), 0);
     EXPECT_EQ(board.DisplayText(), "02:37:05 PM  12/09/2026  Checking.\r\n");
 }
 
 TEST_F(StatusLogs, DisplayShowsTheLastLinesOldestFirstUpToDisplayLines) {
-    board.SetDisplayLines(3);
+    StatusBoard board{clock, trace, {.displayLines = 3}};
     for (int i = 0; i < 150; ++i) board.AddStatusLine("line " + std::to_string(i), false);
     const std::string stamp = "02:37:05 PM  12/09/2026  ";
     EXPECT_EQ(board.DisplayText(), stamp + "line 147\r\n" + stamp + "line 148\r\n" + stamp + "line 149\r\n");
 }
 
 TEST_F(StatusLogs, DisplayLinesAreClampedToTheRing) {
-    board.SetDisplayLines(5000);
-    for (int i = 0; i < 120; ++i) board.AddStatusLine("x", false);
+    StatusBoard wide{clock, trace, {.displayLines = 5000}};
+    for (int i = 0; i < 120; ++i) wide.AddStatusLine("x", false);
     size_t lines = 0;
-    for (size_t at = 0; (at = board.DisplayText().find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    for (size_t at = 0; (at = wide.DisplayText().find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 100u);
-    board.SetDisplayLines(-4);
-    board.AddStatusLine("y", false);
-    EXPECT_EQ(board.DisplayText(), "");
+    StatusBoard none{clock, trace, {.displayLines = -4}};
+    none.AddStatusLine("y", false);
+    EXPECT_EQ(none.DisplayText(), "");
 }
 
 TEST_F(StatusLogs, StatusLogGetsCrLfLinesOnlyWhenAskedAndOn) {
-    board.ConfigureStatusLog(true, dir.Folder());
+    StatusBoard board{clock, trace, {.statusLog = true, .statusLogFolder = dir.Folder()}};
     board.AddStatusLine("Checking.", true);
     board.AddStatusLine("Waiting. Version", false);
     board.AddStatusLine("two\nlines", true);
@@ -61,7 +60,7 @@ TEST_F(StatusLogs, StatusLogGetsCrLfLinesOnlyWhenAskedAndOn) {
 }
 
 TEST_F(StatusLogs, BacklogBeyondTheRingIsWrittenOnceInOrder) {
-    board.ConfigureStatusLog(true, dir.Folder() + "missing/");
+    StatusBoard board{clock, trace, {.statusLog = true, .statusLogFolder = dir.Folder() + "missing/"}};
     for (int i = 0; i < 130; ++i) board.AddStatusLine("n" + std::to_string(i), true);
     board.Refresh();  // folder missing: lines stay queued
     std::filesystem::create_directory(dir / "missing");
@@ -78,7 +77,7 @@ TEST_F(StatusLogs, BacklogBeyondTheRingIsWrittenOnceInOrder) {
 
 TEST_F(StatusLogs, HeartbeatKeepsTheTailOfALongerPreviousText) {
     test::WriteWholeFile(dir / "hb.txt", std::string(300, '#'));
-    board.SetHeartbeat({true, dir / "hb.txt", 40});
+    StatusBoard board{clock, trace, {.heartbeat = {true, dir / "hb.txt", 40}}};
     board.AddStatusLine("first", false);
     board.AddStatusLine("second", false);
     board.Refresh();
@@ -89,7 +88,8 @@ TEST_F(StatusLogs, HeartbeatKeepsTheTailOfALongerPreviousText) {
 }
 
 TEST_F(StatusLogs, TraceGoesToTheTenMinuteSlotWithOneLineEnd) {
-    trace.Configure(dir / "trace.txt", false, false);
+    TraceLog trace{clock, {dir / "trace.txt"}};
+    StatusBoard board{clock, trace, {}};
     board.AddStatusLine("ends with break\r\n", false);
     trace.Write("plain");
     EXPECT_EQ(test::ReadWholeFile(dir / "14_30_trace.txt"),
@@ -97,7 +97,8 @@ TEST_F(StatusLogs, TraceGoesToTheTenMinuteSlotWithOneLineEnd) {
 }
 
 TEST_F(StatusLogs, NothingIsTracedWithoutAFileName) {
-    trace.Configure("", true, true);
+    TraceLog trace{clock, {"", true, true}};
+    StatusBoard board{clock, trace, {.statusLog = true}};
     board.AddStatusLine("shown only", true);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     EXPECT_NE(board.DisplayText().find("shown only"), std::string::npos);
@@ -121,13 +122,13 @@ TEST_F(StatusLogs, TheNextTraceLineGoesToTheFileNowAtTheSlotName) {
          "x\r\n14:37:05: two\r\n"},
         {"left alone", [](const test::TempDir&, const std::string&) {}, "14:37:05: one\r\n14:37:05: two\r\n"},
     };
-    trace.Configure(dir / "trace.txt", false, false);
+    TraceLog slotTrace{clock, {dir / "trace.txt"}};
     for (const auto& c : cases) {
         const std::string slot = dir / "14_30_trace.txt";
         std::filesystem::remove(slot);
-        trace.Write("one");
+        slotTrace.Write("one");
         c.change(dir, slot);
-        trace.Write("two");
+        slotTrace.Write("two");
         EXPECT_EQ(test::ReadWholeFile(slot), c.expected) << c.what;
     }
 }
@@ -136,7 +137,7 @@ TEST_F(StatusLogs, TraceSizeLimitFollowsTheFtpSwitches) {
     const struct { bool file, client; int64_t limit; } cases[] = {
         {false, false, 1000000}, {true, false, 100000000}, {false, true, 2000000}, {true, true, 200000000}};
     for (const auto& c : cases) {
-        trace.Configure("t.txt", c.file, c.client);
+        const TraceLog trace{clock, {"t.txt", c.file, c.client}};
         EXPECT_EQ(trace.SizeLimit(), c.limit);
         EXPECT_EQ(trace.FtpFileTraceName(), c.file ? "t.txt" : "");
         EXPECT_EQ(trace.FtpClientTraceName(), c.client ? "t.txt" : "");
@@ -144,7 +145,7 @@ TEST_F(StatusLogs, TraceSizeLimitFollowsTheFtpSwitches) {
 }
 
 TEST_F(StatusLogs, FullTraceFileKeepsItsFirstHalf) {
-    trace.Configure(dir / "trace.txt", false, false);
+    TraceLog trace{clock, {dir / "trace.txt"}};
     std::string big(1000000, 'a');
     big[10] = 'M';
     test::WriteWholeFile(dir / "14_30_trace.txt", big);
@@ -156,7 +157,7 @@ TEST_F(StatusLogs, FullTraceFileKeepsItsFirstHalf) {
 }
 
 TEST_F(StatusLogs, ScopesIndentFourBlanksPerLevel) {
-    trace.Configure(dir / "trace.txt", false, false);
+    TraceLog trace{clock, {dir / "trace.txt"}};
     {
         TraceScope outer(trace, "Outer");
         TraceScope inner(trace, "Inner");
@@ -167,8 +168,7 @@ TEST_F(StatusLogs, ScopesIndentFourBlanksPerLevel) {
 }
 
 TEST_F(StatusLogs, TwoThreadsAddingLinesLoseNothing) {
-    board.ConfigureStatusLog(true, dir.Folder());
-    board.SetDisplayLines(100);
+    StatusBoard board{clock, trace, {.displayLines = 100, .statusLog = true, .statusLogFolder = dir.Folder()}};
     auto writer = [&](char tag) {
         for (int i = 0; i < 40; ++i) board.AddStatusLine(std::string(1, tag) + std::to_string(i), true);
     };

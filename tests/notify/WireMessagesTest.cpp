@@ -25,23 +25,23 @@ protected:
 };
 
 TEST_F(Messages, FatalErrorShowsALineSetsTheFlagAndWritesAMessageWhenAsked) {
-    messages.PostFatalError(&route, "", "quiet");
+    messages.PostFatalError(&route.relay, "", "quiet");
     EXPECT_TRUE(fatal);
     EXPECT_EQ(reporter.StatusLines().front(), "\nFATAL ERROR!!!\nquiet\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "PINWELL"));
 
-    route.m_bPostFatalErrorsToPinwell = true;
-    messages.PostFatalError(&route, "", "first line\nsecond line");
+    route.relay.m_bPostFatalErrorsToPinwell = true;
+    messages.PostFatalError(&route.relay, "", "first line\nsecond line");
     EXPECT_EQ(Message(0), " z z\r\nfirst line\r\nsecond line");
-    messages.PostFatalError(&route, "SLUG", "x");
+    messages.PostFatalError(&route.relay, "SLUG", "x");
     EXPECT_EQ(Message(1), "SLUG z z\r\nx");
 }
 
 TEST_F(Messages, UnreadMessagesAreNeverOverwritten) {
-    route.m_bPostFatalErrorsToPinwell = true;
+    route.relay.m_bPostFatalErrorsToPinwell = true;
     std::filesystem::create_directories(dir / "PINWELL");
     test::WriteWholeFile(dir / "PINWELL/Pvane000.txt", "unread");
-    messages.PostFatalError(&route, "", "new");
+    messages.PostFatalError(&route.relay, "", "new");
     EXPECT_EQ(Message(0), "unread");
     EXPECT_EQ(Message(1), " z z\r\nnew");
     EXPECT_EQ(messages.Counter(), 2);

@@ -52,10 +52,10 @@ protected:
                                  "<!--Quillmark TextFilename -->");
         }
         test::WriteWholeFile(dir / "in/vote.txt", "TQ32_SCRIPT1\r\nFILESLUG:Vote\r\nThe council voted.\r\n");
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
-        route.m_strAliases = {"News"};
-        route.m_bLockOutputFolders = false;
-        route.m_bMakeSurePathsExist = true;
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.story.m_strAliases = {"News"};
+        route.relay.m_bLockOutputFolders = false;
+        route.relay.m_bMakeSurePathsExist = true;
     }
 
     bool Publish() {

@@ -64,7 +64,7 @@ protected:
     DatabaseArchiveTest() {
         test::InstallMasterDatabase(WorkingFolder());
         SetDay(2026, 12, 9);
-        route.m_bMakeSurePathsExist = true;
+        route.relay.m_bMakeSurePathsExist = true;
         header.m_strSlug = "Council vote";
     }
 
@@ -251,7 +251,7 @@ TEST_F(DatabaseArchiveTest, AMonthIsFoundOrGetsTheFolderOfTheLastRow) {
 
 // The folders are made only for a route that makes sure its paths exist.
 TEST_F(DatabaseArchiveTest, TheDayFoldersAreMadeOnlyWhenTheRouteAsks) {
-    route.m_bMakeSurePathsExist = false;
+    route.relay.m_bMakeSurePathsExist = false;
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     EXPECT_EQ(story.work.storagePath.Written(), "D:\\Archive\\Files\\2026\\12\\09\\");
     archive.Close(publication);

@@ -31,7 +31,7 @@ protected:
         std::filesystem::create_directories(dir.Path() / "d" / "Archive");
         std::filesystem::create_directories(dir.Path() / "work" / "Pressvane");
         std::filesystem::create_directories(dir.Path() / "in");
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
         state = RouteStoryState::From(route);
         story.Reset();
         story.work.slug = "Council vote";
@@ -116,7 +116,8 @@ protected:
     RecordingReporter reporter;
     RecordingReporter fileReporter;  // the file operations' own lines and traces
     FileAccess access{fileReporter, platform::DefaultClock(), FastFileAccess()};
-    TraceLog trace{clock};
+    TempDir traceDir;  // apart from the working folder, whose files the tests look at
+    TraceLog trace{clock, {traceDir / "trace.txt"}};
     std::atomic<bool> fatalFlag{false};
     WireMessages wire{access, reporter, WorkingFolder(), &fatalFlag};
     FolderAliasReader reader{access, reporter, trace, wire, clock, WorkingFolder()};

@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 class FolderAliasOptions : public test::FolderAliasFixture {
 protected:
     FolderAliasOptions() {
-        route.m_nAudioFormat = 85;
-        route.m_nAudioBitrate = 64000;
-        route.m_nAudioRatio = 3;
-        route.m_strWmaProfileName = "Route.prx";
+        route.audio.m_nAudioFormat = 85;
+        route.audio.m_nAudioBitrate = 64000;
+        route.audio.m_nAudioRatio = 3;
+        route.audio.m_strWmaProfileName = "Route.prx";
     }
     // Reads News from a line that has an output file name besides options.
     void ReadOptions(const std::string& options) {
@@ -191,10 +191,10 @@ TEST_F(FolderAliasOptions, IntegersAreTheirLeadingDigits) {
 }
 
 TEST_F(FolderAliasOptions, RouteValuesAreResetAtEveryReadOrKeptForTheRun) {
-    route.m_nSummaryOffset = 1;
-    route.m_nSummaryLength = 150;
-    route.m_nSummaryMinAdditionalSentenceLength = 40;
-    route.m_nSummaryMaxAdditionalSentenceLength = 41;
+    route.story.m_nSummaryOffset = 1;
+    route.story.m_nSummaryLength = 150;
+    route.story.m_nSummaryMinAdditionalSentenceLength = 40;
+    route.story.m_nSummaryMaxAdditionalSentenceLength = 41;
     state = RouteStoryState::From(route);
     EXPECT_EQ(state.summaryLength, 150);
     EXPECT_EQ(state.summaryMaxAdditionalSentenceLength, 41);
@@ -243,10 +243,7 @@ TEST_F(FolderAliasOptions, RouteValuesAreResetAtEveryReadOrKeptForTheRun) {
     EXPECT_EQ(state.eol, "<br>");
 
     // The route is configuration: nothing of this reached it.
-    EXPECT_EQ(route.m_nSummaryLength, 150);
-    EXPECT_FALSE(route.m_bAddSpaceToBlankLines);
-    EXPECT_FALSE(route.m_bEolOverride);
-    EXPECT_EQ(route.m_strLinkOutputPath, "");
+    EXPECT_EQ(route.story.m_nSummaryLength, 150);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,7 +260,7 @@ TEST_F(FolderAliasOptions, TheInputFoldersCopyOnAnFtpServerWithItsFoldersThere) 
         Lines({"News;database=" + url + "/db/" + logon + "news.mdb;template_directory=" + url + "/templates/[YYYY]" +
                logon + ";output_filename=" + url + "/web/" + logon + "News.htm;replace_file"}));
     WriteCentral({"News;output_filename=Central.htm"});
-    route.m_inDir = Location::Parse(url + "/in/" + logon);
+    route.relay.m_inDir = Location::Parse(url + "/in/" + logon);
 
     const Status status = Read("News");
     ASSERT_TRUE(status.ok()) << status.message() << "\n" << status.detail() << "\n" << reporter.AllText();
@@ -277,7 +274,7 @@ TEST_F(FolderAliasOptions, TheInputFoldersCopyOnAnFtpServerWithItsFoldersThere) 
 
     // A missing database folder on the server; no password in what is shown.
     WriteCentral({"News;database=" + url + "/nodb/" + logon + "news.mdb;output_filename=a.htm"});
-    route.m_inDir = Location::Parse(url + "/elsewhere/" + logon);
+    route.relay.m_inDir = Location::Parse(url + "/elsewhere/" + logon);
     EXPECT_FALSE(Read("News").ok());
     EXPECT_EQ(Fatals(), std::vector<std::string>{"Database path " + url + "/nodb/ does not exist."});
     EXPECT_EQ(reporter.AllText().find(server.Password()), std::string::npos);

@@ -71,18 +71,18 @@ TEST_F(FolderAliasReading, AnInputFolderInWindowsFormFindsItsCopyWhateverTheCase
     WriteCentral({"News;output_filename=Central.htm"});
     fs::create_directories(OnDriveD("In/pressvane"));
     test::WriteWholeFile(OnDriveD("In/pressvane/dbfolder.dat"), "News;output_filename=Input.htm\r\n");
-    route.m_inDir = Location::Parse("D:\\In\\");
+    route.relay.m_inDir = Location::Parse("D:\\In\\");
     EXPECT_EQ(reader.AliasFileFor(route).Display(), "D:\\In\\Pressvane\\DBFolder.dat");
     ASSERT_TRUE(Read("News").ok());
     EXPECT_EQ(story.options.outputFilename, "Input.htm");
 
-    route.m_inDir = Location::Parse("D:\\Elsewhere\\");
+    route.relay.m_inDir = Location::Parse("D:\\Elsewhere\\");
     ASSERT_TRUE(Read("News").ok());
     EXPECT_EQ(story.options.outputFilename, "Central.htm");
 }
 
 TEST_F(FolderAliasReading, AFileThatCannotBeOpenedIsFatal) {
-    route.m_bPostFatalErrorsToPinwell = true;
+    route.relay.m_bPostFatalErrorsToPinwell = true;
     const Status status = Read("News");
     EXPECT_FALSE(status.ok());
     const std::string text = "Fatal Error: can't open " + WorkingFolder() + "Pressvane/DBFolder.dat.";
@@ -231,7 +231,7 @@ TEST_F(FolderAliasReading, MutuallyExclusiveOptionsSayWhichOneIsIgnored) {
 }
 
 TEST_F(FolderAliasReading, WithoutDatabaseOrOutputFileNameThePublicationFails) {
-    route.m_bPostFatalErrorsToPinwell = true;
+    route.relay.m_bPostFatalErrorsToPinwell = true;
     const Status status = ReadLine("News;replace_file");
     EXPECT_FALSE(status.ok());
     const std::string text =
@@ -369,11 +369,11 @@ TEST_F(FolderAliasReading, AFixedOutputNameWithoutReplaceOrModifyTurnsUniqueNami
     EXPECT_FALSE(state.uniqueFile);
 
     // The route's setting governs until the first successful publication.
-    route.m_bUniqueFile = true;
+    route.relay.m_bUniqueFile = true;
     state = RouteStoryState::From(route);
     EXPECT_TRUE(ReadLine("News;output_filename=News.htm;replace_file").ok());
     EXPECT_TRUE(state.uniqueFile);
-    EXPECT_TRUE(route.m_bUniqueFile);  // the route itself is never changed
+    EXPECT_TRUE(route.relay.m_bUniqueFile);  // the route itself is never changed
 }
 
 // ---------------------------------------------------------------------------
@@ -420,7 +420,6 @@ TEST_F(FolderAliasReading, AliasesThatCouldNamePathsAreRefused) {
 // The template folder
 
 TEST_F(FolderAliasReading, ATemplateFolderWithDatePlaceholdersIsMadeFilledIn) {
-    trace.Configure(dir / "trace.txt", false, false);
     ASSERT_TRUE(
         ReadLine("News;template_directory=D:\\Templates\\[YYYY]\\[MM];output_filename=a.htm;replace_file").ok());
     EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\2026\\03\\");
@@ -445,7 +444,7 @@ TEST_F(FolderAliasReading, ARelativeTemplateFolderIsMadeInTheWorkingFolder) {
 }
 
 TEST_F(FolderAliasReading, TheTemplateFolderIsOnlyMadeWhenTheRouteMakesSureOfItsPaths) {
-    route.m_bMakeSurePathsExist = false;
+    route.relay.m_bMakeSurePathsExist = false;
     ASSERT_TRUE(ReadLine("News;template_directory=D:\\Templates\\Sports;output_filename=a.htm;replace_file").ok());
     EXPECT_EQ(story.options.templateFolder.Written(), "D:\\Templates\\Sports\\");
     EXPECT_FALSE(fs::exists(OnDriveD("Templates")));

@@ -22,9 +22,9 @@ struct RewriteCase {
 
 TEST(LinksToTop, TheFirstLinkOfEachKindMovesToTheTop) {
     CDirOptions route;
-    route.m_strLinkExts[0] = {"wav"};
-    route.m_strLinkExts[1] = {"jpg"};
-    route.m_strLinkExts[2] = {"htm"};
+    route.story.m_strLinkExts[0] = {"wav"};
+    route.story.m_strLinkExts[1] = {"jpg"};
+    route.story.m_strLinkExts[2] = {"htm"};
     const std::string header = "TQ32_SCRIPT1\r\nFILESLUG:x\r\n";
     const std::vector<RewriteCase> cases = {
         {"all three kinds",
@@ -47,7 +47,7 @@ TEST(LinksToTop, TheFirstLinkOfEachKindMovesToTheTop) {
         CFTPFile story(access), copy(access);
         ASSERT_TRUE(story.Open(dir / "story.txt", platform::File::modeRead | platform::File::shareDenyNone));
         ASSERT_TRUE(copy.Open(dir / "copy.txt", platform::File::modeCreate | platform::File::modeWrite));
-        EXPECT_TRUE(WriteLinksOnTop(route, 1, story, copy));
+        EXPECT_TRUE(WriteLinksOnTop(route.story, 1, story, copy));
         EXPECT_TRUE(copy.Close());
         EXPECT_EQ(test::ReadWholeFile(dir / "copy.txt"), c.rewritten);
         EXPECT_EQ(test::ReadWholeFile(dir / "story.txt"), c.story);
@@ -58,8 +58,8 @@ TEST(LinksToTop, TheFirstLinkOfEachKindMovesToTheTop) {
 // turn, is cut out once.
 TEST(LinksToTop, OneReferenceForTwoKinds) {
     CDirOptions route;
-    route.m_strLinkExts[0] = {"wav"};
-    route.m_strLinkExts[2] = {"wav"};
+    route.story.m_strLinkExts[0] = {"wav"};
+    route.story.m_strLinkExts[2] = {"wav"};
     test::TempDir dir;
     test::RecordingReporter reporter;
     test::FakeClock clock;
@@ -68,7 +68,7 @@ TEST(LinksToTop, OneReferenceForTwoKinds) {
     CFTPFile story(access), copy(access);
     ASSERT_TRUE(story.Open(dir / "story.txt", platform::File::modeRead | platform::File::shareDenyNone));
     ASSERT_TRUE(copy.Open(dir / "copy.txt", platform::File::modeCreate | platform::File::modeWrite));
-    EXPECT_TRUE(WriteLinksOnTop(route, 0, story, copy));
+    EXPECT_TRUE(WriteLinksOnTop(route.story, 0, story, copy));
     EXPECT_TRUE(copy.Close());
     EXPECT_EQ(test::ReadWholeFile(dir / "copy.txt"), "[c.wav]\r\n\r\n[c.wav]\r\na  b\r\nc  d [c.wav]\r\n");
 }

@@ -49,9 +49,9 @@ protected:
         settings.copyExtensions = {"wav", "mp2", "mp3", "jpg", "bmp", "wma", "wmv"};
         settings.copyPaths = {WorkingFolder() + "Pressvane/In/", "W:\\Audio\\", "W:\\Pictures"};
         settings.workingFolder = WorkingFolder();
-        route.m_strLinkExts[0] = {"wav", "mp3"};
-        route.m_strLinkExts[1] = {"jpg"};
-        route.m_strLinkExts[2] = {"wav"};
+        route.story.m_strLinkExts[0] = {"wav", "mp3"};
+        route.story.m_strLinkExts[1] = {"jpg"};
+        route.story.m_strLinkExts[2] = {"wav"};
         values.slug = story.work.slug;
         MakeReferences();
     }

@@ -53,9 +53,9 @@ class StoryIntakeRun : public ::testing::Test {
 protected:
     StoryIntakeRun() {
         fs::create_directories(dir / "in");
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
-        route.m_bProcessTxtFiles = true;
-        route.m_strAliases = {"News", "Sports"};
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.story.m_bProcessTxtFiles = true;
+        route.story.m_strAliases = {"News", "Sports"};
         options.pinwellPath = dir.Folder() + "pinwell/";
     }
     StoryOutcome Handle(const std::string& name) {
@@ -148,7 +148,7 @@ TEST_F(StoryIntakeRun, AStoryStaysUntilEveryAliasHasItAndNoAliasGetsItTwice) {
 // A note grows by appends: a last line that a killed process left without
 // its end is not read.
 TEST_F(StoryIntakeRun, ACutLastLineOfTheNoteIsNotRead) {
-    route.m_strAliases = {"News", "Sports", "Weather"};
+    route.story.m_strAliases = {"News", "Sports", "Weather"};
     options.putRetriesOnHold = false;
     driver.failuresLeft["Weather"] = 1;
     test::WriteWholeFile(In("vote.txt"), kStory);
@@ -202,7 +202,7 @@ TEST_F(StoryIntakeRun, AnExitRequestEndsTheRetryPauseAndLeavesTheStoryWhereItIs)
 }
 
 TEST_F(StoryIntakeRun, AFailedStoryGoesOnHoldWithItsDescriptorAndAWarning) {
-    route.m_bProcessDatFiles = true;
+    route.story.m_bProcessDatFiles = true;
     driver.failuresLeft["News"] = -1;
     test::WriteWholeFile(In("vote.txt"), kStory);
     test::WriteWholeFile(In("vote.dat"), "a\r\nb\r\nSlug\r\n");
@@ -224,10 +224,10 @@ TEST_F(StoryIntakeRun, AStoryThatCannotBeCopiedOnHoldStaysWhereItIs) {
 }
 
 TEST_F(StoryIntakeRun, AWavGetsAStoryWrittenForItAndGoesOnHoldWithItWhenItFails) {
-    route.m_bProcessTxtFiles = false;
-    route.m_bPrecreateTxtFiles = true;
-    route.m_strPrecreateCommand = "Replace";
-    route.m_nPrecreateCommand = kCmdReplace;
+    route.story.m_bProcessTxtFiles = false;
+    route.story.m_bPrecreateTxtFiles = true;
+    route.story.m_strPrecreateCommand = "Replace";
+    route.story.m_nPrecreateCommand = kCmdReplace;
     test::WriteWholeFile(In("cut.wav"), "RIFF");
     EXPECT_TRUE(Handle("cut.wav").published);
     EXPECT_EQ(driver.firstBodyLine, "[" + dir.Folder() + "in/cut.wav]");
@@ -252,13 +252,13 @@ TEST_F(StoryIntakeRun, AWavGetsAStoryWrittenForItAndGoesOnHoldWithItWhenItFails)
 }
 
 TEST_F(StoryIntakeRun, TheDescriptorCanNameTheAliasButNeverAPath) {
-    route.m_strAliases = {kDescriptorAlias};
+    route.story.m_strAliases = {kDescriptorAlias};
     test::WriteWholeFile(In("vote.txt"), kStory);
     Handle("vote.txt");  // without descriptors there is none to use
     EXPECT_TRUE(Has("Cannot use QMUseDBFolderAlias without processing dat files in " + dir.Folder() + "in/"));
     EXPECT_TRUE(driver.calls.empty());
 
-    route.m_bProcessDatFiles = true;
+    route.story.m_bProcessDatFiles = true;
     const std::string lines = "1\r\n2\r\nSlug\r\n4\r\n5\r\n";
     test::WriteWholeFile(In("vote.txt"), kStory);
     test::WriteWholeFile(In("vote.dat"), lines + "Politics\r\n");
@@ -279,8 +279,8 @@ TEST_F(StoryIntakeRun, TheDescriptorCanNameTheAliasButNeverAPath) {
 // The story text file's dates are the story text's own, also where the
 // descriptor is the file the scan lists (it may come much later).
 TEST_F(StoryIntakeRun, TheStoryFileDatesAreTheStoryTextsOwn) {
-    route.m_bProcessDatFiles = true;
-    route.m_strAliases = {kDescriptorAlias};
+    route.story.m_bProcessDatFiles = true;
+    route.story.m_strAliases = {kDescriptorAlias};
     const auto written = fs::file_time_type::clock::now() - std::chrono::hours(5);
     test::WriteWholeFile(In("vote.txt"), kStory);
     fs::last_write_time(In("vote.txt"), written);
@@ -296,8 +296,8 @@ TEST_F(StoryIntakeRun, TheStoryFileDatesAreTheStoryTextsOwn) {
 // error: the alias file's first usable line stands for the alias it does not
 // name, as for any alias the file does not list.
 TEST_F(StoryIntakeRun, ADescriptorWithoutAnAliasTakesTheFirstLineOfTheAliasFile) {
-    route.m_bProcessDatFiles = true;
-    route.m_strAliases = {kDescriptorAlias};
+    route.story.m_bProcessDatFiles = true;
+    route.story.m_strAliases = {kDescriptorAlias};
     fs::create_directories(dir / "Pressvane");
     test::WriteWholeFile(dir / "Pressvane/DBFolder.dat",
                          "; the aliases\r\n\r\n Sports;output_filename=s.htm\r\nNews;output_filename=n.htm\r\n"
@@ -327,7 +327,7 @@ TEST_F(StoryIntakeRun, ADescriptorWithoutAnAliasTakesTheFirstLineOfTheAliasFile)
 // is said once and goes on hold, where no pass takes it again (nor mails
 // about its delay); one that has just arrived may still get its text.
 TEST_F(StoryIntakeRun, ADescriptorWhoseStoryTextIsGoneIsSaidOnceAndGoesOnHold) {
-    route.m_bProcessDatFiles = true;
+    route.story.m_bProcessDatFiles = true;
     options.putRetriesOnHold = false;
     options.emailDelays = true;
     options.delayTimeoutMinutes = 0;
@@ -356,7 +356,7 @@ TEST_F(StoryIntakeRun, ADescriptorWhoseStoryTextIsGoneIsSaidOnceAndGoesOnHold) {
 }
 
 TEST_F(StoryIntakeRun, ShortNamesAndMissingStoryTextsAreLeftAlone) {
-    route.m_bProcessDatFiles = true;
+    route.story.m_bProcessDatFiles = true;
     for (const char* name : {"a", ".dat", "x.da"}) {
         test::WriteWholeFile(In(name), "1\r\n");
         EXPECT_FALSE(Handle(name).published) << name;
@@ -390,7 +390,7 @@ TEST_F(StoryIntakeRun, StoriesInAnFtpFolderArePublishedAndRemoved) {
     test::PyFtpServer server;
     fs::create_directories(server.Root() / "in");
     test::WriteWholeFile((server.Root() / "in/vote.txt").string(), kStory);
-    route.m_inDir = Location::Parse("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/in/|" + server.User() + "|" +
+    route.relay.m_inDir = Location::Parse("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/in/|" + server.User() + "|" +
                                     server.Password() + "|");
     EXPECT_TRUE(Handle("vote.txt").published);
     EXPECT_EQ(driver.firstBodyLine, "The council voted.");
@@ -400,9 +400,9 @@ TEST_F(StoryIntakeRun, StoriesInAnFtpFolderArePublishedAndRemoved) {
 // The scan lists only descriptors on a route that reads them, hands each
 // story to the intake and names the last one's alias and slug when it ends.
 TEST_F(StoryIntakeRun, TheScanHandsStoriesToTheIntakeAndNamesTheirAliasAndSlug) {
-    route.m_bProcessDatFiles = true;
-    route.m_eScanTwice = ScanTwiceMode::never;
-    route.m_strAliases = {"News"};
+    route.story.m_bProcessDatFiles = true;
+    route.relay.m_eScanTwice = ScanTwiceMode::never;
+    route.story.m_strAliases = {"News"};
     test::WriteWholeFile(In("vote.txt"), kStory);
     test::WriteWholeFile(In("vote.dat"), "1\r\n2\r\nCouncil vote\r\n");
     fs::last_write_time(In("vote.txt"), fs::file_time_type::clock::now() - std::chrono::hours(1));

@@ -89,9 +89,9 @@ protected:
     WorkFile() {
         for (const char* folder : {"in", "Pages"}) fs::create_directories(dir / folder);
         test::WriteWholeFile(dir / "in/vote.txt", "TQ32_SCRIPT1\r\nFILESLUG:Vote\r\nThe council voted.\r\n");
-        route.m_inDir = Location::Parse(dir.Folder() + "in/");
-        route.m_strAliases = {"Web"};
-        route.m_bLockOutputFolders = false;  // the page's folder is locked all the same
+        route.relay.m_inDir = Location::Parse(dir.Folder() + "in/");
+        route.story.m_strAliases = {"Web"};
+        route.relay.m_bLockOutputFolders = false;  // the page's folder is locked all the same
     }
 
     bool Publish() {

@@ -14,8 +14,8 @@ class MonitorLoop : public ::testing::Test {
 protected:
     void AddRoute(const std::string& in, std::vector<std::string> outputs = {}) {
         auto route = std::make_unique<CDirOptions>();
-        route->m_inDir = Location::Parse(in);
-        for (const std::string& output : outputs) route->m_destDirs.push_back(Location::Parse(output));
+        route->relay.m_inDir = Location::Parse(in);
+        for (const std::string& output : outputs) route->relay.m_destDirs.push_back(Location::Parse(output));
         routes.push_back(std::move(route));
     }
     int Count(const std::string& line) const {

@@ -29,10 +29,10 @@ struct RelayFixture {
     }
     CDirOptions Route(const std::string& in, std::vector<std::string> outputs) const {
         CDirOptions route;
-        route.m_inDir = Location::Parse(in);
-        for (const std::string& output : outputs) route.m_destDirs.push_back(Location::Parse(output));
-        route.m_eScanTwice = ScanTwiceMode::never;
-        route.m_bLockOutputFolders = false;
+        route.relay.m_inDir = Location::Parse(in);
+        for (const std::string& output : outputs) route.relay.m_destDirs.push_back(Location::Parse(output));
+        route.relay.m_eScanTwice = ScanTwiceMode::never;
+        route.relay.m_bLockOutputFolders = false;
         return route;
     }
     // What was reported as typed events, status notes left out.

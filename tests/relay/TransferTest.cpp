@@ -54,9 +54,9 @@ TEST_F(Relaying, NamesPrefixFoldersUniqueNumbersAndUnderscores) {
     Put(in, "..x.txt");
     Put(in, "my file.wav");
     CDirOptions route = Route(in, {out});
-    route.m_nPrefixCharCount = 3;
-    route.m_bSpacesToUnderscores = true;
-    route.m_bUniqueFile = true;
+    route.relay.m_nPrefixCharCount = 3;
+    route.relay.m_bSpacesToUnderscores = true;
+    route.relay.m_bUniqueFile = true;
     test::WriteWholeFile(out + "ID.dat", std::string("\x2a\x00\x00\x00", 4));  // 42
     scan.ProcessDirectory(route);
     EXPECT_TRUE(fs::exists(out + "00042AB.txt"));
@@ -79,7 +79,7 @@ TEST_F(Relaying, TemporaryNameCopiesLeaveNoPartialFileUnderTheFinalName) {
     Put(in, "big.bin", std::string(300000, 'b'));
     test::WriteWholeFile(out + "big.bin", "old");
     CDirOptions route = Route(in, {out});
-    route.m_bUseTmpFilenameDuringCopy = true;
+    route.relay.m_bUseTmpFilenameDuringCopy = true;
     scan.ProcessDirectory(route);
     EXPECT_EQ(fs::file_size(out + "big.bin"), 300000u);
     EXPECT_FALSE(fs::exists(out + "big.bin.tmp"));
@@ -94,7 +94,7 @@ TEST_F(Relaying, FailedOutputKeepsTheInputUnlessDeleteFailedIsOn) {
     scan.ProcessDirectory(route);
     EXPECT_TRUE(Has(a + "story.txt"));
     EXPECT_TRUE(Has(in + "story.txt"));
-    route.m_bDeleteFailedFiles = true;
+    route.relay.m_bDeleteFailedFiles = true;
     scan.ProcessDirectory(route);
     EXPECT_FALSE(Has(in + "story.txt"));
 }
@@ -118,7 +118,7 @@ TEST_F(Relaying, TheFileAndEachOutputAreReportedAsTypedEvents) {
         const utimbuf times{filed, filed};
         ASSERT_EQ(::utime((in + "story.txt").c_str(), &times), 0);
         CDirOptions route = Route(in, {a, unreachable});
-        route.m_bMakeSurePathsExist = c.makeSurePathsExist;
+        route.relay.m_bMakeSurePathsExist = c.makeSurePathsExist;
         const size_t before = Milestones().size();
         scan.ProcessDirectory(route);
 
@@ -158,7 +158,7 @@ TEST_F(Relaying, LastOutputTakesTheInputByRenameOnlyWhenItWouldBeDeleted) {
     Put(in, "later.txt", "second");
     const auto kept = InodeOf(in + "later.txt");
     route = Route(in, {dir.Folder() + "blocker/x/", a});
-    route.m_bAbortFailedFiles = false;
+    route.relay.m_bAbortFailedFiles = false;
     scan.ProcessDirectory(route);
     EXPECT_EQ(test::ReadWholeFile(a + "later.txt"), "second");
     EXPECT_NE(InodeOf(a + "later.txt"), kept);
@@ -186,8 +186,8 @@ TEST_F(Relaying, AbortRulesDecideWhichOutputsAreTried) {
                                                                           : bad);
         Put(in, "f.txt");
         CDirOptions route = Route(in, outputs);
-        route.m_bAbortFailedFiles = true;
-        route.m_bDontFailIfFirstOutputSucceeds = c.dontFail;
+        route.relay.m_bAbortFailedFiles = true;
+        route.relay.m_bDontFailIfFirstOutputSucceeds = c.dontFail;
         scan.ProcessDirectory(route);
         for (int i = 0; i < 3; ++i) {
             if (outputs[i] != bad) {
@@ -214,7 +214,7 @@ TEST_F(Relaying, FutureFilesWaitAndScanTwiceNeedsTwoEqualSightings) {
     fs::last_write_time(in + "future.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
     Put(in, "steady.txt");
     CDirOptions route = Route(in, {out});
-    route.m_eScanTwice = ScanTwiceMode::always;
+    route.relay.m_eScanTwice = ScanTwiceMode::always;
     scan.ProcessDirectory(route);
     EXPECT_FALSE(Has(out + "steady.txt"));
     scan.ProcessDirectory(route);
@@ -280,7 +280,7 @@ TEST_F(Relaying, TheServicesOwnFilesAreNeverInput) {
     Put(in, ".pvcopy-0123456789ab.part");
     Put(in, "fine.txt");
     CDirOptions route = Route(in, {out});
-    route.m_eScanTwice = ScanTwiceMode::always;
+    route.relay.m_eScanTwice = ScanTwiceMode::always;
     for (int pass = 0; pass < 2; ++pass) scan.ProcessDirectory(route);
     EXPECT_EQ(test::ReadWholeFile(in + ".pvinstance.lock"), "4242 pressvane\r\n");
     EXPECT_TRUE(Has(in + ".pvcopy-0123456789ab.part"));
@@ -294,7 +294,7 @@ TEST_F(Relaying, BatchFilesRunWithAwkwardPathsAsOneArgument) {
     fs::create_directories(dir / "Pressvane");
     Put(in, "a run.bat", "echo \"$0\" >> '" + marker + "'\n");
     CDirOptions route = Route(in, {out});
-    route.m_bExecuteBatsAfterMove = true;
+    route.relay.m_bExecuteBatsAfterMove = true;
     scan.ProcessDirectory(route);
     EXPECT_EQ(test::ReadWholeFile(marker), out + "a run.bat\n");
     EXPECT_FALSE(Has(out + "a run.bat"));
@@ -310,7 +310,7 @@ TEST_F(Relaying, AnOperatorsLauncherRunsEveryBatchFileAndNoCarriageReturnReaches
     test::WriteWholeFile(dir / "Pressvane/Bat.bat", "echo launched %1 >> '" + marker + "'\r\nsh \"%1\"\r\n");
     Put(in, "job.bat", "echo \"$0\" ran >> '" + marker + "'\r\necho second >> '" + marker + "'\r\n");
     CDirOptions route = Route(in, {out});
-    route.m_bExecuteBatsAfterMove = true;
+    route.relay.m_bExecuteBatsAfterMove = true;
     scan.ProcessDirectory(route);
     EXPECT_EQ(test::ReadWholeFile(marker), "launched " + out + "job.bat\n" + out + "job.bat ran\nsecond\n");
     EXPECT_FALSE(Has(out + "job.bat"));
@@ -330,12 +330,12 @@ TEST_F(Relaying, AMissingOutputFolderIsMadeWhenTheRouteMakesSureOfItsPaths) {
     const std::string in = Folder("in"), out = dir.Folder() + "gone/out/";
     Put(in, "a.txt", "a");
     CDirOptions route = Route(in, {out});
-    route.m_bLockOutputFolders = true;
-    route.m_bMakeSurePathsExist = false;
+    route.relay.m_bLockOutputFolders = true;
+    route.relay.m_bMakeSurePathsExist = false;
     scan.ProcessDirectory(route);
     EXPECT_TRUE(Has(in + "a.txt"));
     EXPECT_EQ(StatusCount("Can't create lock file in folder"), 1);
-    route.m_bMakeSurePathsExist = true;
+    route.relay.m_bMakeSurePathsExist = true;
     scan.ProcessDirectory(route);
     EXPECT_EQ(test::ReadWholeFile(out + "a.txt"), "a");
     EXPECT_FALSE(Has(in + "a.txt"));

@@ -2,8 +2,7 @@
 
 #include <filesystem>
 
-#include "config/GlobalSettings.h"
-#include "config/HostPathSettings.h"
+#include "app/GlobalKeys.h"
 #include "config/ProfileFile.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
@@ -19,15 +18,24 @@ protected:
     std::string Value(const char* section, const char* key) {
         return ProfileFile(ini.Files(), File()).GetString(section, key, "<missing>");
     }
-    ReaderSettings ReadWith(const std::string& settings) {
+    ServiceOptions ReadWith(const std::string& settings) {
         test::WriteWholeFile(File(), settings);
         SettingsReader reads(ini.Files(), File());
-        return ReadReaderSettings(reads, ini, reporter, dir.Folder(), false, routes);
+        ServiceOptions options;
+        ReadMainKeys(reads, ini, reporter, Startup(), options, routes);
+        return options;
     }
-    LaterSettings ReadLaterWith(const std::string& settings) {
+    ServiceOptions ReadLaterWith(const std::string& settings) {
         test::WriteWholeFile(File(), settings);
         SettingsReader reads(ini.Files(), File());
-        return ReadLaterSettings(reads, dir.Folder());
+        ServiceOptions options;
+        ReadLaterKeys(reads, dir.Folder(), options);
+        return options;
+    }
+    StartupOptions Startup() const {
+        StartupOptions startup;
+        startup.workingFolder = dir.Folder();
+        return startup;
     }
     int StatusCount(const std::string& line) const {
         const auto lines = reporter.StatusLines();
@@ -41,18 +49,18 @@ protected:
 };
 
 TEST_F(GlobalKeys, LimitsAndWordsAreNormalisedAndWrittenBack) {
-    const ReaderSettings s = ReadWith(
+    const ServiceOptions s = ReadWith(
         "[Pressvane]\r\nDelay=0\r\nDisplay Lines=500\r\nThrottling Percentage=0\r\nLog=on\r\n"
         "CopyExtensions=WAV, MP3\r\nUse-Unicode-Conversions=true\r\n");
-    EXPECT_EQ(s.delaySeconds, 1);
+    EXPECT_EQ(s.relay.delaySeconds, 1);
     EXPECT_EQ(Value("Pressvane", "Delay"), "1");
-    EXPECT_EQ(s.displayLines, 100);
-    EXPECT_EQ(s.throttlingPercentage, 1);
-    EXPECT_TRUE(s.statusLog);
+    EXPECT_EQ(s.status.displayLines, 100);
+    EXPECT_EQ(s.audio.throttlingPercentage, 1);
+    EXPECT_TRUE(s.status.statusLog);
     EXPECT_EQ(Value("Pressvane", "Log"), "Yes");
     EXPECT_EQ(Value("Pressvane", "CopyExtensions"), "wav, mp3");
-    EXPECT_EQ(s.copyExtensions, (std::vector<std::string>{"wav", "mp3"}));
-    EXPECT_TRUE(s.useUnicodeConversions);
+    EXPECT_EQ(s.stories.copyExtensions, (std::vector<std::string>{"wav", "mp3"}));
+    EXPECT_TRUE(s.stories.useUnicodeConversions);
 }
 
 TEST_F(GlobalKeys, DelayAfterLogonIsCorrectedWithAStatusLine) {
@@ -70,8 +78,9 @@ TEST_F(GlobalKeys, DelayAfterLogonIsCorrectedWithAStatusLine) {
         test::RecordingReporter freshReporter;
         test::WriteWholeFile(File(), std::string("[Debug]\r\nDelay After Logon In Seconds=") + c.written + "\r\n");
         SettingsReader reads(freshIni.Files(), File());
-        const ReaderSettings s = ReadReaderSettings(reads, freshIni, freshReporter, dir.Folder(), false, routes);
-        EXPECT_EQ(s.delayAfterLogonSeconds, c.used) << c.written;
+        ServiceOptions s;
+        ReadMainKeys(reads, freshIni, freshReporter, Startup(), s, routes);
+        EXPECT_EQ(s.files.delayAfterLogonSeconds, c.used) << c.written;
         EXPECT_EQ(Value("Debug", "Delay After Logon In Seconds"), std::to_string(c.used));
         const auto lines = freshReporter.StatusLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), c.message ? c.message : ""), c.message ? 1 : 0);
@@ -88,8 +97,8 @@ TEST_F(GlobalKeys, ObsoleteNoCopyExtensionsIsRetiredButNeverCreated) {
 TEST_F(GlobalKeys, CopyPathListSkipsBlankLinesAndTakesTheTextAfterTheSemicolon) {
     std::filesystem::create_directories(dir / "system");
     test::WriteWholeFile(dir / "system/CusDir32.dat", "Sports;S:\\Sports\r\n\r\n   \r\nW:\\Weather\\\r\n/srv/traffic\n");
-    const ReaderSettings s = ReadWith("");
-    EXPECT_EQ(s.copyPaths, (std::vector<std::string>{dir.Folder() + "Pressvane/In", "S:\\Sports\\", "W:\\Weather\\",
+    const ServiceOptions s = ReadWith("");
+    EXPECT_EQ(s.stories.copyPaths, (std::vector<std::string>{dir.Folder() + "Pressvane/In", "S:\\Sports\\", "W:\\Weather\\",
                                                      "/srv/traffic/"}));
     EXPECT_EQ(StatusCount("\nFATAL ERROR!!!\nWe can't open the cusdir32.dat file at " + dir.Folder() +
                           "system/CusDir32.dat\n"),
@@ -101,8 +110,8 @@ TEST_F(GlobalKeys, CopyPathListSkipsBlankLinesAndTakesTheTextAfterTheSemicolon) 
 TEST_F(GlobalKeys, MissingCopyPathListIsOnePlainLineAndAnUnreadableOneAFatalError) {
     const std::string listFile = dir.Folder() + "system/CusDir32.dat";
     const std::string fatal = "\nFATAL ERROR!!!\nWe can't open the cusdir32.dat file at " + listFile + "\n";
-    ReaderSettings s = ReadWith("");
-    EXPECT_EQ(s.copyPaths.size(), 1u);
+    ServiceOptions s = ReadWith("");
+    EXPECT_EQ(s.stories.copyPaths.size(), 1u);
     EXPECT_EQ(StatusCount(fatal), 0);
     EXPECT_EQ(StatusCount("No copy path list " + listFile +
                           " (optional). Each of its lines (Name;Folder) names a further folder whose files linked "
@@ -111,7 +120,7 @@ TEST_F(GlobalKeys, MissingCopyPathListIsOnePlainLineAndAnUnreadableOneAFatalErro
               1);
     std::filesystem::create_directories(dir / "system/CusDir32.dat");
     s = ReadWith("");
-    EXPECT_EQ(s.copyPaths.size(), 1u);
+    EXPECT_EQ(s.stories.copyPaths.size(), 1u);
     EXPECT_EQ(StatusCount(fatal), 1);
 }
 
@@ -124,21 +133,14 @@ TEST_F(GlobalKeys, RelayRouteWithoutOutputIsReported) {
 }
 
 TEST_F(GlobalKeys, LaterKeysNormalisePublishOrderAndRetryDelay) {
-    const LaterSettings s =
+    const ServiceOptions s =
         ReadLaterWith("[Pressvane]\r\nPublishOrder=newest\r\n[Alias Retry]\r\nAlias Retry Delay In Seconds=-5\r\n");
-    EXPECT_EQ(s.publishOrder, PublishOrder::newestFirst);
+    EXPECT_EQ(s.relay.publishOrder, PublishOrder::newestFirst);
     EXPECT_EQ(Value("Pressvane", "PublishOrder"), "Newest");
-    EXPECT_EQ(s.aliasRetryDelayMs, 0);
-    EXPECT_EQ(ReadLaterWith("[Pressvane]\r\nPublishOrder=junk\r\n").publishOrder, PublishOrder::listing);
+    EXPECT_EQ(s.stories.aliasRetryDelayMs, 0);
+    EXPECT_EQ(ReadLaterWith("[Pressvane]\r\nPublishOrder=junk\r\n").relay.publishOrder, PublishOrder::listing);
     EXPECT_EQ(Value("Pressvane", "PublishOrder"), "OS");
     EXPECT_EQ(Value("ONHOLD", "PINWELL-path"), dir.Folder() + "pinwell/");
-}
-
-TEST(HostPathKeys, DriveMapEntries) {
-    std::vector<std::string> rejected;
-    const auto drives = ParseDriveMap(" c = /srv/c ; W=/mnt/audio;;bogus;QQ=/x;D=", rejected);
-    EXPECT_EQ(drives, (std::map<char, std::string>{{'C', "/srv/c"}, {'W', "/mnt/audio"}}));
-    EXPECT_EQ(rejected, (std::vector<std::string>{"bogus", "QQ=/x", "D="}));
 }
 
 }  // namespace
