@@ -64,7 +64,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
     const int sourceTag = formatRead ? header.FormatTag() : 0;
     m_debug.Write("Attempting to recompress file.\n    Input file: " + workingFile + "\n    Source format: " +
                   std::to_string(sourceTag) + "\n    Destination format: " + std::to_string(route.m_nAudioFormat) +
-                  "\n    pDirOptions->audio.m_bDontRecompressMP3Files: " + (route.m_bDontRecompressMP3Files ? "1" : "0") +
+                  "\n    pDirOptions->m_bDontRecompressMP3Files: " + (route.m_bDontRecompressMP3Files ? "1" : "0") +
                   "\n");
     std::string target = m_files.TempFolder() + "x";
     CFTPFile(m_files).MakeTempName(target);
