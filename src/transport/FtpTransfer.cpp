@@ -1,6 +1,7 @@
 // File transfers of CFtpClient over passive data connections.
+#include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "platform/File.h"
 #include "platform/Wildcard.h"
@@ -11,6 +12,8 @@ namespace pv {
 namespace {
 
 constexpr size_t kDataChunk = 256 * 1024;
+// What one call of the kernel may move between a file and a connection.
+constexpr size_t kKernelChunk = 8 * 1024 * 1024;
 
 using ByteProgress = std::function<void(int64_t)>;
 
@@ -49,32 +52,77 @@ int64_t AnnouncedSize(const std::string& reply) {
     return std::strtoll(number.c_str(), nullptr, 10);
 }
 
-int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
-                  int64_t& received, const ByteProgress& progress) {
-    std::vector<char> buffer(kDataChunk);
+// The kernel writes what arrives straight into the file: no copy through
+// our memory.
+int ReceiveByKernel(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
+                    int64_t& received, const ByteProgress& progress) {
     for (;;) {
-        const platform::TcpSocket::Io io = data.Receive(buffer.data(), buffer.size());
+        bool fileFailed = false;
+        const platform::TcpSocket::Io io = data.ReceiveIntoFile(file.Descriptor(), kKernelChunk, fileFailed);
+        if (fileFailed) return kDataLocalFileError;
         if (io.wouldBlock) {
             if (!data.WaitReadable(std::chrono::steady_clock::now() + timeout)) return kDataTimedOut;
             continue;
         }
         if (io.Failed()) return kDataSocketError;
         if (io.bytes == 0) return kDataOk;
-        if (!file.Write(buffer.data(), io.bytes)) return kDataLocalFileError;
         received += io.bytes;
         if (progress) progress(received);
     }
 }
 
+int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
+                  int64_t& received, const ByteProgress& progress) {
+    if (data.IsPlain()) return ReceiveByKernel(data, file, timeout, received, progress);
+    // Not cleared first: only what a receive filled is ever written out.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
+    for (;;) {
+        const platform::TcpSocket::Io io = data.Receive(buffer.get(), kDataChunk);
+        if (io.wouldBlock) {
+            if (!data.WaitReadable(std::chrono::steady_clock::now() + timeout)) return kDataTimedOut;
+            continue;
+        }
+        if (io.Failed()) return kDataSocketError;
+        if (io.bytes == 0) return kDataOk;
+        if (!file.Write(buffer.get(), io.bytes)) return kDataLocalFileError;
+        received += io.bytes;
+        if (progress) progress(received);
+    }
+}
+
+// The kernel sends the file straight from its pages: no copy through our
+// memory.  kUseCopies when it cannot for this file and nothing went yet.
+constexpr int kUseCopies = -5;
+
+int SendByKernel(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout, int64_t& sent,
+                 const ByteProgress& progress) {
+    for (;;) {
+        const platform::TcpSocket::Io io = data.SendFile(file.Descriptor(), kKernelChunk);
+        if (io.wouldBlock) {
+            if (!data.WaitWritable(std::chrono::steady_clock::now() + timeout)) return ETIMEDOUT;
+            continue;
+        }
+        if (io.Failed()) return sent == 0 && platform::TcpSocket::KernelCannotSendFrom(io) ? kUseCopies : io.error;
+        if (io.bytes == 0) return kDataOk;
+        sent += io.bytes;
+        if (progress) progress(sent);
+    }
+}
+
 int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
                  const ByteProgress& progress) {
-    std::vector<char> buffer(kDataChunk);
-    for (int64_t sent = 0;;) {
-        const int64_t n = file.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+    int64_t sent = 0;
+    if (data.IsPlain()) {
+        const int outcome = SendByKernel(data, file, timeout, sent, progress);
+        if (outcome != kUseCopies) return outcome;
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
+    for (;;) {
+        const int64_t n = file.Read(buffer.get(), static_cast<int64_t>(kDataChunk));
         if (n < 0) return kDataLocalFileError;
         if (n == 0) return kDataOk;
         int error = 0;
-        if (!data.SendAll(buffer.data(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
+        if (!data.SendAll(buffer.get(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
             return error ? error : kDataSocketError;
         sent += n;
         if (progress) progress(sent);
@@ -129,6 +177,28 @@ Status CFtpClient::MoveFile(const std::string& remote, const std::string& local,
     return status;
 }
 
+// The one way a data connection is opened, for a transfer or a listing:
+// "TYPE I", "PASV", the command, the connect to the address the server gave,
+// the server's preliminary reply, and TLS on the connection when the control
+// connection has it.  The command is sent before the connect, and the
+// preliminary reply read after it, so no round trip is waited for twice.
+// The outcome says which step failed; data is open only when it did not.
+CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& command, FtpState state, platform::TcpSocket& data) {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (m_lastPassive = EnterPassiveMode(address, port); !m_lastPassive.ok()) return DataOpening::passiveFailed;
+    if (!WriteCommandString(command)) return DataOpening::commandNotSent;
+    SetState(state);
+    std::string error;
+    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
+    if (!ReadResponeString() || m_nReplyClass != 1) {
+        data.Close();
+        return DataOpening::notOpened;
+    }
+    SecureDataConnection(data);
+    return DataOpening::opened;
+}
+
 Status CFtpClient::Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
                             const ByteProgress& progress) {
     platform::File file;
@@ -136,25 +206,15 @@ Status CFtpClient::Transfer(const std::string& remote, const std::string& local,
                               : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
     if (!file.Open(local, mode)) return FailTransfer("Failure trying to open file on local machine.");
 
-    uint32_t address = 0;
-    uint16_t port = 0;
-    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
-    if (!WriteCommandString((get ? "RETR " : "STOR ") + ServerPath(remote)))
-        return FailTransfer("Failure trying to Send command string.");
     const FtpState sent = get ? FtpState::retrieving : FtpState::storing;
-    SetState(sent);
     platform::TcpSocket data;
-    std::string error;
-    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
-    const bool opened = ReadResponeString() && m_nReplyClass == 1;
+    const DataOpening opening = OpenDataConnection((get ? "RETR " : "STOR ") + ServerPath(remote), sent, data);
+    if (opening == DataOpening::passiveFailed) return m_lastPassive;
+    if (opening == DataOpening::commandNotSent) return FailTransfer("Failure trying to Send command string.");
     // From here the server may have created (or cut) the remote file, unless
     // it refused the command outright.
     if (m_nReplyClass != 4 && m_nReplyClass != 5) m_transferReached = sent;
-    if (!opened) {
-        data.Close();
-        return FailTransfer("Failure from trying to Send command string.");
-    }
-    SecureDataConnection(data);
+    if (opening == DataOpening::notOpened) return FailTransfer("Failure from trying to Send command string.");
     const int64_t announced = get ? AnnouncedSize(m_strRetMsg) : -1;
     int64_t received = 0;
     int dataError = kDataSocketError;
