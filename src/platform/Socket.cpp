@@ -10,15 +10,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace pv::platform {
 
 namespace {
-
-constexpr int kPipeBytes = 1024 * 1024;
 
 int MillisecondsUntil(Deadline deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -60,22 +57,17 @@ TcpSocket::TcpSocket() = default;
 TcpSocket::~TcpSocket() { Close(); }
 
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept
-    : m_fd(other.m_fd), m_pipe{other.m_pipe[0], other.m_pipe[1]}, m_tls(std::move(other.m_tls)),
-      m_tlsWaitsFor(other.m_tlsWaitsFor) {
+    : m_fd(other.m_fd), m_tls(std::move(other.m_tls)), m_tlsWaitsFor(other.m_tlsWaitsFor) {
     other.m_fd = -1;
-    other.m_pipe[0] = other.m_pipe[1] = -1;
 }
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
-        m_pipe[0] = other.m_pipe[0];
-        m_pipe[1] = other.m_pipe[1];
         m_tls = std::move(other.m_tls);
         m_tlsWaitsFor = other.m_tlsWaitsFor;
         other.m_fd = -1;
-        other.m_pipe[0] = other.m_pipe[1] = -1;
     }
     return *this;
 }
@@ -129,23 +121,6 @@ TcpSocket::Io TcpSocket::Send(const void* data, size_t size) {
     return io;
 }
 
-TcpSocket::Io TcpSocket::SendFile(int fileDescriptor, size_t count) {
-    Io io;
-    if (m_tls) {
-        io.error = EOPNOTSUPP;
-        return io;
-    }
-    const ssize_t n = ::sendfile(m_fd, fileDescriptor, nullptr, count);
-    if (n >= 0) io.bytes = n;
-    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) io.wouldBlock = true;
-    else io.error = errno;
-    return io;
-}
-
-bool TcpSocket::KernelCannotSendFrom(const Io& io) {
-    return io.error == EINVAL || io.error == ENOSYS || io.error == EOPNOTSUPP;
-}
-
 TcpSocket::Io TcpSocket::Receive(void* buffer, size_t size) {
     if (m_tls) return FromTls(m_tls->Read(buffer, size));
     Io io;
@@ -154,67 +129,6 @@ TcpSocket::Io TcpSocket::Receive(void* buffer, size_t size) {
     else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) io.wouldBlock = true;
     else io.error = errno;
     return io;
-}
-
-TcpSocket::Io TcpSocket::ReceiveIntoFile(int fileDescriptor, size_t count, bool& fileFailed) {
-    Io io;
-    fileFailed = false;
-    if (m_tls || m_fd < 0) {
-        io.error = EOPNOTSUPP;
-        return io;
-    }
-    if (m_pipe[0] < 0) {
-        if (::pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-            io.error = errno;
-            m_pipe[0] = m_pipe[1] = -1;
-            return io;
-        }
-        ::fcntl(m_pipe[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe takes more a call; the default will do
-    }
-    const ssize_t n = ::splice(m_fd, nullptr, m_pipe[1], nullptr, count, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-    if (n > 0) {
-        io.bytes = n;
-        fileFailed = !DrainPipeInto(fileDescriptor, static_cast<size_t>(n));
-    } else if (n == 0) {
-        io.bytes = 0;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        io.wouldBlock = true;
-    } else {
-        io.error = errno;
-    }
-    return io;
-}
-
-// Everything the pipe holds goes to the file; where the file cannot take a
-// splice, through a buffer.
-bool TcpSocket::DrainPipeInto(int fileDescriptor, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::splice(m_pipe[0], nullptr, fileDescriptor, nullptr, count, SPLICE_F_MOVE);
-        if (n > 0) {
-            count -= static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || errno != EINVAL) return false;
-        char buffer[65536];
-        const ssize_t got = ::read(m_pipe[0], buffer, count < sizeof buffer ? count : sizeof buffer);
-        if (got <= 0) return false;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::write(fileDescriptor, buffer + done, static_cast<size_t>(got - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            done += written;
-        }
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-void TcpSocket::ClosePipe() {
-    for (int& end : m_pipe) {
-        if (end >= 0) ::close(end);
-        end = -1;
-    }
 }
 
 // A TLS connection may hold decrypted bytes the socket no longer shows, or
@@ -317,7 +231,6 @@ void TcpSocket::Close() {
     m_tlsWaitsFor = 0;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    ClosePipe();
 }
 
 bool TcpSocket::LocalAddress(uint32_t& address, uint16_t& port) const {

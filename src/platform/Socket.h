@@ -45,22 +45,7 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     Io Send(const void* data, size_t size);
-    // Up to count bytes of an open file, from its current position on, by
-    // the kernel without passing through our memory; the file's position
-    // moves past them.  Only on a plain connection (IsPlain).
-    Io SendFile(int fileDescriptor, size_t count);
-    // Open and without TLS: SendFile and ReceiveIntoFile work on it.
-    bool IsPlain() const { return m_fd >= 0 && !m_tls; }
-    // Whether a SendFile failed only because the kernel cannot send from
-    // that kind of file (nothing was sent: copying through memory works).
-    static bool KernelCannotSendFrom(const Io& io);
     Io Receive(void* buffer, size_t size);
-    // Up to count received bytes written straight to an open file at its
-    // position, by the kernel (through a pipe of this connection's own),
-    // without passing through our memory.  As Receive, but bytes > 0 are
-    // in the file; fileFailed: the file refused bytes already taken off the
-    // connection.  Only on a plain connection (IsPlain).
-    Io ReceiveIntoFile(int fileDescriptor, size_t count, bool& fileFailed);
     // Waits until the socket can be read (or the peer closed it) / written.
     // False at the deadline or on a poll error.
     bool WaitReadable(Deadline deadline);
@@ -88,10 +73,7 @@ private:
     bool WaitFor(short events, Deadline deadline);
     Io FromTls(const TlsIo& tls);
     void EndTls();
-    bool DrainPipeInto(int fileDescriptor, size_t count);
-    void ClosePipe();
     int m_fd = -1;
-    int m_pipe[2] = {-1, -1};  // ReceiveIntoFile's way from the socket to the file
     std::unique_ptr<TlsConnection> m_tls;
     // What the last TLS call that could not go on waits for (0: nothing).
     short m_tlsWaitsFor = 0;

@@ -1,5 +1,4 @@
 // File transfers of CFtpClient over passive data connections.
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -12,8 +11,6 @@ namespace pv {
 namespace {
 
 constexpr size_t kDataChunk = 256 * 1024;
-// What one call of the kernel may move between a file and a connection.
-constexpr size_t kKernelChunk = 8 * 1024 * 1024;
 
 using ByteProgress = std::function<void(int64_t)>;
 
@@ -52,28 +49,8 @@ int64_t AnnouncedSize(const std::string& reply) {
     return std::strtoll(number.c_str(), nullptr, 10);
 }
 
-// The kernel writes what arrives straight into the file: no copy through
-// our memory.
-int ReceiveByKernel(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
-                    int64_t& received, const ByteProgress& progress) {
-    for (;;) {
-        bool fileFailed = false;
-        const platform::TcpSocket::Io io = data.ReceiveIntoFile(file.Descriptor(), kKernelChunk, fileFailed);
-        if (fileFailed) return kDataLocalFileError;
-        if (io.wouldBlock) {
-            if (!data.WaitReadable(std::chrono::steady_clock::now() + timeout)) return kDataTimedOut;
-            continue;
-        }
-        if (io.Failed()) return kDataSocketError;
-        if (io.bytes == 0) return kDataOk;
-        received += io.bytes;
-        if (progress) progress(received);
-    }
-}
-
 int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
                   int64_t& received, const ByteProgress& progress) {
-    if (data.IsPlain()) return ReceiveByKernel(data, file, timeout, received, progress);
     // Not cleared first: only what a receive filled is ever written out.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
     for (;;) {
@@ -90,34 +67,10 @@ int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::
     }
 }
 
-// The kernel sends the file straight from its pages: no copy through our
-// memory.  kUseCopies when it cannot for this file and nothing went yet.
-constexpr int kUseCopies = -5;
-
-int SendByKernel(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout, int64_t& sent,
-                 const ByteProgress& progress) {
-    for (;;) {
-        const platform::TcpSocket::Io io = data.SendFile(file.Descriptor(), kKernelChunk);
-        if (io.wouldBlock) {
-            if (!data.WaitWritable(std::chrono::steady_clock::now() + timeout)) return ETIMEDOUT;
-            continue;
-        }
-        if (io.Failed()) return sent == 0 && platform::TcpSocket::KernelCannotSendFrom(io) ? kUseCopies : io.error;
-        if (io.bytes == 0) return kDataOk;
-        sent += io.bytes;
-        if (progress) progress(sent);
-    }
-}
-
 int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
                  const ByteProgress& progress) {
-    int64_t sent = 0;
-    if (data.IsPlain()) {
-        const int outcome = SendByKernel(data, file, timeout, sent, progress);
-        if (outcome != kUseCopies) return outcome;
-    }
     const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
-    for (;;) {
+    for (int64_t sent = 0;;) {
         const int64_t n = file.Read(buffer.get(), static_cast<int64_t>(kDataChunk));
         if (n < 0) return kDataLocalFileError;
         if (n == 0) return kDataOk;
@@ -183,7 +136,8 @@ Status CFtpClient::MoveFile(const std::string& remote, const std::string& local,
 // connection has it.  The command is sent before the connect, and the
 // preliminary reply read after it, so no round trip is waited for twice.
 // The outcome says which step failed; data is open only when it did not.
-CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& command, FtpState state, platform::TcpSocket& data) {
+CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& command, FtpState state,
+                                                       platform::TcpSocket& data) {
     uint32_t address = 0;
     uint16_t port = 0;
     if (m_lastPassive = EnterPassiveMode(address, port); !m_lastPassive.ok()) return DataOpening::passiveFailed;
