@@ -132,6 +132,11 @@ private:
     void SecureDataConnection(platform::TcpSocket& data);
 
     Status EnterPassiveMode(uint32_t& address, uint16_t& port);
+    // How far opening a data connection got.
+    enum class DataOpening { opened, passiveFailed, commandNotSent, notOpened };
+    // "TYPE I", "PASV", command (state: what it starts), the connect and the
+    // preliminary reply; data is open only when the result is opened.
+    DataOpening OpenDataConnection(const std::string& command, FtpState state, platform::TcpSocket& data);
     Status Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
                     const std::function<void(int64_t)>& progress);
     Status FailTransfer(const std::string& text);
@@ -161,6 +166,7 @@ private:
     // as never sent.
     FtpState m_transferReached = FtpState::loggedOn;
     FtpListParser m_parser;
+    Status m_lastPassive;  // why the last "TYPE I" / "PASV" failed
 };
 
 // Decodes "(h1,h2,h3,h4,p1,p2)" of a PASV reply; false when malformed or a

@@ -140,20 +140,14 @@ bool CFtpClient::ListFolderForName(const std::string& path, FtpListingSlot& list
 // did not end normally is an error, never an empty folder; 450/550 to the
 // LIST itself means there is no such file (not found).
 Status CFtpClient::FetchListing(const std::string& target, std::string& out) {
-    uint32_t address = 0;
-    uint16_t port = 0;
-    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
-    if (!WriteCommandString(target.empty() ? "LIST" : "LIST " + target))
-        return Status::IoError("Failure trying to Send command string.");
-    SetState(FtpState::listing);
     platform::TcpSocket data;
-    std::string error;
-    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
-    if (!ReadResponeString() || m_nReplyClass != 1) {
+    const DataOpening opening = OpenDataConnection(target.empty() ? "LIST" : "LIST " + target, FtpState::listing, data);
+    if (opening == DataOpening::passiveFailed) return m_lastPassive;
+    if (opening == DataOpening::commandNotSent) return Status::IoError("Failure trying to Send command string.");
+    if (opening == DataOpening::notOpened) {
         Trace("CFtpClient::FindFirst Error Response string1: " + m_strRetMsg);
         return ListingFailure("Listing refused: ");
     }
-    SecureDataConnection(data);
     const bool received = data.IsOpen() && ReceiveListing(data, out);
     data.Close();
     if (!ReadResponeString() || m_nReplyClass != 2 || !received) {

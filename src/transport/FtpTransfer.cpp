@@ -1,6 +1,6 @@
 // File transfers of CFtpClient over passive data connections.
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "platform/File.h"
 #include "platform/Wildcard.h"
@@ -51,16 +51,17 @@ int64_t AnnouncedSize(const std::string& reply) {
 
 int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
                   int64_t& received, const ByteProgress& progress) {
-    std::vector<char> buffer(kDataChunk);
+    // Not cleared first: only what a receive filled is ever written out.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
     for (;;) {
-        const platform::TcpSocket::Io io = data.Receive(buffer.data(), buffer.size());
+        const platform::TcpSocket::Io io = data.Receive(buffer.get(), kDataChunk);
         if (io.wouldBlock) {
             if (!data.WaitReadable(std::chrono::steady_clock::now() + timeout)) return kDataTimedOut;
             continue;
         }
         if (io.Failed()) return kDataSocketError;
         if (io.bytes == 0) return kDataOk;
-        if (!file.Write(buffer.data(), io.bytes)) return kDataLocalFileError;
+        if (!file.Write(buffer.get(), io.bytes)) return kDataLocalFileError;
         received += io.bytes;
         if (progress) progress(received);
     }
@@ -68,13 +69,13 @@ int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::
 
 int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
                  const ByteProgress& progress) {
-    std::vector<char> buffer(kDataChunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
     for (int64_t sent = 0;;) {
-        const int64_t n = file.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+        const int64_t n = file.Read(buffer.get(), static_cast<int64_t>(kDataChunk));
         if (n < 0) return kDataLocalFileError;
         if (n == 0) return kDataOk;
         int error = 0;
-        if (!data.SendAll(buffer.data(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
+        if (!data.SendAll(buffer.get(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
             return error ? error : kDataSocketError;
         sent += n;
         if (progress) progress(sent);
@@ -129,6 +130,29 @@ Status CFtpClient::MoveFile(const std::string& remote, const std::string& local,
     return status;
 }
 
+// The one way a data connection is opened, for a transfer or a listing:
+// "TYPE I", "PASV", the command, the connect to the address the server gave,
+// the server's preliminary reply, and TLS on the connection when the control
+// connection has it.  The command is sent before the connect, and the
+// preliminary reply read after it, so no round trip is waited for twice.
+// The outcome says which step failed; data is open only when it did not.
+CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& command, FtpState state,
+                                                       platform::TcpSocket& data) {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (m_lastPassive = EnterPassiveMode(address, port); !m_lastPassive.ok()) return DataOpening::passiveFailed;
+    if (!WriteCommandString(command)) return DataOpening::commandNotSent;
+    SetState(state);
+    std::string error;
+    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
+    if (!ReadResponeString() || m_nReplyClass != 1) {
+        data.Close();
+        return DataOpening::notOpened;
+    }
+    SecureDataConnection(data);
+    return DataOpening::opened;
+}
+
 Status CFtpClient::Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
                             const ByteProgress& progress) {
     platform::File file;
@@ -136,25 +160,15 @@ Status CFtpClient::Transfer(const std::string& remote, const std::string& local,
                               : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
     if (!file.Open(local, mode)) return FailTransfer("Failure trying to open file on local machine.");
 
-    uint32_t address = 0;
-    uint16_t port = 0;
-    if (Status passive = EnterPassiveMode(address, port); !passive.ok()) return passive;
-    if (!WriteCommandString((get ? "RETR " : "STOR ") + ServerPath(remote)))
-        return FailTransfer("Failure trying to Send command string.");
     const FtpState sent = get ? FtpState::retrieving : FtpState::storing;
-    SetState(sent);
     platform::TcpSocket data;
-    std::string error;
-    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
-    const bool opened = ReadResponeString() && m_nReplyClass == 1;
+    const DataOpening opening = OpenDataConnection((get ? "RETR " : "STOR ") + ServerPath(remote), sent, data);
+    if (opening == DataOpening::passiveFailed) return m_lastPassive;
+    if (opening == DataOpening::commandNotSent) return FailTransfer("Failure trying to Send command string.");
     // From here the server may have created (or cut) the remote file, unless
     // it refused the command outright.
     if (m_nReplyClass != 4 && m_nReplyClass != 5) m_transferReached = sent;
-    if (!opened) {
-        data.Close();
-        return FailTransfer("Failure from trying to Send command string.");
-    }
-    SecureDataConnection(data);
+    if (opening == DataOpening::notOpened) return FailTransfer("Failure from trying to Send command string.");
     const int64_t announced = get ? AnnouncedSize(m_strRetMsg) : -1;
     int64_t received = 0;
     int dataError = kDataSocketError;
