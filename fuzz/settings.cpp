@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "FuzzSupport.h"
-#include "config/GlobalSettings.h"
+#include "app/GlobalKeys.h"
 #include "config/HostPathSettings.h"
 #include "config/ProfileFile.h"
 #include "config/RouteReader.h"
@@ -42,10 +42,12 @@ size_t ReadEverything(const std::string& folder, const std::string& file) {
     pv::SettingsReader reads(ini.Files(), file);
     pv::NullReporter reporter;
     pv::RouteList routes;
-    pv::ReadWindowSettings(reads);
-    pv::ReadReaderSettings(reads, ini, reporter, folder, false, routes);
-    pv::ReadLaterSettings(reads, folder);
-    pv::ReadHostPathSettings(reads, reporter);
+    pv::ServiceOptions options;
+    pv::StartupOptions startup;
+    startup.workingFolder = folder;
+    pv::ReadStartupKeys(reads, reporter, options);
+    pv::ReadMainKeys(reads, ini, reporter, startup, options, routes);
+    pv::ReadLaterKeys(reads, folder, options);
     std::string error;
     PV_FUZZ_CHECK(batch.Commit(&error));
     return routes.size();
