@@ -16,6 +16,7 @@
 #include "platform/Reporter.h"
 #include "publish/IndexPages.h"
 #include "publish/StoryReports.h"
+#include "publish/TemplateCache.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -25,7 +26,8 @@ struct Service {
     pv::fuzz::StillClock clock;
     pv::FileAccess access{reporter, clock};
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
-    pv::IndexPages pages{access, clock, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::IndexPages pages{access, clock, pv::fuzz::Scratch().Folder(), cache};
 };
 
 Service& TheService() {
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pv::CDirOptions route;
     pv::CFileData story;
-    story.options.templateFolder = folder;
+    story.options.templateFolder = pv::Location::Parse(folder);
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;
     header.m_strCategory = header.m_strShow = "Local <news> & \"more\"";

@@ -24,6 +24,7 @@
 #include "publish/PageOutput.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateMarker.h"
 #include "transport/FileData.h"
 #include "transport/FtpFile.h"
@@ -46,7 +47,8 @@ struct Service {
     pv::FileAccess access{reporter, clock};
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
 };
 
 Service& TheService() {
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Service& service = TheService();
     pv::CFileData story;
-    story.options.templateFolder = pv::fuzz::Scratch().Folder();
+    story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     story.work.storagePath = pv::Location::Parse(pv::fuzz::Scratch() / "Pages/");
     story.work.lineBreak = "<BR>";
     // Every type, and no type, is written from the one template: the link
@@ -108,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const pv::MacroExpander macros(values, service.clock);
         pv::CFTPFile storyText(service.access);
         pv::TemplateFill fill{service.route, story, macros, storyText, output, reports, references};
-        pv::OpenLinkTemplate open(service.access);
-        const bool written = service.links.WriteLink(fill, open, linkTemplate, reference);
+        pv::OpenLinkTemplate open(service.links.Cache());
+        const bool written = service.links.WriteLink(fill, open, pv::Location::Parse(linkTemplate), reference);
         page = output.Text();
         return written;
     };

@@ -32,6 +32,7 @@
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
 #include "transport/FileData.h"
@@ -51,11 +52,12 @@ struct Service {
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
     pv::StoryOptions options;
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::DeferredPurges linkedFiles;
     pv::OrderedList lists{clock};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
     pv::LinkedFiles purges{access, options};
 };
 
@@ -112,7 +114,7 @@ void Publish(int command) {
     Service& service = TheService();
     const std::string slug = "Council vote";
     pv::CFileData record;
-    record.options.templateFolder = Site();
+    record.options.templateFolder = pv::Location::Parse(Site());
     record.work.command = command;
     record.work.storagePath = pv::Location::Parse(Site());
     pv::CTextFileHeader header;

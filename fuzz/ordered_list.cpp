@@ -22,6 +22,7 @@
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
 #include "transport/FileData.h"
@@ -38,11 +39,12 @@ struct Service {
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
     pv::StoryOptions options;
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::DeferredPurges linkedFiles;
     pv::OrderedList lists{clock};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -67,7 +69,7 @@ size_t Count(const std::string& text, const std::string& what) {
 std::string Fill(const std::string& slug, int command, bool& ok) {
     Service& service = TheService();
     pv::CFileData record;
-    record.options.templateFolder = pv::fuzz::Scratch().Folder();
+    record.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     record.work.command = command;
     pv::CTextFileHeader header;
     header.m_strSlug = slug;

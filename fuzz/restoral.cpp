@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     story.work.alias = "Web";
     story.work.slug = "Vote";
     story.options.modifyFile = true;
-    story.options.templateFolder = Root() + "Templates/";
+    story.options.templateFolder = pv::Location::Parse(Root() + "Templates/");
     story.fileOptions.minFileSize = 8;
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;

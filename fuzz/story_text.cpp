@@ -29,6 +29,7 @@
 #include "publish/StoryReports.h"
 #include "publish/StorySummaryText.h"
 #include "publish/StoryTextBlocks.h"
+#include "publish/TemplateCache.h"
 #include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
@@ -61,7 +62,8 @@ struct Service {
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
     pv::StoryOptions options;
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
     pv::StoryTextBlocks blocks{access, pv::fuzz::Scratch().Folder(), options, links};
 };
 
@@ -91,7 +93,7 @@ bool OnlyPageLineEnds(std::string_view page) {
 std::string Block(const std::string& storyPath, bool textFile, bool feed, bool linksOnTop) {
     Service& service = TheService();
     pv::CFileData story;
-    story.options.templateFolder = pv::fuzz::Scratch().Folder();
+    story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     story.options.moveFirstLinksToTop = linksOnTop;
     story.work.lineBreak = feed ? "&lt;BR&gt;" : "<BR>";
     story.work.blank = "&nbsp;";
@@ -105,7 +107,7 @@ std::string Block(const std::string& storyPath, bool textFile, bool feed, bool l
     values.audio = &references.AttachmentHeader();
     const pv::MacroExpander macros(values, service.clock);
     pv::TemplateFill fill{service.route, story, macros, storyText, output, reports, references};
-    const std::string link = pv::fuzz::Scratch() / "TextLinkTemplate.htm";
+    const pv::Location link = pv::Location::Parse(pv::fuzz::Scratch() / "TextLinkTemplate.htm");
     const pv::Status status = textFile ? service.blocks.WriteTextFileBlock(fill, link, false)
                                        : service.blocks.WriteStoryBlock(fill, link, false);
     PV_FUZZ_CHECK(status.ok());

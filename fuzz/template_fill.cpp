@@ -26,6 +26,7 @@
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
+#include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
 #include "transport/FileData.h"
@@ -44,11 +45,12 @@ struct Service {
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
     pv::StoryOptions options;
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder()};
+    pv::TemplateCache cache{access};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
     pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
     pv::PassThroughOrderedList lists;
     pv::DeferredPurges linkedFiles;
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -94,7 +96,7 @@ struct Story {
 };
 
 void GiveEveryField(Story& story, const std::string& value) {
-    story.record.options.templateFolder = pv::fuzz::Scratch().Folder();
+    story.record.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     for (std::string* field : {&story.header.m_strCategory, &story.header.m_strShow, &story.header.m_strWriter,
                                &story.header.m_strDate, &story.header.m_strWho, &story.header.m_strNext})
         *field = value;
