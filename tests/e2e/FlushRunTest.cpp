@@ -126,6 +126,25 @@ protected:
     }
     std::string Output() const { return test::ReadWholeFile(scratch / "out.txt"); }
 
+    // A working folder whose one route (in/) publishes its stories under
+    // the alias News: an archive database in archive/, templates in
+    // templates/, the copy path list in system/.  Returns the working
+    // folder as the host names it.
+    std::string NewsRoute() {
+        for (const char* folder : {"Pressvane", "in", "archive", "templates", "system"})
+            fs::create_directories(work.Path() / folder);
+        test::InstallMasterDatabase(work.Folder());
+        const std::string root = fs::canonical(work.Path()).string();
+        test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
+                             "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[ONHOLD]\r\nWarn-via-PINWELL=No\r\n"
+                             "[MoveFiles]\r\nIn0=" + root + "/in/\r\nOut0=\r\nProcessDatFiles0=No\r\n"
+                             "ProcessTxtFiles0=Yes\r\nAliases0=News\r\nScanTwice0=No\r\nMakeSurePathsExist0=Yes\r\n");
+        test::WriteWholeFile(work / "Pressvane/DBFolder.dat",
+                             "News;database=archive\\News.mdb;output_file_extension=.htm;template_directory=" + root +
+                                 "/templates/\r\n");
+        return root;
+    }
+
     // The first successful call after `from` matching what is asked.
     template <class Match>
     static std::optional<size_t> Find(const std::vector<Call>& calls, Match match, size_t from = 0) {
@@ -237,16 +256,8 @@ TEST_F(FlushRun, ARelayedCopyIsOnDiskBeforeItsInputGoes) {
 // flushed, their folder after each rename, before SQLite flushes the commit
 // of the story's rows and before the story text is removed from the input.
 TEST_F(FlushRun, APublishedPageAndItsCutAreOnDiskBeforeTheRowsCommit) {
-    for (const char* folder : {"Pressvane", "in", "archive", "templates", "cuts", "system"})
-        fs::create_directories(work.Path() / folder);
-    test::InstallMasterDatabase(work.Folder());
-    const std::string root = fs::canonical(work.Path()).string();
-    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
-                         "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[ONHOLD]\r\nWarn-via-PINWELL=No\r\n[MoveFiles]\r\nIn0=" +
-                             root + "/in/\r\nOut0=\r\nProcessDatFiles0=No\r\nProcessTxtFiles0=Yes\r\n"
-                             "Aliases0=News\r\nScanTwice0=No\r\nMakeSurePathsExist0=Yes\r\n");
-    test::WriteWholeFile(work / "Pressvane/DBFolder.dat", "News;database=archive\\News.mdb;output_file_extension=.htm;"
-                                                          "template_directory=" + root + "/templates/\r\n");
+    const std::string root = NewsRoute();
+    fs::create_directories(work.Path() / "cuts");
     test::WriteWholeFile(work / "system/CusDir32.dat", "Cuts;" + root + "/cuts/\r\n");
     test::WriteWholeFile(work / "cuts/cut.wav", test::PcmWav(1, 8000, 16, 1600));
     test::WriteWholeFile(work / "templates/TextTemplate.htm",
@@ -302,16 +313,7 @@ TEST_F(FlushRun, APublishedPageAndItsCutAreOnDiskBeforeTheRowsCommit) {
 // over the log goes back into the database, which the service leaves with
 // a rollback journal as every reader knows it.
 TEST_F(FlushRun, TheArchiveDatabaseFlushesOnceForEachStorysRows) {
-    for (const char* folder : {"Pressvane", "in", "archive", "templates", "system"})
-        fs::create_directories(work.Path() / folder);
-    test::InstallMasterDatabase(work.Folder());
-    const std::string root = fs::canonical(work.Path()).string();
-    test::WriteWholeFile(work / "Pressvane/Pressvane.ini",
-                         "[Pressvane]\r\nLog=Yes\r\nDelay=1\r\n[ONHOLD]\r\nWarn-via-PINWELL=No\r\n[MoveFiles]\r\nIn0=" +
-                             root + "/in/\r\nOut0=\r\nProcessDatFiles0=No\r\nProcessTxtFiles0=Yes\r\n"
-                             "Aliases0=News\r\nScanTwice0=No\r\nMakeSurePathsExist0=Yes\r\n");
-    test::WriteWholeFile(work / "Pressvane/DBFolder.dat", "News;database=archive\\News.mdb;output_file_extension=.htm;"
-                                                          "template_directory=" + root + "/templates/\r\n");
+    const std::string root = NewsRoute();
     test::WriteWholeFile(work / "system/CusDir32.dat", "");
     test::WriteWholeFile(work / "templates/TextTemplate.htm",
                          "<html><body><h1><!--Quillmark Slug --></h1>\r\n<!--Quillmark Story -->\r\n</body></html>\r\n");
