@@ -80,8 +80,7 @@ void Convert(const std::string& source, int format) {
     std::string target = pv::fuzz::Scratch() / "converted.tmp";
     std::error_code ignored;
     fs::remove(target, ignored);
-    std::string error;
-    const bool converted = service.converter.Convert(to, source, target, "out.wav", header, error);
+    const bool converted = service.converter.Convert(to, source, target, "out.wav", header).ok();
     if (converted) {
         pv::CAudioFileHeader result;
         PV_FUZZ_CHECK(result.ReadHeader(target));
@@ -95,9 +94,8 @@ void Convert(const std::string& source, int format) {
 void Join(const std::string& first, const std::string& second, const std::string& output) {
     const std::string before = ReadWholeFile(output);
     const bool existed = fs::exists(output);
-    std::string error;
     pv::CAudioFileMerge merge;
-    if (merge.Merge(first, second, output, 50, error)) {
+    if (merge.Merge(first, second, output, 50).ok()) {
         pv::CAudioFileHeader joined, last;
         PV_FUZZ_CHECK(joined.ReadHeader(output));
         if (last.ReadHeader(second)) PV_FUZZ_CHECK(joined.Format().Serialize() == last.Format().Serialize());

@@ -48,8 +48,7 @@ size_t ReadEverything(const std::string& folder, const std::string& file) {
     pv::ReadStartupKeys(reads, reporter, options);
     pv::ReadMainKeys(reads, ini, reporter, startup, options, routes);
     pv::ReadLaterKeys(reads, folder, options);
-    std::string error;
-    PV_FUZZ_CHECK(batch.Commit(&error));
+    PV_FUZZ_CHECK(batch.Commit().ok());
     return routes.size();
 }
 
@@ -75,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::erase(value, '\r');
     pv::ProfileFiles files;
     pv::ProfileFile profile(files, file);
-    std::string error;
-    PV_FUZZ_CHECK(profile.WriteString("MoveFiles", "Comment0", value, &error));
+    PV_FUZZ_CHECK(profile.WriteString("MoveFiles", "Comment0", value).ok());
     PV_FUZZ_CHECK(profile.GetString("MoveFiles", "Comment0", "<missing>") == value);
 
     std::vector<std::string> rejected;

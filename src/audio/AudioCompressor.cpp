@@ -149,9 +149,9 @@ Status AudioCompressor::WriteDestination(platform::File& in, const Source& sourc
                                          const CAudioFileHeader* sourceHeader) {
     audio::CompressedWaveWriter out;
     if (Status begun = out.Begin(path, destination); !begun.ok()) return FailedHere(std::move(begun));
-    std::string engineError;
-    const audio::CodecEngine* engine = m_codecs.Engine(&engineError);
-    if (!engine) return FailedHere(Status::IoError("Compress: Can't load the audio codecs: " + engineError));
+    audio::CodecEngine* engine = nullptr;
+    if (Status loaded = m_codecs.Engine(engine); !loaded.ok())
+        return FailedHere(Status::IoError("Compress: Can't load the audio codecs: " + loaded.message()));
     const std::unique_ptr<audio::Transcoder> transcoder = engine->NewTranscoder();
     switch (transcoder->Open(source.format, destination)) {
         case audio::CodecOpen::ok: break;

@@ -56,25 +56,22 @@ ConversionTarget ConversionTarget::OfRoute(const RouteAudioOptions& route) {
 }
 
 // One converter per conversion, so two never write the same file.
-bool AudioConverter::Convert(const ConversionTarget& to, const std::string& source, std::string& target,
-                             const std::string& outputName, const CAudioFileHeader& header, std::string& error,
-                             bool* failedHere) {
+Status AudioConverter::Convert(const ConversionTarget& to, const std::string& source, std::string& target,
+                               const std::string& outputName, const CAudioFileHeader& header, bool* failedHere) {
     bool here = false;
-    bool converted = false;
+    Status converted;
     switch (to.Kind()) {
-        case AudioConversion::wma: converted = EncodeWma(to, source, target, error, here); break;
-        case AudioConversion::externalProgram:
-            converted = RunProgram(to, source, target, outputName, error, here);
-            break;
+        case AudioConversion::wma: converted = EncodeWma(to, source, target, here); break;
+        case AudioConversion::externalProgram: converted = RunProgram(to, source, target, outputName, here); break;
         case AudioConversion::compressor:
-        case AudioConversion::none: converted = RunCompressor(to, source, target, header, error, here); break;
+        case AudioConversion::none: converted = RunCompressor(to, source, target, header, here); break;
     }
-    if (failedHere) *failedHere = !converted && here;
+    if (failedHere) *failedHere = !converted.ok() && here;
     return converted;
 }
 
-bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
-                                   const CAudioFileHeader& header, std::string& error, bool& failedHere) {
+Status AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
+                                     const CAudioFileHeader& header, bool& failedHere) {
     AudioCompressor compressor(m_codecs, m_clock);
     compressor.SetShare(m_settings.throttlingPercentage);
     std::string name;
@@ -85,8 +82,7 @@ bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string
                                                  JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"),
                                                  to.lockSampleRate, to.lockedSampleRate, &header);
     failedHere = compressor.FailedHere();
-    error = converted.message();
-    return converted.ok();
+    return converted;
 }
 
 // Program n of section "Audio Formats" gets: the file, the path to write,
@@ -95,8 +91,8 @@ bool AudioConverter::RunCompressor(const ConversionTarget& to, const std::string
 // code but 0 or leaves the path empty or missing: what it wrote then is no
 // conversion to deliver in place of the file.  Its result that cannot be
 // given its suffix is a failure of this system's.
-bool AudioConverter::RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
-                                const std::string& outputName, std::string& error, bool& failedHere) {
+Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
+                                  const std::string& outputName, bool& failedHere) {
     const int n = to.format;
     const AudioFormatProgram format =
         ReadAudioFormatProgram(m_settings.settingsFiles, m_settings.settingsFile, n, m_settings.compressionBatchFolder);
@@ -118,35 +114,33 @@ bool AudioConverter::RunProgram(const ConversionTarget& to, const std::string& s
     else if (result.exitCode != 0)
         failure = "Compression: " + program + " ended with exit code " + std::to_string(result.exitCode) + ".\n";
     else if (platform::FileSize(target) <= 0) failure = "Compression: " + program + " wrote no output.\n";
-    if (!failure.empty()) {
-        error = failure + "Failed to compress audio file using compression " + std::to_string(n);
-        return false;
-    }
+    if (!failure.empty())
+        return Status::IoError(failure + "Failed to compress audio file using compression " + std::to_string(n));
     std::string folder, name;
     SplitFolderAndName(target, &folder, &name);
     const std::string renamed = folder + name + format.suffix;
-    if (renamed != target && !platform::RenameReplace(target, renamed, &error)) {
+    std::string problem;
+    if (renamed != target && !platform::RenameReplace(target, renamed, &problem)) {
         failedHere = true;
-        return false;
+        return Status::IoError(problem);
     }
     target = renamed;
-    return true;
+    return Status::OK();
 }
 
-bool AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target,
-                               std::string& error, bool& failedHere) {
+Status AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target,
+                                 bool& failedHere) {
     CWMMain encoder(m_files, m_codecs);
     CFTPFile fileObject(m_files);
     std::string destination = target;
-    const int32_t result = encoder.Encode(source, destination, to.wmaProfile, fileObject);
-    if (result != 0) {
-        error = encoder.ErrorText();
+    const Status encoded = encoder.EncodeFile(source, destination, to.wmaProfile, fileObject);
+    if (!encoded.ok()) {
         failedHere = encoder.FailedHere();
         platform::RemoveFile(destination);
-        return false;
+        return encoded;
     }
     target = destination;
-    return true;
+    return Status::OK();
 }
 
 }  // namespace pv

@@ -53,24 +53,22 @@ public:
     // may change (the extension of the format, an operator's suffix).  An
     // operator's program gets outputName (the name the output will have) as
     // its third argument.  header: the source's, whose tags the compressor
-    // carries over.  False with the reason in error (possibly empty); what
-    // was written under target is then the caller's to remove.  failedHere
+    // carries over.  A failure says why (its message may be empty); what was
+    // written under target is then the caller's to remove.  failedHere
     // (when given) tells a failure of this system's own (the temporary output
     // could not be made or written, the codecs could not be loaded) from one
     // of the source: the same source may convert once that is mended.
-    bool Convert(const ConversionTarget& to, const std::string& source, std::string& target,
-                 const std::string& outputName, const CAudioFileHeader& header, std::string& error,
-                 bool* failedHere = nullptr);
+    Status Convert(const ConversionTarget& to, const std::string& source, std::string& target,
+                   const std::string& outputName, const CAudioFileHeader& header, bool* failedHere = nullptr);
 
     const AudioConverterSettings& Settings() const { return m_settings; }
 
 private:
-    bool EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target, std::string& error,
-                   bool& failedHere);
-    bool RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
-                    const std::string& outputName, std::string& error, bool& failedHere);
-    bool RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
-                       const CAudioFileHeader& header, std::string& error, bool& failedHere);
+    Status EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target, bool& failedHere);
+    Status RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
+                      const std::string& outputName, bool& failedHere);
+    Status RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
+                         const CAudioFileHeader& header, bool& failedHere);
 
     FileAccess& m_files;
     audio::CodecModule& m_codecs;

@@ -25,7 +25,6 @@ void CAudioFileHeader::Clear() {
     m_cart = audio::CartChunk();
     m_strEntireCartChunk.clear();
     m_cartProperties = audio::CartProperties();
-    m_strError.clear();
     m_bDataCutShort = false;
 }
 
@@ -118,12 +117,6 @@ void CAudioFileHeader::CopyValues(const CAudioFileHeader& other) {
     m_nLengthMs = other.m_nLengthMs;
 }
 
-bool CAudioFileHeader::Fail(const std::string& message, bool showMessages) {
-    m_strError = message;
-    if (showMessages && m_pReporter) m_pReporter->Status(message, true);
-    return false;
-}
-
 namespace {
 
 std::string TagListChunk(const std::string& block) {
@@ -139,11 +132,17 @@ std::string TagListChunk(const std::string& block) {
 }  // namespace
 
 bool CAudioFileHeader::WriteTagsToFile(const std::string& path, bool showMessages) {
+    const Status written = WriteTags(path);
+    if (!written.ok() && showMessages && m_pReporter) m_pReporter->Status(written.message(), true);
+    return written.ok();
+}
+
+Status CAudioFileHeader::WriteTags(const std::string& path) {
     platform::File file;
-    if (!file.Open(path, platform::File::modeReadWrite)) return Fail("Error opening wave file.", showMessages);
+    if (!file.Open(path, platform::File::modeReadWrite)) return Status::IoError("Error opening wave file.");
     unsigned char start[12];
     if (file.Read(start, 12) != 12 || audio::FourCC(start) != "RIFF" || audio::FourCC(start + 8) != "WAVE") {
-        return Fail("File is not a wave file.", showMessages);
+        return Status::InvalidArgument("File is not a wave file.");
     }
     // The chunks are found as ReadHeader finds them.  Everything after the
     // data goes, so a format chunk there (the wave rules put it before the
@@ -156,10 +155,10 @@ bool CAudioFileHeader::WriteTagsToFile(const std::string& path, bool showMessage
     wave.dataOffset = 12;
     wave.size = static_cast<int64_t>(audio::GetLE32(start + 4)) - 4;
     if (!riff.FindChunk(wave, "data", data) || data.End() > riff.FileSize()) {
-        return Fail("File has no data chunk.", showMessages);
+        return Status::InvalidArgument("File has no data chunk.");
     }
     if (riff.FindChunk(wave, "fmt ", format) && format.dataOffset > data.dataOffset) {
-        return Fail("File has its format chunk after the data chunk.", showMessages);
+        return Status::InvalidArgument("File has its format chunk after the data chunk.");
     }
     const int64_t dataEnd = data.End();
     std::string tail = (dataEnd & 1) ? std::string(1, '\0') : std::string();
@@ -170,8 +169,8 @@ bool CAudioFileHeader::WriteTagsToFile(const std::string& path, bool showMessage
     const bool written = newLength - 8 <= 0xFFFFFFFFLL && file.Seek(dataEnd, platform::File::fromBegin) == dataEnd &&
                          file.Write(tail.data(), static_cast<int64_t>(tail.size())) && file.Truncate(newLength) &&
                          file.Seek(4, platform::File::fromBegin) == 4 && file.Write(riffSize, 4);
-    if (!file.Close() || !written) return Fail("Error writing wave file.", showMessages);
-    return true;
+    if (!file.Close() || !written) return Status::IoError("Error writing wave file.");
+    return Status::OK();
 }
 
 }  // namespace pv

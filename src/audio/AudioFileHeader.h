@@ -14,6 +14,7 @@
 #include "audio/TagValues.h"
 #include "audio/WaveFormat.h"
 #include "platform/Reporter.h"
+#include "platform/Status.h"
 #include "transport/Location.h"
 
 namespace pv {
@@ -39,8 +40,10 @@ public:
 
     std::string BuildTagBlock() const;
     // Replaces everything after the file's "data" chunk by a LIST/INFO/ICMT
-    // chunk with the tag block.  With showMessages a failure is also shown
-    // as a status line; LastError() holds it either way.
+    // chunk with the tag block.  A failure says why.
+    Status WriteTags(const std::string& path);
+    // The same as true or false; with showMessages a failure is also shown as
+    // a status line.
     bool WriteTagsToFile(const std::string& path, bool showMessages);
 
     // Copies the file path, the 16 tag values, cue times, fade codes, both
@@ -87,8 +90,6 @@ public:
     const std::string& EntireCartChunk() const { return m_strEntireCartChunk; }
     const audio::CartProperties& CartProperties() const { return m_cartProperties; }
 
-    const std::string& LastError() const { return m_strError; }
-
     // Stamps kept by the header cache.
     int64_t m_nReadTimeMs = 0;
     int64_t m_nLastUseMs = 0;
@@ -99,7 +100,6 @@ private:
     void ReadTags(audio::RiffReader& riff, const audio::RiffChunk& wave);
     bool ReadCart(audio::RiffReader& riff, const audio::RiffChunk& wave);
     void DeriveValues();
-    bool Fail(const std::string& message, bool showMessages);
 
     Reporter* m_pReporter;
     std::string m_strFilePath;
@@ -118,7 +118,6 @@ private:
     audio::CartChunk m_cart;
     std::string m_strEntireCartChunk;
     audio::CartProperties m_cartProperties;
-    std::string m_strError;
     bool m_bDataCutShort = false;
 };
 

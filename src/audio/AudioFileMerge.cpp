@@ -29,37 +29,40 @@ struct MergeInput {
     int64_t TrailingBytes() const { return int64_t{riffSize} + 8 - (dataOffset + audio::PadToEven(dataSize)); }
 };
 
-std::string CantRead(const std::string& path) { return "Can't read file " + path + "."; }
-std::string WrongLayout(const std::string& path) { return "File is not the correct format: " + path + "."; }
+Status CantRead(const std::string& path) { return Status::IoError("Can't read file " + path + "."); }
+Status CantWrite(const std::string& path) { return Status::IoError("Can't write file " + path + "."); }
+Status WrongLayout(const std::string& path) {
+    return Status::InvalidArgument("File is not the correct format: " + path + ".");
+}
 
-bool ReadFormat(MergeInput& in, std::string& message) {
+Status ReadFormat(MergeInput& in) {
     std::string bytes(in.fmtSize, '\0');
-    if (in.file.Read(bytes.data(), in.fmtSize) != in.fmtSize) return message = CantRead(in.path), false;
+    if (in.file.Read(bytes.data(), in.fmtSize) != in.fmtSize) return CantRead(in.path);
     in.format.Parse(bytes);
     const auto& f = in.format;
     if (f.tag != audio::kFormatPcm || f.channels == 0 || f.bitsPerSample < 8 || f.bitsPerSample % 8 != 0) {
-        return message = "File is not the correct format.", false;
+        return Status::InvalidArgument("File is not the correct format.");
     }
-    return true;
+    return Status::OK();
 }
 
-bool OpenInput(MergeInput& in, std::string& message) {
-    if (!in.file.Open(in.path, platform::File::modeRead)) return message = "Can't open file " + in.path + ".", false;
+Status OpenInput(MergeInput& in) {
+    if (!in.file.Open(in.path, platform::File::modeRead)) return Status::NotFound("Can't open file " + in.path + ".");
     unsigned char start[20];
-    if (in.file.Read(start, 20) != 20) return message = CantRead(in.path), false;
+    if (in.file.Read(start, 20) != 20) return CantRead(in.path);
     in.riffSize = audio::GetLE32(start + 4);
     in.fmtSize = audio::GetLE32(start + 16);
     if (audio::FourCC(start) != "RIFF" || audio::FourCC(start + 8) != "WAVE" || audio::FourCC(start + 12) != "fmt " ||
         (in.fmtSize != 16 && in.fmtSize != 18)) {
-        return message = WrongLayout(in.path), false;
+        return WrongLayout(in.path);
     }
-    if (!ReadFormat(in, message)) return false;
+    if (Status format = ReadFormat(in); !format.ok()) return format;
     unsigned char data[8];
-    if (in.file.Read(data, 8) != 8) return message = CantRead(in.path), false;
-    if (audio::FourCC(data) != "data") return message = WrongLayout(in.path), false;
+    if (in.file.Read(data, 8) != 8) return CantRead(in.path);
+    if (audio::FourCC(data) != "data") return WrongLayout(in.path);
     in.dataSize = audio::GetLE32(data + 4);
     in.dataOffset = 20 + in.fmtSize + 8;
-    return true;
+    return Status::OK();
 }
 
 bool SameFormat(const MergeInput& a, const MergeInput& b) {
@@ -71,29 +74,27 @@ class MergeWriter {
 public:
     MergeWriter(platform::File& out, const std::string& path) : m_out(out), m_path(path), m_buffer(kPieceBytes) {}
 
-    bool Write(const void* data, int64_t count, std::string& message) {
-        if (m_out.Write(data, count)) return true;
-        message = "Can't write file " + m_path + ".";
-        return false;
+    Status Write(const void* data, int64_t count) {
+        return m_out.Write(data, count) ? Status::OK() : CantWrite(m_path);
     }
-    bool Copy(MergeInput& in, int64_t offset, int64_t count, std::string& message) {
-        if (in.file.Seek(offset, platform::File::fromBegin) != offset) return message = CantRead(in.path), false;
+    Status Copy(MergeInput& in, int64_t offset, int64_t count) {
+        if (in.file.Seek(offset, platform::File::fromBegin) != offset) return CantRead(in.path);
         for (int64_t left = count; left > 0;) {
             const int64_t piece = left < kPieceBytes ? left : kPieceBytes;
-            if (in.file.Read(m_buffer.data(), piece) != piece) return message = CantRead(in.path), false;
-            if (!Write(m_buffer.data(), piece, message)) return false;
+            if (in.file.Read(m_buffer.data(), piece) != piece) return CantRead(in.path);
+            if (Status written = Write(m_buffer.data(), piece); !written.ok()) return written;
             left -= piece;
         }
-        return true;
+        return Status::OK();
     }
-    bool Silence(int64_t count, unsigned char value, std::string& message) {
+    Status Silence(int64_t count, unsigned char value) {
         std::vector<unsigned char> silence(static_cast<size_t>(count < kPieceBytes ? count : kPieceBytes), value);
         for (int64_t left = count; left > 0;) {
             const int64_t piece = left < kPieceBytes ? left : kPieceBytes;
-            if (!Write(silence.data(), piece, message)) return false;
+            if (Status written = Write(silence.data(), piece); !written.ok()) return written;
             left -= piece;
         }
-        return true;
+        return Status::OK();
     }
 
 private:
@@ -135,58 +136,54 @@ Plan MakePlan(const MergeInput& first, const MergeInput& second, const MergeInpu
     return plan;
 }
 
-bool WriteJoined(MergeInput& first, MergeInput& second, MergeInput& tagged, const Plan& plan, platform::File& out,
-                 const std::string& outPath, std::string& message) {
+Status WriteJoined(MergeInput& first, MergeInput& second, MergeInput& tagged, const Plan& plan,
+                   platform::File& out, const std::string& outPath) {
     MergeWriter writer(out, outPath);
     const std::string header = OutputHeader(second.format, plan.riffSize, plan.joinedSize);
     const unsigned char silence = second.format.bitsPerSample == 8 ? 0x80 : 0x00;
-    if (!writer.Write(header.data(), static_cast<int64_t>(header.size()), message) ||
-        !writer.Copy(first, first.dataOffset, first.dataSize, message) ||
-        !writer.Silence(plan.silenceBytes, silence, message) ||
-        !writer.Copy(second, second.dataOffset, second.dataSize, message)) {
-        return false;
-    }
-    if (plan.joinedSize & 1) {
+    Status written = writer.Write(header.data(), static_cast<int64_t>(header.size()));
+    if (written.ok()) written = writer.Copy(first, first.dataOffset, first.dataSize);
+    if (written.ok()) written = writer.Silence(plan.silenceBytes, silence);
+    if (written.ok()) written = writer.Copy(second, second.dataOffset, second.dataSize);
+    if (written.ok() && (plan.joinedSize & 1)) {
         const char pad = 0;
-        if (!writer.Write(&pad, 1, message)) return false;
+        written = writer.Write(&pad, 1);
     }
     const int64_t trailingStart = tagged.dataOffset + audio::PadToEven(tagged.dataSize);
-    return plan.trailingBytes == 0 || writer.Copy(tagged, trailingStart, plan.trailingBytes, message);
+    if (written.ok() && plan.trailingBytes != 0) written = writer.Copy(tagged, trailingStart, plan.trailingBytes);
+    return written;
 }
 
-bool Join(MergeInput& first, MergeInput& second, MergeInput& tagged, const std::string& outputPath, int silenceMs,
-          std::string& message) {
-    if (!OpenInput(first, message) || !OpenInput(second, message)) return false;
-    if (!SameFormat(first, second)) return message = "Files are not the same format.", false;
+Status Join(MergeInput& first, MergeInput& second, MergeInput& tagged, const std::string& outputPath,
+            int silenceMs) {
+    if (Status opened = OpenInput(first); !opened.ok()) return opened;
+    if (Status opened = OpenInput(second); !opened.ok()) return opened;
+    if (!SameFormat(first, second)) return Status::InvalidArgument("Files are not the same format.");
     const Plan plan = MakePlan(first, second, tagged, silenceMs);
-    if (plan.riffSize > kMaxRiffSize) return message = "The joined file would be larger than 4 GB.", false;
+    if (plan.riffSize > kMaxRiffSize) return Status::InvalidArgument("The joined file would be larger than 4 GB.");
     const std::string temporary = outputPath + ".joining";
     platform::File out;
-    if (!out.Open(temporary, platform::File::modeCreate | platform::File::modeWrite)) {
-        return message = "Can't write file " + outputPath + ".", false;
-    }
-    const bool written = WriteJoined(first, second, tagged, plan, out, outputPath, message);
+    if (!out.Open(temporary, platform::File::modeCreate | platform::File::modeWrite)) return CantWrite(outputPath);
+    Status written = WriteJoined(first, second, tagged, plan, out, outputPath);
     const bool closed = out.Close();
-    if (written && !closed) message = "Can't write file " + outputPath + ".";
-    if (!written || !closed || !platform::RenameReplace(temporary, outputPath, &message)) {
-        platform::RemoveFile(temporary);
-        return false;
-    }
-    return true;
+    if (written.ok() && !closed) written = CantWrite(outputPath);
+    std::string problem;
+    if (written.ok() && !platform::RenameReplace(temporary, outputPath, &problem)) written = Status::IoError(problem);
+    if (!written.ok()) platform::RemoveFile(temporary);
+    return written;
 }
 
 }  // namespace
 
-bool CAudioFileMerge::Merge(const std::string& firstPath, const std::string& secondPath,
-                            const std::string& outputPath, int silenceMs, std::string& errorText, TagsFrom tags) {
+Status CAudioFileMerge::Merge(const std::string& firstPath, const std::string& secondPath,
+                              const std::string& outputPath, int silenceMs, TagsFrom tags) {
     MergeInput first, second;
     first.path = firstPath;
     second.path = secondPath;
-    std::string message;
     MergeInput& tagged = tags == TagsFrom::first ? first : second;
-    if (Join(first, second, tagged, outputPath, silenceMs, message)) return true;
-    errorText = "Can't merge audio files " + firstPath + "\nand " + secondPath + ".\n" + message;
-    return false;
+    const Status joined = Join(first, second, tagged, outputPath, silenceMs);
+    if (joined.ok()) return joined;
+    return Status::IoError("Can't merge audio files " + firstPath + "\nand " + secondPath + ".\n" + joined.message());
 }
 
 }  // namespace pv

@@ -7,6 +7,8 @@
 // caller asks for the first's.
 #include <string>
 
+#include "platform/Status.h"
+
 namespace pv {
 
 class CAudioFileMerge {
@@ -16,10 +18,10 @@ public:
 
     // Writes first + silence + second to outputPath, which may be one of the
     // inputs: the output is written to a temporary file in its folder and
-    // renamed over it only when complete, so a failure changes nothing.  On
-    // failure errorText says why.
-    bool Merge(const std::string& firstPath, const std::string& secondPath, const std::string& outputPath,
-               int silenceMs, std::string& errorText, TagsFrom tags = TagsFrom::second);
+    // renamed over it only when complete, so a failure changes nothing.  A
+    // failure names both inputs and says why.
+    Status Merge(const std::string& firstPath, const std::string& secondPath, const std::string& outputPath,
+                 int silenceMs, TagsFrom tags = TagsFrom::second);
 };
 
 }  // namespace pv

@@ -34,39 +34,37 @@ std::vector<std::string> ModuleCandidates() {
 
 }  // namespace
 
-CodecEngine* LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, std::string& error) {
+Status LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, CodecEngine*& engine) {
+    engine = nullptr;
     // The codec libraries the module pulls in are not all safe to unload.
-    if (!library.Load(modulePath, &error, true)) return nullptr;
+    std::string error;
+    if (!library.Load(modulePath, &error, true)) return Status::NotFound(error);
     const auto entry = reinterpret_cast<CodecEngineEntry>(library.Symbol(kCodecEngineEntryPoint));
-    CodecEngine* engine = entry ? entry(kCodecEngineVersion) : nullptr;
-    if (engine) return engine;
-    error = "cannot load " + modulePath + ": " +
-            (entry ? std::string("it was built for another version of the service")
-                   : std::string("it has no entry point ") + kCodecEngineEntryPoint);
+    engine = entry ? entry(kCodecEngineVersion) : nullptr;
+    if (engine) return Status::OK();
     library.Unload();
-    return nullptr;
+    return Status::InvalidArgument("cannot load " + modulePath + ": " +
+                                   (entry ? std::string("it was built for another version of the service")
+                                          : std::string("it has no entry point ") + kCodecEngineEntryPoint));
 }
 
 CodecModule::CodecModule() : m_library(std::make_unique<platform::DynamicLibrary>()) {}
 
 CodecModule::~CodecModule() = default;
 
-CodecEngine* CodecModule::Engine(std::string* error) {
+Status CodecModule::Engine(CodecEngine*& engine) {
     std::call_once(m_once, [this] {
         const std::vector<std::string> candidates = ModuleCandidates();
-        if (candidates.empty()) m_error = std::string("cannot find ") + kCodecModuleName;
+        std::string reasons = candidates.empty() ? std::string("cannot find ") + kCodecModuleName : std::string();
         for (const std::string& path : candidates) {
-            std::string reason;
-            m_engine = LoadCodecEngine(path, *m_library, reason);
-            if (m_engine) {
-                m_error.clear();
-                break;
-            }
-            m_error += (m_error.empty() ? "" : "; ") + reason;
+            const Status loaded = LoadCodecEngine(path, *m_library, m_engine);
+            if (loaded.ok()) return;
+            reasons += (reasons.empty() ? "" : "; ") + loaded.message();
         }
+        m_failure = Status::NotFound(reasons);
     });
-    if (error) *error = m_error;
-    return m_engine;
+    engine = m_engine;
+    return m_failure;
 }
 
 }  // namespace pv::audio

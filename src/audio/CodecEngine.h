@@ -12,6 +12,7 @@
 
 #include "audio/WaveFormat.h"
 #include "audio/WmaProfile.h"
+#include "platform/Status.h"
 
 namespace pv::platform {
 class DynamicLibrary;
@@ -109,8 +110,9 @@ constexpr const char* kCodecModuleVariable = "PRESSVANE_CODEC_MODULE";
 
 // Loads the module at modulePath into library (which must stay loaded as
 // long as the engine is used; the module's code is never unmapped) and
-// returns its engine; null with a reason that names the module otherwise.
-CodecEngine* LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, std::string& error);
+// sets engine to its engine; a failure (engine null) says why and names the
+// module.
+Status LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, CodecEngine*& engine);
 
 // The codec module of one service (made by the service and handed to what
 // converts audio): loaded on the first call of Engine, from whichever thread
@@ -123,15 +125,15 @@ public:
     CodecModule(const CodecModule&) = delete;
     CodecModule& operator=(const CodecModule&) = delete;
 
-    // The engine; null when the module cannot be loaded, with the reason in
-    // error (the same on every call).
-    CodecEngine* Engine(std::string* error = nullptr);
+    // Sets engine to the engine; when the module cannot be loaded engine is
+    // null and the failure says why (the same on every call).
+    Status Engine(CodecEngine*& engine);
 
 private:
     std::once_flag m_once;
     std::unique_ptr<platform::DynamicLibrary> m_library;
     CodecEngine* m_engine = nullptr;
-    std::string m_error;
+    Status m_failure;
 };
 
 }  // namespace pv::audio

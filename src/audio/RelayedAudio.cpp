@@ -68,12 +68,12 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
                   "\n");
     std::string target = m_files.TempFolder() + "x";
     CFTPFile(m_files).MakeTempName(target);
-    std::string error;
     bool failedHere = false;
-    if (!m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, outputPath.Name(), header, error,
-                             &failedHere)) {
+    if (Status converted = m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target,
+                                               outputPath.Name(), header, &failedHere);
+        !converted.ok()) {
         platform::RemoveFile(target);
-        if (!error.empty()) m_reporter.Status(error, true);
+        if (!converted.message().empty()) m_reporter.Status(converted.message(), true);
         if (failedHere) {
             ReportKept(sourceName, outputPath);
             return {.file = {}, .failed = true, .keepInput = true};

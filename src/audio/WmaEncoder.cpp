@@ -147,7 +147,8 @@ void WmaWriter::SetProfile(const audio::WmaProfile& profile) {
     m_profile = profile;
     m_input = {};
     m_inputFormats.clear();
-    const audio::CodecEngine* engine = m_codecs.Engine(&m_engineError);
+    audio::CodecEngine* engine = nullptr;
+    m_engineStatus = m_codecs.Engine(engine);
     m_unsupported = engine ? engine->UnsupportedWmaValues(profile) : 0;
     if (engine && m_unsupported == 0) m_inputFormats.push_back(PcmInput(profile));
 }
@@ -174,7 +175,8 @@ int32_t WmaWriter::SetOutputFilename(const std::string& hostPath) {
 
 int32_t WmaWriter::BeginWriting() {
     if (m_input.tag != audio::kFormatPcm || m_hostPath.empty()) return kWmaInvalidArgument;
-    const audio::CodecEngine* engine = m_codecs.Engine(&m_engineError);
+    audio::CodecEngine* engine = nullptr;
+    m_engineStatus = m_codecs.Engine(engine);
     if (!engine) return kWmaFailed;
     m_output = engine->NewWmaStream();
     return m_output->Open(m_profile, m_hostPath) ? kWmaOk : kWmaFailed;
@@ -204,38 +206,43 @@ CWMMain::CWMMain(FileAccess& access, audio::CodecModule& codecs) : m_access(acce
 
 CWMMain::~CWMMain() = default;
 
-bool CWMMain::Failed(int32_t code) {
+Status CWMMain::Failed(int32_t code) {
     Result(code);
-    return false;
+    return Status::IoError({});
 }
 
-bool CWMMain::FailedWith(const char* pattern, const std::string& path, int32_t code) {
-    m_strErrorText = WithPath(pattern, path);
-    return Failed(code);
+Status CWMMain::FailedIfNegative(int32_t code) { return Result(code) < 0 ? Status::IoError({}) : Status::OK(); }
+
+Status CWMMain::FailedWith(const char* pattern, const std::string& path, int32_t code) {
+    Result(code);
+    return Status::InvalidArgument(WithPath(pattern, path));
 }
 
 int32_t CWMMain::Encode(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
                         CFTPFile& fileObject) {
-    if (destinationPath.size() <= 4) return Result(kWmaOutOfMemory);
+    EncodeFile(sourcePath, destinationPath, profilePath, fileObject);
+    return m_hrLastResult;
+}
+
+Status CWMMain::EncodeFile(const std::string& sourcePath, std::string& destinationPath,
+                           const std::string& profilePath, CFTPFile& fileObject) {
+    if (destinationPath.size() <= 4) return Failed(kWmaOutOfMemory);
     if (!EndsWithWma(destinationPath)) destinationPath += ".wma";
     CFTPFile source(m_access);
     source.SetCredentials(fileObject.FtpUser(), fileObject.FtpPassword());
-    if (!source.Open(sourcePath, kSourceMode)) {
-        FailedWith(kCantOpen, sourcePath);
-        return m_hrLastResult;
-    }
+    if (!source.Open(sourcePath, kSourceMode)) return FailedWith(kCantOpen, sourcePath);
     SourceLayout layout;
     SplitFolderAndName(sourcePath, nullptr, &layout.name);
-    if (!ReadSourceLayout(source, sourcePath, layout) || !PrepareWriter(profilePath, layout.format) ||
-        !WriteOutput(source, layout, destinationPath)) {
-        return m_hrLastResult;
-    }
-    return Result(kWmaOk);
+    Status encoded = ReadSourceLayout(source, sourcePath, layout);
+    if (encoded.ok()) encoded = PrepareWriter(profilePath, layout.format);
+    if (encoded.ok()) encoded = WriteOutput(source, layout, destinationPath);
+    if (encoded.ok()) Result(kWmaOk);
+    return encoded;
 }
 
 // "RIFF", size, "WAVE", then "fmt " with a PCM wave format, then the header
 // of "data": nothing else may stand between them.
-bool CWMMain::ReadSourceLayout(CFTPFile& source, const std::string& sourcePath, SourceLayout& layout) {
+Status CWMMain::ReadSourceLayout(CFTPFile& source, const std::string& sourcePath, SourceLayout& layout) {
     unsigned char head[20];
     if (ReadFully(source, head, sizeof head) != sizeof head) return FailedWith(kCantRead, sourcePath);
     if (audio::FourCC(head) != "RIFF" || audio::FourCC(head + 8) != "WAVE" || audio::FourCC(head + 12) != "fmt ") {
@@ -254,49 +261,52 @@ bool CWMMain::ReadSourceLayout(CFTPFile& source, const std::string& sourcePath, 
     if (ReadFully(source, data, sizeof data) != sizeof data) return FailedWith(kCantRead, sourcePath);
     if (audio::FourCC(data) != "data") return FailedWith(kNotCorrectFormat, sourcePath);
     layout.dataSize = audio::GetLE32(data + 4);
-    return true;
+    return Status::OK();
 }
 
-bool CWMMain::PrepareWriter(const std::string& profilePath, const audio::WaveFormat& sourceFormat) {
+Status CWMMain::PrepareWriter(const std::string& profilePath, const audio::WaveFormat& sourceFormat) {
     audio::WmaProfile profile;
     if (LoadProfile(profilePath, profile) < 0) return FailedWith(kNoProfile, profilePath, m_hrLastResult);
-    if (GetWriter() < 0) return false;
+    if (GetWriter() < 0) return Status::IoError({});
     m_pWriter->SetProfile(profile);
     audio::WaveFormat input;
     if (FindPcmInputFormat(*m_pWriter, 0, input) < 0) {
-        if (!m_pWriter->EngineError().empty()) m_strErrorText = kNoCodecs + m_pWriter->EngineError();
-        else if (const unsigned values = m_pWriter->UnsupportedValues(); values != 0)
-            m_strErrorText = WithPath(kUnsupported, profilePath) + UnsupportedText(profile, values);
-        return false;
+        if (const Status& engine = m_pWriter->EngineStatus(); !engine.ok())
+            return Status::IoError(kNoCodecs + engine.message());
+        if (const unsigned values = m_pWriter->UnsupportedValues(); values != 0)
+            return Status::InvalidArgument(WithPath(kUnsupported, profilePath) + UnsupportedText(profile, values));
+        return Status::InvalidArgument({});
     }
-    if (Result(m_pWriter->SetInputProps(0, input)) < 0) return false;
+    if (Status accepted = FailedIfNegative(m_pWriter->SetInputProps(0, input)); !accepted.ok()) return accepted;
     if (!SameSampleFormat(input, sourceFormat)) return FailedWith(kNoMatch, profilePath);
-    return true;
+    return Status::OK();
 }
 
-bool CWMMain::WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath) {
+Status CWMMain::WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath) {
     std::string hostPath;
     if (!platform::ToHostPath(destinationPath, hostPath)) return Failed(kWmaPathNotFound);
-    if (Result(m_pWriter->SetOutputFilename(hostPath)) < 0) return false;
-    const bool written = Result(m_pWriter->BeginWriting()) >= 0 && WriteSamples(source, layout) &&
-                         Result(m_pWriter->EndWriting()) >= 0;
-    if (!written && m_pWriter->Abort()) platform::RemoveFile(destinationPath);
+    if (Status named = FailedIfNegative(m_pWriter->SetOutputFilename(hostPath)); !named.ok()) return named;
+    Status written = FailedIfNegative(m_pWriter->BeginWriting());
+    if (written.ok()) written = WriteSamples(source, layout);
+    if (written.ok()) written = FailedIfNegative(m_pWriter->EndWriting());
+    if (!written.ok() && m_pWriter->Abort()) platform::RemoveFile(destinationPath);
     return written;
 }
 
 // One second of audio per sample, the last one less; a data chunk that
 // declares more than the file holds ends where the file does.
-bool CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
+Status CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
     const audio::WaveFormat& f = layout.format;
     const uint32_t bytesPerSecond = (static_cast<uint32_t>(f.channels) * f.bitsPerSample * f.samplesPerSec) >> 3;
     std::vector<uint8_t> buffer(bytesPerSecond);
     TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Converting " + layout.name, layout.dataSize);
     for (uint64_t bytesDone = 0;;) {
         const WmaSample sample = OneSecondSample(bytesDone, layout.dataSize, bytesPerSecond);
-        if (sample.size == 0) return true;
+        if (sample.size == 0) return Status::OK();
         const int64_t got = ReadFully(source, buffer.data(), sample.size);
-        if (got <= 0) return true;
-        if (Result(m_pWriter->WriteSample(0, sample.time, buffer.data(), static_cast<size_t>(got))) < 0) return false;
+        if (got <= 0) return Status::OK();
+        const int32_t queued = m_pWriter->WriteSample(0, sample.time, buffer.data(), static_cast<size_t>(got));
+        if (Status written = FailedIfNegative(queued); !written.ok()) return written;
         bytesDone += static_cast<uint64_t>(got);
         progress.Update(static_cast<int64_t>(bytesDone));
     }

@@ -12,6 +12,7 @@
 
 #include "audio/WaveFormat.h"
 #include "audio/WmaProfile.h"
+#include "platform/Status.h"
 
 namespace pv {
 
@@ -75,8 +76,8 @@ public:
     // (the caller removes that partial file).
     bool Abort();
 
-    // Why the codec module could not be loaded; empty when it is loaded.
-    const std::string& EngineError() const { return m_engineError; }
+    // Why the codec module could not be loaded; ok when it is loaded.
+    const Status& EngineStatus() const { return m_engineStatus; }
     // The profile's values the encoders cannot serve (audio::kWmaValue...
     // bits); 0 when it has an input format, or when no codecs are loaded.
     unsigned UnsupportedValues() const { return m_unsupported; }
@@ -89,7 +90,7 @@ private:
     audio::WaveFormat m_input;
     std::string m_hostPath;
     std::unique_ptr<audio::WmaStream> m_output;
-    std::string m_engineError;
+    Status m_engineStatus;
 };
 
 class CWMMain {
@@ -103,8 +104,12 @@ public:
     // Encodes sourcePath into destinationPath (".wma" appended unless it ends
     // so; the caller goes on with the changed path) as the profile says.  The
     // source is read through the file access with fileObject's FTP user and
-    // password.  0 on success; negative on failure, with ErrorText() set for
-    // the failures that have a message.  A partial output is removed.
+    // password.  A failure says why where it has words (a failing codec or
+    // system call has none: its code is LastResult()).  A partial output is
+    // removed.
+    Status EncodeFile(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
+                      CFTPFile& fileObject);
+    // The same as a result code: 0 on success, negative on failure.
     int32_t Encode(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
                    CFTPFile& fileObject);
     int32_t LoadProfile(const std::string& profilePath, audio::WmaProfile& profile);
@@ -114,11 +119,10 @@ public:
     int32_t FindPcmInputFormat(WmaWriter& writer, int input, audio::WaveFormat& format);
 
     WmaWriter* Writer() { return m_pWriter.get(); }
-    const std::string& ErrorText() const { return m_strErrorText; }
     int32_t LastResult() const { return m_hrLastResult; }
     // Whether the encoding failed on this system's side (the codecs could
     // not be loaded), not for the source or the profile.
-    bool FailedHere() const { return m_pWriter && !m_pWriter->EngineError().empty(); }
+    bool FailedHere() const { return m_pWriter && !m_pWriter->EngineStatus().ok(); }
 
 private:
     struct SourceLayout {
@@ -128,17 +132,20 @@ private:
     };
 
     int32_t Result(int32_t code) { return m_hrLastResult = code; }
-    bool Failed(int32_t code);
-    bool FailedWith(const char* pattern, const std::string& path, int32_t code = kWmaFailed);
-    bool ReadSourceLayout(CFTPFile& source, const std::string& sourcePath, SourceLayout& layout);
-    bool PrepareWriter(const std::string& profilePath, const audio::WaveFormat& sourceFormat);
-    bool WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath);
-    bool WriteSamples(CFTPFile& source, const SourceLayout& layout);
+    // A failure without words, its code kept as the last result.
+    Status Failed(int32_t code);
+    // The code kept as the last result; a failure without words when negative.
+    Status FailedIfNegative(int32_t code);
+    // A failure with the message of the pattern and path.
+    Status FailedWith(const char* pattern, const std::string& path, int32_t code = kWmaFailed);
+    Status ReadSourceLayout(CFTPFile& source, const std::string& sourcePath, SourceLayout& layout);
+    Status PrepareWriter(const std::string& profilePath, const audio::WaveFormat& sourceFormat);
+    Status WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath);
+    Status WriteSamples(CFTPFile& source, const SourceLayout& layout);
 
     FileAccess& m_access;
     audio::CodecModule& m_codecs;
     std::unique_ptr<WmaWriter> m_pWriter;
-    std::string m_strErrorText;
     int32_t m_hrLastResult = kWmaOk;
 };
 

@@ -58,7 +58,7 @@ bool CIni::WriteStringLocked(std::string_view section, std::string_view key, std
         if (cached != m_cache.end() && cached->second == value) return true;
     }
     ProfileFile profile(m_files, file);
-    if (!profile.WriteString(section, key, value)) return false;
+    if (!profile.WriteString(section, key, value).ok()) return false;
     if (m_cacheEnabled) m_cache[cacheKey] = std::string(value);
     return true;
 }

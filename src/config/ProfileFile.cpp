@@ -350,55 +350,47 @@ std::string TempPathFor(const std::string& path, std::mt19937_64& generator) {
     return path + "." + suffix + ".tmp";
 }
 
-bool Fail(std::string* error, const std::string& problem) {
-    if (error) *error = problem;
-    return false;
-}
-
-bool WriteTemp(platform::File& temp, const std::string& bytes, unsigned permissions, platform::FileStamp& stamp,
-               std::string& problem) {
-    if (!platform::SetPermissions(temp, permissions, &problem)) return false;
-    if (!temp.Write(bytes) || !temp.Sync()) {
-        problem = "cannot write " + temp.HostPath();
-        return false;
-    }
+Status WriteTemp(platform::File& temp, const std::string& bytes, unsigned permissions, platform::FileStamp& stamp) {
+    std::string problem;
+    if (!platform::SetPermissions(temp, permissions, &problem)) return Status::IoError(problem);
+    if (!temp.Write(bytes) || !temp.Sync()) return Status::IoError("cannot write " + temp.HostPath());
     if (!platform::StampOf(temp, stamp)) stamp = {};
-    if (!temp.Close()) {
-        problem = "cannot write " + temp.HostPath();
-        return false;
-    }
-    return true;
+    if (!temp.Close()) return Status::IoError("cannot write " + temp.HostPath());
+    return Status::OK();
 }
 
 // Writes bytes to a temporary file beside path and renames it over path.
-bool ReplaceAtomically(Store& store, const std::string& path, const std::string& bytes, unsigned permissions,
-                       platform::FileStamp& stamp, std::string& problem) {
+Status ReplaceAtomically(Store& store, const std::string& path, const std::string& bytes, unsigned permissions,
+                         platform::FileStamp& stamp) {
     const std::string tempPath = TempPathFor(path, store.tempNames);
     platform::File temp;
+    std::string problem;
     if (!temp.Open(tempPath, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
                    &problem))
-        return false;
-    bool done = WriteTemp(temp, bytes, permissions, stamp, problem);
-    if (done) done = platform::RenameReplace(tempPath, path, &problem);
+        return Status::IoError(problem);
+    Status done = WriteTemp(temp, bytes, permissions, stamp);
+    if (done.ok() && !platform::RenameReplace(tempPath, path, &problem)) done = Status::IoError(problem);
     // The new name is on disk too, so a power cut leaves the old file or the
     // new one (the file itself was flushed before the rename).
-    if (done) done = platform::SyncFolderOf(path, &problem);
-    if (!done) {
+    if (done.ok() && !platform::SyncFolderOf(path, &problem)) done = Status::IoError(problem);
+    if (!done.ok()) {
         temp.Close();
         platform::RemoveFile(tempPath);
     }
     return done;
 }
 
-bool CheckWrite(std::string_view section, std::string_view key, std::string_view value, std::string& problem) {
+// Why a section, key and value cannot be written as one line each; ok when
+// they can.
+Status CheckWrite(std::string_view section, std::string_view key, std::string_view value) {
     const auto hasLineEnd = [](std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; };
-    if (section.empty() || key.empty()) problem = "empty section or key name";
-    else if (section.find(']') != std::string_view::npos) problem = "section name holds \"]\"";
-    else if (key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
-        problem = "key name holds \"=\" or starts with \"[\" or \";\"";
-    else if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) problem = "line end in a name or value";
-    else return true;
-    return false;
+    if (section.empty() || key.empty()) return Status::InvalidArgument("empty section or key name");
+    if (section.find(']') != std::string_view::npos) return Status::InvalidArgument("section name holds \"]\"");
+    if (key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
+        return Status::InvalidArgument("key name holds \"=\" or starts with \"[\" or \";\"");
+    if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value))
+        return Status::InvalidArgument("line end in a name or value");
+    return Status::OK();
 }
 
 }  // namespace
@@ -454,24 +446,23 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int defa
     return value ? LeadingInt(*value) : defaultValue;
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
-                              std::string* error) {
+Status ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    std::string problem;
-    if (!CheckWrite(section, key, value, problem)) return Fail(error, problem + " (" + m_path + ")");
+    if (Status writable = CheckWrite(section, key, value); !writable.ok())
+        return Status::InvalidArgument(writable.message() + " (" + m_path + ")");
     Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     Entry& entry = Refresh(store, m_path);
-    if (entry.state == Entry::State::unreadable) return Fail(error, entry.problem + "; not replaced");
+    if (entry.state == Entry::State::unreadable) return Status::IoError(entry.problem + "; not replaced");
     const std::optional<std::string> current = entry.image.Find(section, key);
-    if (current && *current == value) return true;
+    if (current && *current == value) return Status::OK();
     if (entry.batchDepth > 0) {
         if (!entry.dirty) entry.createdByBatch = entry.state == Entry::State::absent;
         entry.image.Set(section, key, value);
         entry.state = Entry::State::readable;
         entry.dirty = true;
-        return true;
+        return Status::OK();
     }
     Entry written;
     written.image = entry.image;
@@ -479,10 +470,11 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     written.state = Entry::State::readable;
     const unsigned permissions = entry.state == Entry::State::absent ? kNewFilePermissions : entry.stamp.permissions;
     written.takenAt = std::chrono::system_clock::now();
-    if (!ReplaceAtomically(store, m_path, written.image.Bytes(), permissions, written.stamp, problem))
-        return Fail(error, problem);
+    if (Status replaced = ReplaceAtomically(store, m_path, written.image.Bytes(), permissions, written.stamp);
+        !replaced.ok())
+        return replaced;
     entry = std::move(written);
-    return true;
+    return Status::OK();
 }
 
 }  // namespace pv
@@ -497,25 +489,24 @@ ProfileBatch::ProfileBatch(ProfileFiles& files, std::string path) : m_files(file
 
 ProfileBatch::~ProfileBatch() { Commit(); }
 
-bool ProfileBatch::Commit(std::string* error) {
-    if (m_committed) return true;
+Status ProfileBatch::Commit() {
+    if (m_committed) return Status::OK();
     m_committed = true;
     Store& store = *m_files.m_store;
     std::lock_guard<std::mutex> lock(store.mutex);
     Entry& entry = store.entries[m_path];
     if (entry.batchDepth > 0) --entry.batchDepth;
-    if (entry.batchDepth > 0 || !entry.dirty) return true;
+    if (entry.batchDepth > 0 || !entry.dirty) return Status::OK();
     const unsigned permissions = entry.createdByBatch ? kNewFilePermissions : entry.stamp.permissions;
-    std::string problem;
     platform::FileStamp stamp;
     entry.dirty = false;
-    if (!ReplaceAtomically(store, m_path, entry.image.Bytes(), permissions, stamp, problem)) {
+    if (Status replaced = ReplaceAtomically(store, m_path, entry.image.Bytes(), permissions, stamp); !replaced.ok()) {
         entry = Entry{};  // re-read what is really on disk next time
-        return Fail(error, problem);
+        return replaced;
     }
     entry.stamp = stamp;
     entry.takenAt = std::chrono::system_clock::now();
-    return true;
+    return Status::OK();
 }
 
 }  // namespace pv

@@ -42,6 +42,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Status.h"
+
 namespace pv {
 
 // ASCII-only text rules of the settings file (no locale).
@@ -79,11 +81,10 @@ public:
     // The key's value by LeadingInt, or the default when the key is missing.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
 
-    // False with an error text when the file was not written.  Names must not
-    // be empty; the section must not hold "]", the key not "=" nor start with
-    // "[" or ";"; no name or value may hold CR or LF.
-    bool WriteString(std::string_view section, std::string_view key, std::string_view value,
-                     std::string* error = nullptr);
+    // A failure says why the file was not written.  Names must not be empty;
+    // the section must not hold "]", the key not "=" nor start with "[" or
+    // ";"; no name or value may hold CR or LF.
+    Status WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
@@ -105,8 +106,8 @@ public:
     ProfileBatch(const ProfileBatch&) = delete;
     ProfileBatch& operator=(const ProfileBatch&) = delete;
 
-    // False with an error text when the pending writes could not be written.
-    bool Commit(std::string* error = nullptr);
+    // A failure says why the pending writes could not be written.
+    Status Commit();
 
 private:
     ProfileFiles& m_files;

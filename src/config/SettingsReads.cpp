@@ -21,11 +21,10 @@ std::string SettingsReader::Peek(std::string_view section, std::string_view key,
     return m_file.GetString(section, key, defaultValue);
 }
 
-bool SettingsReader::Write(std::string_view section, std::string_view key, std::string_view value) {
-    std::string error;
-    if (m_file.WriteString(section, key, value, &error)) return true;
-    m_lastWriteError = error;
-    return false;
+Status SettingsReader::Write(std::string_view section, std::string_view key, std::string_view value) {
+    Status written = m_file.WriteString(section, key, value);
+    if (!written.ok()) m_lastWriteFailure = written;
+    return written;
 }
 
 std::string SettingsReader::String(std::string_view section, std::string_view key, std::string_view defaultValue) {

@@ -11,7 +11,7 @@
 // without a cache, except that MarkerBool does not take "1" for true.
 //
 // No read fails: a missing file, section or key gives the default.  A write
-// that fails is ignored apart from LastWriteError.  One reader is used by one
+// that fails is ignored apart from LastWriteFailure.  One reader is used by one
 // thread at a time; the file itself is safe to share.
 #include <optional>
 #include <string>
@@ -56,15 +56,15 @@ public:
     // The text as read (or the default), without writing anything back; for
     // keys whose written value depends on more than the key itself.
     std::string Peek(std::string_view section, std::string_view key, std::string_view defaultValue) const;
-    // Writes a value; false when the write failed (kept in LastWriteError).
-    bool Write(std::string_view section, std::string_view key, std::string_view value);
+    // Writes a value; a failure is also kept (LastWriteFailure).
+    Status Write(std::string_view section, std::string_view key, std::string_view value);
 
-    // Why the last write failed; empty when none has failed.
-    const std::string& LastWriteError() const { return m_lastWriteError; }
+    // The last write that failed; ok when none has failed.
+    const Status& LastWriteFailure() const { return m_lastWriteFailure; }
 
 private:
     ProfileFile m_file;
-    std::string m_lastWriteError;
+    Status m_lastWriteFailure;
 };
 
 }  // namespace pv

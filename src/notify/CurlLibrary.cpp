@@ -13,35 +13,36 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 struct LoadedLibrary {
     platform::DynamicLibrary library;
     CurlFunctions functions;
-    std::string error;
-    bool ok = false;
+    Status status;
 };
 
+// Every function is looked up; the failure names the first one missing.
 template <class Function>
-bool Resolve(const platform::DynamicLibrary& library, const char* name, Function& function, std::string& error) {
+void Resolve(const platform::DynamicLibrary& library, const char* name, Function& function, Status& status) {
     function = reinterpret_cast<Function>(library.Symbol(name));
-    if (!function && error.empty()) error = std::string(kCurlLibrary) + " has no " + name;
-    return function != nullptr;
+    if (!function && status.ok()) status = Status::NotFound(std::string(kCurlLibrary) + " has no " + name);
 }
 
-bool ResolveAll(const platform::DynamicLibrary& l, CurlFunctions& f, std::string& e) {
-    bool ok = Resolve(l, "curl_global_init", f.global_init, e);
-    ok = Resolve(l, "curl_easy_init", f.easy_init, e) && ok;
-    ok = Resolve(l, "curl_easy_cleanup", f.easy_cleanup, e) && ok;
-    ok = Resolve(l, "curl_easy_setopt", f.easy_setopt, e) && ok;
-    ok = Resolve(l, "curl_easy_getinfo", f.easy_getinfo, e) && ok;
-    ok = Resolve(l, "curl_easy_perform", f.easy_perform, e) && ok;
-    ok = Resolve(l, "curl_easy_strerror", f.easy_strerror, e) && ok;
-    ok = Resolve(l, "curl_slist_append", f.slist_append, e) && ok;
-    ok = Resolve(l, "curl_slist_free_all", f.slist_free_all, e) && ok;
-    ok = Resolve(l, "curl_mime_init", f.mime_init, e) && ok;
-    ok = Resolve(l, "curl_mime_free", f.mime_free, e) && ok;
-    ok = Resolve(l, "curl_mime_addpart", f.mime_addpart, e) && ok;
-    ok = Resolve(l, "curl_mime_data", f.mime_data, e) && ok;
-    ok = Resolve(l, "curl_mime_type", f.mime_type, e) && ok;
-    ok = Resolve(l, "curl_mime_encoder", f.mime_encoder, e) && ok;
-    ok = Resolve(l, "curl_mime_filedata", f.mime_filedata, e) && ok;
-    return Resolve(l, "curl_mime_headers", f.mime_headers, e) && ok;
+Status ResolveAll(const platform::DynamicLibrary& l, CurlFunctions& f) {
+    Status s;
+    Resolve(l, "curl_global_init", f.global_init, s);
+    Resolve(l, "curl_easy_init", f.easy_init, s);
+    Resolve(l, "curl_easy_cleanup", f.easy_cleanup, s);
+    Resolve(l, "curl_easy_setopt", f.easy_setopt, s);
+    Resolve(l, "curl_easy_getinfo", f.easy_getinfo, s);
+    Resolve(l, "curl_easy_perform", f.easy_perform, s);
+    Resolve(l, "curl_easy_strerror", f.easy_strerror, s);
+    Resolve(l, "curl_slist_append", f.slist_append, s);
+    Resolve(l, "curl_slist_free_all", f.slist_free_all, s);
+    Resolve(l, "curl_mime_init", f.mime_init, s);
+    Resolve(l, "curl_mime_free", f.mime_free, s);
+    Resolve(l, "curl_mime_addpart", f.mime_addpart, s);
+    Resolve(l, "curl_mime_data", f.mime_data, s);
+    Resolve(l, "curl_mime_type", f.mime_type, s);
+    Resolve(l, "curl_mime_encoder", f.mime_encoder, s);
+    Resolve(l, "curl_mime_filedata", f.mime_filedata, s);
+    Resolve(l, "curl_mime_headers", f.mime_headers, s);
+    return s;
 }
 
 // Loaded once and never unloaded: the TLS libraries behind it do not
@@ -50,20 +51,22 @@ LoadedLibrary& Library() {
     static LoadedLibrary loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!loaded.library.Load(kCurlLibrary, &loaded.error, true)) return;
-        if (!ResolveAll(loaded.library, loaded.functions, loaded.error)) return;
-        loaded.ok = loaded.functions.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!loaded.ok) loaded.error = std::string(kCurlLibrary) + " could not be initialised";
+        std::string error;
+        if (!loaded.library.Load(kCurlLibrary, &error, true)) {
+            loaded.status = Status::NotFound(error);
+            return;
+        }
+        loaded.status = ResolveAll(loaded.library, loaded.functions);
+        if (loaded.status.ok() && loaded.functions.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            loaded.status = Status::IoError(std::string(kCurlLibrary) + " could not be initialised");
     });
     return loaded;
 }
 
 }  // namespace
 
-const CurlFunctions* LoadedCurl(std::string* error) {
-    LoadedLibrary& loaded = Library();
-    if (!loaded.ok && error) *error = loaded.error;
-    return loaded.ok ? &loaded.functions : nullptr;
-}
+Status LoadCurl() { return Library().status; }
+
+const CurlFunctions& Curl() { return Library().functions; }
 
 }  // namespace pv

@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 #include <string>
 
+#include "platform/Status.h"
+
 namespace pv {
 
 // The libcurl functions mail needs.
@@ -28,8 +30,10 @@ struct CurlFunctions {
     decltype(&curl_mime_headers) mime_headers = nullptr;
 };
 
-// The functions, the library loaded and initialised at the first call (once
-// per process); null, with the reason in error, when it cannot be loaded.
-const CurlFunctions* LoadedCurl(std::string* error = nullptr);
+// Loads and initialises the library at the first call (once per process);
+// a failure says why it cannot be loaded (the same on every call).
+Status LoadCurl();
+// The functions; only once LoadCurl succeeded.
+const CurlFunctions& Curl();
 
 }  // namespace pv

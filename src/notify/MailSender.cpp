@@ -14,9 +14,6 @@ namespace pv {
 
 namespace {
 
-// The loaded library's functions (only called once LoadedCurl succeeded).
-const CurlFunctions& Curl() { return *LoadedCurl(); }
-
 std::string SmtpUrl(const std::string& server) {
     const bool hasPort = server.find(':') != std::string::npos;
     return "smtp://" + server + (hasPort ? "" : ":25");
@@ -25,17 +22,15 @@ std::string SmtpUrl(const std::string& server) {
 std::string ServerName(const std::string& server) { return server.substr(0, server.find(':')); }
 
 // An attachment that cannot be read stops the mail before anything is sent.
-bool CheckAttachments(const std::vector<std::string>& paths, std::vector<std::string>& hostPaths, std::string& error) {
+Status CheckAttachments(const std::vector<std::string>& paths, std::vector<std::string>& hostPaths) {
     for (const std::string& path : paths) {
         std::string host;
         platform::File file;
-        if (!platform::ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead)) {
-            error = "Postie can't add email attachment. Error: can't read " + path;
-            return false;
-        }
+        if (!platform::ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead))
+            return Status::NotFound("Postie can't add email attachment. Error: can't read " + path);
         hostPaths.push_back(host);
     }
-    return true;
+    return Status::OK();
 }
 
 std::string DateHeader() {
@@ -172,29 +167,22 @@ MailSender::MailSender(MailSettings settings)
     : m_settings(std::move(settings)), m_available(!m_settings.server.empty() && !m_settings.sender.empty()) {}
 
 Status MailSender::SendMail(const MailRequest& request) const {
-    std::string errorText;
-    if (Send(request, errorText)) return Status::OK();
-    return Status::IoError(errorText);
+    if (!m_available) return Status::IoError("Can't send email via Postie because Postie is not installed.");
+    std::vector<std::string> attachments;
+    if (Status readable = CheckAttachments(request.attachments, attachments); !readable.ok())
+        return Status::IoError(readable.message());
+    if (Status loaded = LoadCurl(); !loaded.ok()) {
+        return Status::IoError("Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
+                               ". Error: the mail library could not start (" + loaded.message() + ")");
+    }
+    return Post(request, attachments);
 }
 
-bool MailSender::Send(const MailRequest& request, std::string& errorText) const {
-    if (!m_available) {
-        errorText = "Can't send email via Postie because Postie is not installed.";
-        return false;
-    }
-    std::vector<std::string> attachments;
-    if (!CheckAttachments(request.attachments, attachments, errorText)) return false;
-    std::string loadError;
-    if (!LoadedCurl(&loadError)) {
-        errorText = "Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
-                    ". Error: the mail library could not start (" + loadError + ")";
-        return false;
-    }
+Status MailSender::Post(const MailRequest& request, const std::vector<std::string>& attachments) const {
     CurlHandles h;
     if (!h.curl) {
-        errorText = "Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
-                    ". Error: the mail library could not start";
-        return false;
+        return Status::IoError("Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
+                               ". Error: the mail library could not start");
     }
     char detail[CURL_ERROR_SIZE] = "";
     const std::string sender = request.sender.empty() ? m_settings.sender : request.sender;
@@ -216,9 +204,8 @@ bool MailSender::Send(const MailRequest& request, std::string& errorText) const 
     BuildMessage(h, request, sender, attachments);
 
     const CURLcode result = Curl().easy_perform(h.curl);
-    if (result == CURLE_OK) return true;
-    errorText = FailureText(h.curl, result, detail, m_settings);
-    return false;
+    if (result == CURLE_OK) return Status::OK();
+    return Status::IoError(FailureText(h.curl, result, detail, m_settings));
 }
 
 Status DebugMailer::SendFileError(const std::string& subject, const std::string& message,

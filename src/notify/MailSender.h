@@ -57,7 +57,8 @@ public:
     Status SendMail(const MailRequest& request) const;
 
 private:
-    bool Send(const MailRequest& request, std::string& errorText) const;
+    // Sends a mail whose attachments (host paths) were found readable.
+    Status Post(const MailRequest& request, const std::vector<std::string>& attachments) const;
 
     MailSettings m_settings;
     bool m_available = false;

@@ -145,18 +145,21 @@ void AttachmentTransfer::PutClipAround(Transfer& transfer) {
     if (!clip.Usable()) return;
     transfer.publication.prependedAudio.CopyValues(*clip.header);
     CAudioFileMerge merge;
-    std::string error;
     std::string joined = TemporaryPath();
     transfer.temporaries.push_back(joined);
-    if (merge.Merge(clip.path, transfer.working, joined, plan.prependSilenceMs, error)) transfer.working = joined;
-    else transfer.publication.reports.Log(error);
+    if (Status merged = merge.Merge(clip.path, transfer.working, joined, plan.prependSilenceMs); merged.ok())
+        transfer.working = joined;
+    else
+        transfer.publication.reports.Log(merged.message());
     if (!plan.appendToo) return;
     joined = TemporaryPath();
     transfer.temporaries.push_back(joined);
-    if (merge.Merge(transfer.working, clip.path, joined, plan.appendSilenceMs, error, CAudioFileMerge::TagsFrom::first))
+    if (Status merged = merge.Merge(transfer.working, clip.path, joined, plan.appendSilenceMs,
+                                    CAudioFileMerge::TagsFrom::first);
+        merged.ok())
         transfer.working = joined;
     else
-        transfer.publication.reports.Log(error);
+        transfer.publication.reports.Log(merged.message());
 }
 
 bool AttachmentTransfer::Convert(Transfer& transfer) {
@@ -165,12 +168,11 @@ bool AttachmentTransfer::Convert(Transfer& transfer) {
     if (!NeedsConversion(target, transfer.header)) return true;
     std::string converted = TemporaryPath();
     transfer.temporaries.push_back(converted);
-    std::string error;
-    const bool ok = m_context.converter.Convert(target, transfer.working, converted, transfer.outputName,
-                                                transfer.header, error);
+    const Status done =
+        m_context.converter.Convert(target, transfer.working, converted, transfer.outputName, transfer.header);
     if (converted != transfer.temporaries.back()) transfer.temporaries.push_back(converted);
-    if (!ok) {
-        if (!error.empty()) transfer.publication.reports.Log(error);
+    if (!done.ok()) {
+        if (!done.message().empty()) transfer.publication.reports.Log(done.message());
         transfer.Fail("Unable to compress audio file " + transfer.Output().Display() + ".");
         return false;
     }

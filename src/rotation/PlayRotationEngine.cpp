@@ -69,54 +69,57 @@ bool CPlayRotationEngine::CheckPlacedAudioFile(const std::string& path, PlayChoi
 }
 
 // A rotation file is read once: its list, made beside it, is what rotates.
-bool CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listPath) {
+// A missing rotation file fails without words.
+Status CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listPath) {
     if (!platform::EqualsIgnoringCase(parts.extension, ".rot")) {
         listPath = parts.base + parts.extension;
-        return true;
+        return Status::OK();
     }
     const std::string rotationPath = parts.base + parts.extension;
-    if (!CFilename(rotationPath).Exists()) return false;
+    if (!CFilename(rotationPath).Exists()) return Status::NotFound({});
     listPath = parts.base + ".rpl";
-    if (CFilename(listPath).Exists()) return true;
+    if (CFilename(listPath).Exists()) return Status::OK();
     const Status converted = rotation::ConvertRotationFile(rotationPath, listPath);
-    if (converted.ok()) return true;
-    m_reporter.Status("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " + converted.message(),
-                      true);
-    return false;
+    if (converted.ok()) return converted;
+    return Status::IoError("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " +
+                           converted.message());
 }
 
 // A list that names itself, directly or through other lists, would be
-// walked without end: the list already being walked is passed over.
-bool CPlayRotationEngine::MayWalk(const std::string& listPath, ListId& id) {
+// walked without end: the list already being walked is passed over.  A list
+// that is gone fails without words.
+Status CPlayRotationEngine::MayWalk(const std::string& listPath, ListId& id) {
     platform::FileStamp stamp;
-    if (platform::StampOf(listPath, stamp) != platform::Existence::present) return false;
+    if (platform::StampOf(listPath, stamp) != platform::Existence::present) return Status::NotFound({});
     id = {stamp.device, stamp.inode};
     for (const ListId& walking : m_walking) {
         if (walking == id) {
-            m_reporter.Status("Rotation list " + listPath +
-                                  " names itself (directly or through other lists); the entry is passed over.",
-                              true);
-            return false;
+            return Status::InvalidArgument("Rotation list " + listPath +
+                                           " names itself (directly or through other lists); the entry is passed over.");
         }
     }
     if (static_cast<int>(m_walking.size()) >= kMaxNesting) {
-        m_reporter.Status("Rotation list " + listPath + " lies more than " + std::to_string(kMaxNesting) +
-                              " lists deep; the entry is passed over.",
-                          true);
-        return false;
+        return Status::InvalidArgument("Rotation list " + listPath + " lies more than " + std::to_string(kMaxNesting) +
+                                       " lists deep; the entry is passed over.");
     }
-    return true;
+    return Status::OK();
+}
+
+// A failure with words is said as a status line.
+bool CPlayRotationEngine::Said(const Status& status) {
+    if (!status.ok() && !status.message().empty()) m_reporter.Status(status.message(), true);
+    return status.ok();
 }
 
 bool CPlayRotationEngine::PlayNextFromPlacedList(const std::string& path, PlayChoice& choice) {
     choice.Clear();
     choice.found = true;
     std::string listPath;
-    if (!ListToWalk(rotation::SplitPlayPath(path), listPath)) return false;
+    if (!Said(ListToWalk(rotation::SplitPlayPath(path), listPath))) return false;
     CFileString list;
     if (!list.Open(listPath, platform::File::modeRead | platform::File::shareDenyNone)) return false;
     ListId id;
-    if (!MayWalk(listPath, id)) return false;
+    if (!Said(MayWalk(listPath, id))) return false;
     int64_t chosenEnd = -1;
     {
         WalkingList walking(m_walking, id);
@@ -127,7 +130,8 @@ bool CPlayRotationEngine::PlayNextFromPlacedList(const std::string& path, PlayCh
         choice.found = true;
         return true;
     }
-    Advance(list, listPath, chosenEnd);
+    if (Status advanced = Advance(list, listPath, chosenEnd); !advanced.ok())
+        m_reporter.Status("Unable to advance rotation list " + listPath + ": " + advanced.message(), true);
     return true;
 }
 
@@ -167,29 +171,23 @@ int64_t CPlayRotationEngine::Walk(CFileString& list, PlayChoice& choice) {
 
 // The list again, every marker dropped and one put right after the entry
 // chosen, replaces the list whole.  Any failure leaves the list as it was
-// (the same entry then plays next time) and is said.
-void CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd) {
-    std::string error;
+// (the same entry then plays next time).
+Status CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd) {
+    if (list.SeekToBegin() != 0) return Status::IoError("cannot read " + listPath);
     rotation::ListWriter writer;
-    Status begun;
-    if (list.SeekToBegin() != 0) error = "cannot read " + listPath;
-    else if (!(begun = writer.Begin(listPath)).ok()) error = begun.message();
-    else {
-        std::string line;
-        bool marked = false;
-        while (list.ReadLine(line)) {
-            if (line != rotation::kPlayNextMarker) writer.AddLine(line);
-            if (!marked && list.GetPosition() == chosenEnd) {
-                writer.AddLine(rotation::kPlayNextMarker);
-                marked = true;
-            }
+    if (Status begun = writer.Begin(listPath); !begun.ok()) return begun;
+    std::string line;
+    bool marked = false;
+    while (list.ReadLine(line)) {
+        if (line != rotation::kPlayNextMarker) writer.AddLine(line);
+        if (!marked && list.GetPosition() == chosenEnd) {
+            writer.AddLine(rotation::kPlayNextMarker);
+            marked = true;
         }
-        if (list.ReadFailed()) error = "cannot read " + listPath;
-        else if (!marked) error = "the list changed while it was read";
-        else if (Status committed = writer.Commit(true); committed.ok()) return;
-        else error = committed.message();
     }
-    m_reporter.Status("Unable to advance rotation list " + listPath + ": " + error, true);
+    if (list.ReadFailed()) return Status::IoError("cannot read " + listPath);
+    if (!marked) return Status::Busy("the list changed while it was read");
+    return writer.Commit(true);
 }
 
 }  // namespace pv

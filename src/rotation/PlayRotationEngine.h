@@ -16,6 +16,7 @@
 
 #include "audio/AudioFileHeaderCache.h"
 #include "platform/Reporter.h"
+#include "platform/Status.h"
 #include "rotation/PlayName.h"
 
 namespace pv {
@@ -64,10 +65,11 @@ private:
 
     bool CheckPlacedAudioFile(const std::string& path, PlayChoice& choice);
     bool PlayNextFromPlacedList(const std::string& path, PlayChoice& choice);
-    bool ListToWalk(const rotation::PlayPath& parts, std::string& listPath);
-    bool MayWalk(const std::string& listPath, ListId& id);
+    Status ListToWalk(const rotation::PlayPath& parts, std::string& listPath);
+    Status MayWalk(const std::string& listPath, ListId& id);
+    bool Said(const Status& status);
     int64_t Walk(CFileString& list, PlayChoice& choice);
-    void Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd);
+    Status Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd);
 
     CAudioFileHeaderCache& m_headers;
     const std::string m_playFolder;

@@ -77,7 +77,8 @@ TEST_F(AudioFileHeaderTest, TagsRoundTripThroughTheFile) {
             audio::DayPartFlags flags{};
             flags[5] = flags[167] = 1;
             written.SetDayPartFlags(flags);
-            ASSERT_TRUE(written.WriteTagsToFile(path, false)) << written.LastError();
+            const Status tagged = written.WriteTags(path);
+            ASSERT_TRUE(tagged.ok()) << tagged.message();
 
             CAudioFileHeader read;
             ASSERT_TRUE(read.ReadHeader(path));
@@ -179,7 +180,7 @@ TEST_F(AudioFileHeaderTest, WriteFailuresSayWhy) {
         const std::string path = c.name.empty() ? m_dir / "missing.wav" : Write(c.name, c.bytes);
         CAudioFileHeader quiet(&m_reporter);
         EXPECT_FALSE(quiet.WriteTagsToFile(path, false));
-        EXPECT_EQ(quiet.LastError(), c.message);
+        EXPECT_EQ(quiet.WriteTags(path).message(), c.message);
         CAudioFileHeader loud(&m_reporter);
         EXPECT_FALSE(loud.WriteTagsToFile(path, true));
         if (!c.name.empty()) {

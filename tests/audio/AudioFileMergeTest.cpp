@@ -25,8 +25,11 @@ protected:
         const size_t data = test::FindTopChunk(file, "data");
         return file.substr(data + 8, test::ChunkSize(file, data));
     }
-    bool Merge(const std::string& a, const std::string& b, const std::string& out, int ms) {
-        return CAudioFileMerge().Merge(a, b, out, ms, m_error);
+    bool Merge(const std::string& a, const std::string& b, const std::string& out, int ms,
+               CAudioFileMerge::TagsFrom tags = CAudioFileMerge::TagsFrom::second) {
+        const Status merged = CAudioFileMerge().Merge(a, b, out, ms, tags);
+        m_error = merged.message();
+        return merged.ok();
     }
 
     test::TempDir m_dir;
@@ -85,7 +88,7 @@ TEST_F(AudioFileMergeTest, TheSecondFilesTagsCarryOverAndTheFirstsAreDropped) {
 
     // Asked for, the first file's tags go with the join instead (a clip put
     // behind a cut keeps the cut's tags).
-    ASSERT_TRUE(CAudioFileMerge().Merge(first, second, out, 1, m_error, CAudioFileMerge::TagsFrom::first)) << m_error;
+    ASSERT_TRUE(Merge(first, second, out, 1, CAudioFileMerge::TagsFrom::first)) << m_error;
     ASSERT_TRUE(header.ReadHeader(out));
     EXPECT_EQ(header.Tag(tagDescription), "first");
     EXPECT_EQ(test::ReadWholeFile(out).find("second"), std::string::npos);

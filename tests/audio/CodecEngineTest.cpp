@@ -13,16 +13,16 @@ namespace {
 TEST(CodecEngine, TheModuleIsLoadedOnceWhicheverThreadAsksFirst) {
     CodecModule codecs;
     std::vector<CodecEngine*> engines(4, nullptr);
-    std::vector<std::string> errors(engines.size());
+    std::vector<Status> loads(engines.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < engines.size(); ++i) {
-        threads.emplace_back([&, i] { engines[i] = codecs.Engine(&errors[i]); });
+        threads.emplace_back([&, i] { loads[i] = codecs.Engine(engines[i]); });
     }
     for (auto& thread : threads) thread.join();
-    ASSERT_NE(engines[0], nullptr) << errors[0];
+    ASSERT_NE(engines[0], nullptr) << loads[0].message();
     for (size_t i = 0; i < engines.size(); ++i) {
         EXPECT_EQ(engines[i], engines[0]);
-        EXPECT_EQ(errors[i], "");
+        EXPECT_TRUE(loads[i].ok());
     }
     EXPECT_NE(engines[0]->NewTranscoder(), nullptr);
 }
@@ -38,8 +38,11 @@ TEST(CodecEngine, AModuleThatCannotServeFailsWithAReasonNamingIt) {
     };
     for (const auto& c : cases) {
         platform::DynamicLibrary library;
-        std::string error;
-        EXPECT_EQ(LoadCodecEngine(c.path, library, error), nullptr) << c.path;
+        CodecEngine* engine = nullptr;
+        const Status loaded = LoadCodecEngine(c.path, library, engine);
+        const std::string& error = loaded.message();
+        EXPECT_FALSE(loaded.ok()) << c.path;
+        EXPECT_EQ(engine, nullptr) << c.path;
         EXPECT_FALSE(library.IsLoaded());
         EXPECT_NE(error.find("cannot load " + c.path + ": "), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;

@@ -119,9 +119,10 @@ TEST_F(WmaEncoderTest, EncodesAStereoSourceAsItsProfileSays) {
     const std::string source = m_dir / "news.wav";
     ASSERT_TRUE(test::MakeSine(source, 44100, 2, 16, 2.5));
     std::string destination = m_dir / "news";
-    ASSERT_EQ(Encode(source, destination, Profile("stereo.prx", kStereo128)), kWmaOk) << m_encoder.ErrorText();
+    const Status encoded = m_encoder.EncodeFile(source, destination, Profile("stereo.prx", kStereo128), m_fileObject);
+    ASSERT_TRUE(encoded.ok()) << encoded.message();
+    EXPECT_EQ(m_encoder.LastResult(), kWmaOk);
     EXPECT_EQ(destination, m_dir / "news.wma");
-    EXPECT_EQ(m_encoder.ErrorText(), "");
     auto probe = test::Probe(destination);
     EXPECT_EQ(probe["format_name"], "asf");
     EXPECT_EQ(probe["codec_name"], "wmav2");
@@ -141,7 +142,7 @@ TEST_F(WmaEncoderTest, EncodesAMonoSourceAndReusesTheWriter) {
     std::string first = m_dir / "first.wma", second = m_dir / "second.WMA";
     ASSERT_EQ(Encode(stereo, first, Profile("stereo.prx", kStereo128)), kWmaOk);
     WmaWriter* writer = m_encoder.Writer();
-    ASSERT_EQ(Encode(mono, second, Profile("mono.prx", kMono32)), kWmaOk) << m_encoder.ErrorText();
+    ASSERT_EQ(Encode(mono, second, Profile("mono.prx", kMono32)), kWmaOk);
     EXPECT_EQ(m_encoder.Writer(), writer);
     EXPECT_EQ(second, m_dir / "second.WMA");
     auto probe = test::Probe(second);
@@ -219,9 +220,10 @@ TEST_F(WmaEncoderTest, RefusesSourcesItCannotTake) {
         const std::string source = Wav("in.wav", c.bytes);
         std::string destination = m_dir / "out.wma";
         CWMMain encoder(m_access, m_codecs);
-        EXPECT_LT(encoder.Encode(source, destination, profile, m_fileObject), 0);
+        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        EXPECT_LT(encoder.LastResult(), 0);
         std::string expected = c.message;
-        EXPECT_EQ(encoder.ErrorText(), expected.replace(expected.find("%s"), 2, source));
+        EXPECT_EQ(encoded.message(), expected.replace(expected.find("%s"), 2, source));
         EXPECT_FALSE(fs::exists(destination));
     }
 }
@@ -243,8 +245,9 @@ TEST_F(WmaEncoderTest, SourceMustBeInThePcmFormatOfTheProfile) {
         std::string destination = m_dir / "out.wma";
         test::WriteWholeFile(destination, "earlier output");
         CWMMain encoder(m_access, m_codecs);
-        EXPECT_LT(encoder.Encode(Wav("in.wav", c.source), destination, profile, m_fileObject), 0);
-        EXPECT_EQ(encoder.ErrorText(), "Audio file does not match profile " + profile + ".");
+        const Status encoded = encoder.EncodeFile(Wav("in.wav", c.source), destination, profile, m_fileObject);
+        EXPECT_LT(encoder.LastResult(), 0);
+        EXPECT_EQ(encoded.message(), "Audio file does not match profile " + profile + ".");
         EXPECT_EQ(test::ReadWholeFile(destination), "earlier output");
     }
 }
@@ -256,8 +259,9 @@ TEST_F(WmaEncoderTest, MissingOrUnreadableProfile) {
     for (const std::string& profile : {m_dir / "missing.prx", garbage, m_dir / "folder.prx", ""s}) {
         std::string destination = m_dir / "out.wma";
         CWMMain encoder(m_access, m_codecs);
-        EXPECT_LT(encoder.Encode(source, destination, profile, m_fileObject), 0) << profile;
-        EXPECT_EQ(encoder.ErrorText(), "Profile does not exist: " + profile + ".");
+        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        EXPECT_LT(encoder.LastResult(), 0) << profile;
+        EXPECT_EQ(encoded.message(), "Profile does not exist: " + profile + ".");
         EXPECT_FALSE(fs::exists(destination));
     }
 }
@@ -282,8 +286,9 @@ TEST_F(WmaEncoderTest, ProfileWithValuesWeCannotEncodeHasNoPcmInputAndSaysWhichV
         std::string destination = m_dir / "out.wma";
         const std::string profile = Profile("p.prx", c.shape);
         CWMMain encoder(m_access, m_codecs);
-        EXPECT_EQ(encoder.Encode(source, destination, profile, m_fileObject), kWmaNoPcmInputFormat);
-        EXPECT_EQ(encoder.ErrorText(),
+        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        EXPECT_EQ(encoder.LastResult(), kWmaNoPcmInputFormat);
+        EXPECT_EQ(encoded.message(),
                   "Profile " + profile + " asks for what the WMA encoder does not support: " + c.unsupported);
         EXPECT_FALSE(fs::exists(destination));
     }
@@ -311,8 +316,9 @@ TEST_F(WmaEncoderTest, FindsThePcmInputTheProfileExpects) {
 TEST_F(WmaEncoderTest, MissingSourceOrUnwritableDestination) {
     const std::string profile = Profile("p.prx", kStereo128);
     std::string destination = m_dir / "out.wma";
-    EXPECT_LT(Encode(m_dir / "none.wav|editor|s3cret|", destination, profile), 0);
-    EXPECT_EQ(m_encoder.ErrorText(), "Can't open file " + m_dir / "none.wav" + ".");
+    const Status encoded = m_encoder.EncodeFile(m_dir / "none.wav|editor|s3cret|", destination, profile, m_fileObject);
+    EXPECT_LT(m_encoder.LastResult(), 0);
+    EXPECT_EQ(encoded.message(), "Can't open file " + m_dir / "none.wav" + ".");
 
     const std::string source = Wav("in.wav", test::PcmWav(2, 44100, 16, 17640));
     std::string inMissingFolder = m_dir / "no/such/folder/out.wma";
@@ -342,7 +348,8 @@ TEST(WmaEncoderFtp, ReadsTheSourceWithTheFileObjectsLogon) {
     CWMMain encoder(access, codecs);
     std::string destination = dir / "out";
     const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/in.wav";
-    ASSERT_EQ(encoder.Encode(url, destination, dir / "mono.prx", fileObject), kWmaOk) << encoder.ErrorText();
+    const Status encoded = encoder.EncodeFile(url, destination, dir / "mono.prx", fileObject);
+    ASSERT_TRUE(encoded.ok()) << encoded.message();
     EXPECT_EQ(test::Probe(destination)["channels"], "1");
     EXPECT_EQ(test::DecodeErrors(destination), "");
 }

@@ -23,12 +23,12 @@ TEST(ProfileBatch, PendingWritesAreReadBackAndLandInOneReplacement) {
     {
         ProfileBatch batch(files, path);
         ProfileFile file(files, path);
-        ASSERT_TRUE(file.WriteString("A", "x", "2"));
-        ASSERT_TRUE(file.WriteString("B", "y", "3"));
+        ASSERT_TRUE(file.WriteString("A", "x", "2").ok());
+        ASSERT_TRUE(file.WriteString("B", "y", "3").ok());
         EXPECT_EQ(file.GetString("A", "x", ""), "2");
         EXPECT_EQ(InodeOf(path), before);  // nothing on disk yet
         EXPECT_EQ(test::ReadWholeFile(path), "; keep me\r\n[A]\r\nx=1\r\n");
-        ASSERT_TRUE(batch.Commit());
+        ASSERT_TRUE(batch.Commit().ok());
     }
     EXPECT_EQ(test::ReadWholeFile(path), "; keep me\r\n[A]\r\nx=2\r\n[B]\r\ny=3\r\n");
 }
@@ -45,18 +45,18 @@ TEST(ProfileBatch, ReadsBetweenInsertionsFindEveryKeyWhereItNowIs) {
         ProfileBatch batch(files, path);
         ProfileFile file(files, path);
         for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(file.WriteString("a", "n" + std::to_string(i), std::to_string(i)));
-            ASSERT_TRUE(file.WriteString("B", "m" + std::to_string(i), std::to_string(i)));
+            ASSERT_TRUE(file.WriteString("a", "n" + std::to_string(i), std::to_string(i)).ok());
+            ASSERT_TRUE(file.WriteString("B", "m" + std::to_string(i), std::to_string(i)).ok());
             EXPECT_EQ(file.GetString("A", "X", ""), "1");
             EXPECT_EQ(file.GetString("A", "z", ""), "3");
             EXPECT_EQ(file.GetString("b", "y", ""), "2");
             EXPECT_EQ(file.GetString("A", "n" + std::to_string(i), ""), std::to_string(i));
         }
-        ASSERT_TRUE(file.WriteString("C", "w", "4"));
-        ASSERT_TRUE(file.WriteString("a", "z", "5"));
+        ASSERT_TRUE(file.WriteString("C", "w", "4").ok());
+        ASSERT_TRUE(file.WriteString("a", "z", "5").ok());
         EXPECT_EQ(file.GetString("c", "W", ""), "4");
         EXPECT_EQ(file.GetString("A", "loose", "none"), "none");
-        ASSERT_TRUE(batch.Commit());
+        ASSERT_TRUE(batch.Commit().ok());
     }
     EXPECT_EQ(test::ReadWholeFile(path),
               "loose=0\r\n[A]\r\nx=1\r\nn0=0\r\nn1=1\r\nn2=2\r\n\r\n[b]\r\ny=2\r\nm0=0\r\nm1=1\r\nm2=2\r\n"
@@ -77,8 +77,8 @@ TEST(ProfileBatch, NewFileIsPrivateAndAnUnreadableOneStaysUntouched) {
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_symlink(dir / "folder", dir / "link.ini");
     ProfileBatch batch(files, dir / "link.ini");
-    EXPECT_FALSE(ProfileFile(files, dir / "link.ini").WriteString("A", "b", "c"));
-    EXPECT_TRUE(batch.Commit());
+    EXPECT_FALSE(ProfileFile(files, dir / "link.ini").WriteString("A", "b", "c").ok());
+    EXPECT_TRUE(batch.Commit().ok());
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
 }
 
@@ -88,10 +88,10 @@ TEST(ProfileBatch, FailedCommitIsReportedAndForgetsThePendingImage) {
     const std::string path = dir / "missing-folder/settings.ini";
     ProfileBatch batch(files, path);
     ProfileFile file(files, path);
-    ASSERT_TRUE(file.WriteString("A", "x", "1"));
-    std::string error;
-    EXPECT_FALSE(batch.Commit(&error));
-    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(file.WriteString("A", "x", "1").ok());
+    const Status committed = batch.Commit();
+    EXPECT_FALSE(committed.ok());
+    EXPECT_FALSE(committed.message().empty());
     EXPECT_EQ(file.GetString("A", "x", "default"), "default");
 }
 

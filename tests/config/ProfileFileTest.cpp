@@ -161,8 +161,8 @@ TEST(ProfileFileWrite, ChangesOnlyWhatItMust) {
     for (const WriteCase& c : cases) {
         const std::string path = dir / "w.ini";
         WriteWholeFile(path, c.before);
-        std::string error;
-        EXPECT_TRUE(ProfileFile(files, path).WriteString(c.section, c.key, c.value, &error)) << c.name << ": " << error;
+        const Status written = ProfileFile(files, path).WriteString(c.section, c.key, c.value);
+        EXPECT_TRUE(written.ok()) << c.name << ": " << written.message();
         EXPECT_EQ(ReadWholeFile(path), c.after) << c.name;
     }
 }
@@ -176,7 +176,7 @@ TEST(ProfileFileWrite, EveryValueReadsBackAsWritten) {
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
     for (const std::string& value : values) {
-        ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", value));
+        ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", value).ok());
         EXPECT_EQ(ReadFromCopy(dir, ReadWholeFile(path), "S", "k"), value) << "value \"" << value << "\"";
     }
 }
@@ -191,9 +191,9 @@ TEST(ProfileFileWrite, RefusesNamesAndValuesThatWouldBreakTheFile) {
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=1\r\n");
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(ProfileFile(files, path).WriteString(c[0], c[1], c[2], &error)) << c[0] << "|" << c[1] << "|" << c[2];
-        EXPECT_FALSE(error.empty());
+        const Status refused = ProfileFile(files, path).WriteString(c[0], c[1], c[2]);
+        EXPECT_FALSE(refused.ok()) << c[0] << "|" << c[1] << "|" << c[2];
+        EXPECT_FALSE(refused.message().empty());
     }
     EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=1\r\n");
 }
@@ -210,9 +210,9 @@ TEST(ProfileFileWrite, KeepsEveryOtherByteOfAGarbledFile) {
     ProfileFile file(files, path);
     EXPECT_EQ(file.GetString("S", "k", ""), "old");
     EXPECT_EQ(file.GetString("Other", "last", ""), "line without end");
-    ASSERT_TRUE(file.WriteString("S", "k", "new"));
-    ASSERT_TRUE(file.WriteString("S", "added", "1"));
-    ASSERT_TRUE(file.WriteString("New", "x", "y"));
+    ASSERT_TRUE(file.WriteString("S", "k", "new").ok());
+    ASSERT_TRUE(file.WriteString("S", "added", "1").ok());
+    ASSERT_TRUE(file.WriteString("New", "x", "y").ok());
     std::string expected = garbage;
     expected.replace(expected.find("k=old"), 5, "k=new\r\nadded=1");
     expected += "\r\n[New]\r\nx=y\r\n";
@@ -223,9 +223,9 @@ TEST(ProfileFileWrite, CreatesTheFileForItsOwnerOnly) {
     ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane.ini";
-    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "secret"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "secret").ok());
     EXPECT_EQ(StampOf(path).permissions, 0600u);
-    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "other"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("Postiex", "Password", "other").ok());
     EXPECT_EQ(StampOf(path).permissions, 0600u);
 }
 
@@ -235,7 +235,7 @@ TEST(ProfileFileWrite, AReplacedFileKeepsItsPermissions) {
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\n");
     fs::permissions(path, fs::perms(0640), fs::perm_options::replace);
-    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "v"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "v").ok());
     EXPECT_EQ(StampOf(path).permissions, 0640u);
 }
 
@@ -245,9 +245,9 @@ TEST(ProfileFileWrite, ReplacesTheFileByRenameAndLeavesNoTemporaryFile) {
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=1\r\n");
     const uint64_t inodeBefore = StampOf(path).inode;
-    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "2"));
+    ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", "2").ok());
     EXPECT_NE(StampOf(path).inode, inodeBefore);
-    for (int i = 3; i < 6; ++i) ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", std::to_string(i)));
+    for (int i = 3; i < 6; ++i) ASSERT_TRUE(ProfileFile(files, path).WriteString("S", "k", std::to_string(i)).ok());
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Pressvane.ini"});
@@ -259,7 +259,7 @@ TEST(ProfileFileWrite, TheValueAlreadyThereLeavesTheFileAlone) {
     const std::string path = dir / "Pressvane.ini";
     WriteWholeFile(path, "[S]\r\nk=\"v\"\r\n");
     const platform::FileStamp before = StampOf(path);
-    EXPECT_TRUE(ProfileFile(files, path).WriteString("s", "K", "v"));
+    EXPECT_TRUE(ProfileFile(files, path).WriteString("s", "K", "v").ok());
     EXPECT_EQ(StampOf(path), before);
     EXPECT_EQ(ReadWholeFile(path), "[S]\r\nk=\"v\"\r\n");
 }
@@ -268,9 +268,9 @@ TEST(ProfileFileWrite, FailsCleanlyWhenTheFolderIsMissing) {
     ProfileFiles files;
     TempDir dir;
     const std::string path = dir / "Pressvane/Pressvane.ini";
-    std::string error;
-    EXPECT_FALSE(ProfileFile(files, path).WriteString("S", "k", "v", &error));
-    EXPECT_FALSE(error.empty());
+    const Status written = ProfileFile(files, path).WriteString("S", "k", "v");
+    EXPECT_FALSE(written.ok());
+    EXPECT_FALSE(written.message().empty());
     EXPECT_FALSE(fs::exists(dir / "Pressvane"));
 }
 
@@ -285,13 +285,13 @@ TEST(ProfileFileWrite, NeverReplacesAFileItCannotRead) {
     fs::create_directory_symlink(dir / "folder", link);
     ProfileFile file(files, link);
     EXPECT_EQ(file.GetString("S", "k", "d"), "d");
-    std::string error;
-    EXPECT_FALSE(file.WriteString("S", "k", "v", &error));
-    EXPECT_NE(error.find("not replaced"), std::string::npos) << error;
+    const Status written = file.WriteString("S", "k", "v");
+    EXPECT_FALSE(written.ok());
+    EXPECT_NE(written.message().find("not replaced"), std::string::npos) << written.message();
     EXPECT_TRUE(fs::is_symlink(link));
 
     const std::string folder = dir / "folder";
-    EXPECT_FALSE(ProfileFile(files, folder).WriteString("S", "k", "v"));
+    EXPECT_FALSE(ProfileFile(files, folder).WriteString("S", "k", "v").ok());
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
@@ -302,7 +302,7 @@ TEST(ProfileFileWrite, WritesFromTwoThreadsAllLand) {
     constexpr int kKeys = 20;
     auto writer = [&files, &path](const std::string& prefix) {
         for (int i = 0; i < kKeys; ++i)
-            EXPECT_TRUE(ProfileFile(files, path).WriteString("S", prefix + std::to_string(i), std::to_string(i)));
+            EXPECT_TRUE(ProfileFile(files, path).WriteString("S", prefix + std::to_string(i), std::to_string(i)).ok());
     };
     std::thread first(writer, "a");
     std::thread second(writer, "b");
@@ -348,7 +348,7 @@ TEST(ProfileFileImage, SeesChangesMadeRightAfterARead) {
         WriteWholeFile(path, "[S]\r\nk=" + std::to_string(i % 10) + "\r\n");  // same size every time
         ASSERT_EQ(file.GetString("S", "k", ""), std::to_string(i % 10));
     }
-    ASSERT_TRUE(file.WriteString("S", "k", "w"));
+    ASSERT_TRUE(file.WriteString("S", "k", "w").ok());
     WriteWholeFile(path, "[S]\r\nk=x\r\n");
     EXPECT_EQ(file.GetString("S", "k", ""), "x");
     fs::remove(path);

@@ -135,19 +135,22 @@ TEST_F(SettingsReadsTest, PeekReadsWithoutWritingAndWriteWrites) {
     EXPECT_EQ(Reader("[S]\r\nk=1\r\n").Peek("s", "K", "d"), "1");
     EXPECT_EQ(m_reader.Peek("S", "missing", "d"), "d");
     EXPECT_EQ(Contents(), "[S]\r\nk=1\r\n");
-    EXPECT_TRUE(m_reader.Write("S", "k", "2"));
+    EXPECT_TRUE(m_reader.Write("S", "k", "2").ok());
     EXPECT_EQ(Contents(), "[S]\r\nk=2\r\n");
-    EXPECT_TRUE(m_reader.LastWriteError().empty());
-    EXPECT_FALSE(m_reader.Write("S", "bad=key", "x"));
-    EXPECT_FALSE(m_reader.LastWriteError().empty());
+    EXPECT_TRUE(m_reader.LastWriteFailure().ok());
+    const Status refused = m_reader.Write("S", "bad=key", "x");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(m_reader.LastWriteFailure(), refused);
+    EXPECT_FALSE(refused.message().empty());
 }
 
 TEST_F(SettingsReadsTest, AFailedWriteBackStillGivesTheValue) {
     SettingsReader reader(m_files, m_dir / "Pressvane/Pressvane.ini");
-    EXPECT_TRUE(reader.LastWriteError().empty());
+    EXPECT_TRUE(reader.LastWriteFailure().ok());
     EXPECT_FALSE(reader.PositiveBool("Pressvane", "Log", "Off"));
     EXPECT_EQ(reader.Integer("Pressvane", "Delay", 5, 1), 5);
-    EXPECT_FALSE(reader.LastWriteError().empty());
+    EXPECT_FALSE(reader.LastWriteFailure().ok());
+    EXPECT_FALSE(reader.LastWriteFailure().message().empty());
     EXPECT_FALSE(fs::exists(m_dir / "Pressvane"));
 }
 
