@@ -70,7 +70,10 @@ void Receipts::WriteRelayReceipt(const RouteRelayOptions& route, const RelayRece
         for (const auto& [label, value] : receipt.inputCart) text += label + value + "\n";
         text += "Cart Property m_strEntireCartChunk: " + receipt.entireCartChunk;
     }
-    if (!m_messages.WriteMessage("", text)) m_messages.PostFatalError(&route, "", "Can't write receipt file to Pinwell.");
+    if (Status written = m_messages.WriteMessage("", text); !written.ok()) {
+        if (!written.message().empty()) m_files.GetReporter().Status(written.message(), true);
+        m_messages.PostFatalError(&route, "", "Can't write receipt file to Pinwell.");
+    }
 }
 
 bool Receipts::FindSender(int sender, std::string& prefix, std::string& address) {

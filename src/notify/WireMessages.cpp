@@ -34,23 +34,23 @@ int WireMessages::NextFreeNumber() {
     return -1;
 }
 
-bool WireMessages::WriteMessage(const std::string& header, const std::string& text) {
+Status WireMessages::WriteMessage(const std::string& header, const std::string& text) {
     const int number = NextFreeNumber();
     if (number < 0) {
-        m_reporter.Status("The wire browser folder " + DropFolder() + " holds 1000 unread messages; message not written.", true);
-        return false;
+        return Status::Busy("The wire browser folder " + DropFolder() +
+                            " holds 1000 unread messages; message not written.");
     }
     CFTPFile file(m_files);
     const unsigned mode = platform::File::modeCreate | platform::File::modeWrite | platform::File::shareDenyNone;
     if (!file.Open(MessagePath(number), mode)) {
         CFTPFile maker(m_files);
         maker.mkdir(DropFolder());
-        if (!file.Open(MessagePath(number), mode)) return false;
+        if (!file.Open(MessagePath(number), mode)) return Status::IoError({});
     }
     m_counter = (number + 1) % kMessageNumbers;
     if (!header.empty()) file.WriteText(header + "\n");
     file.WriteText(text);
-    return file.Close();
+    return file.Close() ? Status::OK() : Status::IoError({});
 }
 
 void WireMessages::PostFatalError(const RouteRelayOptions* route, const std::string& slug, const std::string& text) {
@@ -62,7 +62,8 @@ void WireMessages::PostFatal(const RouteRelayOptions* route, const std::string& 
     m_reporter.Report(event);
     if (m_fatalFlag) *m_fatalFlag = true;
     if (!route || !route->m_bPostFatalErrorsToPinwell) return;
-    WriteMessage(slug + " z z", text);
+    if (Status written = WriteMessage(slug + " z z", text); !written.message().empty())
+        m_reporter.Status(written.message(), true);
 }
 
 }  // namespace pv

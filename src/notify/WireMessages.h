@@ -28,9 +28,10 @@ public:
     // message file says.
     void PostFatal(const RouteRelayOptions* route, const std::string& slug, const ProgressEvent& event,
                    const std::string& text);
-    // Writes one message file (optional header line first); false when none
-    // could be written.
-    bool WriteMessage(const std::string& header, const std::string& text);
+    // Writes one message file (optional header line first).  A failure says
+    // why when the folder is full of unread messages; a file that cannot be
+    // written fails without words.
+    Status WriteMessage(const std::string& header, const std::string& text);
 
     std::string DropFolder() const;
     int Counter() const { return m_counter; }

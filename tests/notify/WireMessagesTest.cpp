@@ -47,5 +47,22 @@ TEST_F(Messages, UnreadMessagesAreNeverOverwritten) {
     EXPECT_EQ(messages.Counter(), 2);
 }
 
+TEST_F(Messages, AFolderFullOfUnreadMessagesIsSaidOnceAndNothingIsOverwritten) {
+    route.relay.m_bPostFatalErrorsToPinwell = true;
+    std::filesystem::create_directories(dir / "PINWELL");
+    for (int number = 0; number < 1000; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PINWELL/Pvane%03d.txt", number);
+        test::WriteWholeFile(dir / name, "unread");
+    }
+    const std::string full =
+        "The wire browser folder " + messages.DropFolder() + " holds 1000 unread messages; message not written.";
+    EXPECT_EQ(messages.WriteMessage("", "text").message(), full);
+    EXPECT_TRUE(reporter.StatusLines().empty());
+    messages.PostFatalError(&route.relay, "", "new");
+    EXPECT_EQ(reporter.StatusLines(), (std::vector<std::string>{"\nFATAL ERROR!!!\nnew\n", full}));
+    EXPECT_EQ(Message(0), "unread");
+}
+
 }  // namespace
 }  // namespace pv
