@@ -27,7 +27,7 @@ Status CheckAttachments(const std::vector<std::string>& paths, std::vector<std::
         std::string host;
         platform::File file;
         if (!platform::ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead))
-            return Status::NotFound("Postie can't add email attachment. Error: can't read " + path);
+            return Status::IoError("Postie can't add email attachment. Error: can't read " + path);
         hostPaths.push_back(host);
     }
     return Status::OK();
@@ -169,8 +169,7 @@ MailSender::MailSender(MailSettings settings)
 Status MailSender::SendMail(const MailRequest& request) const {
     if (!m_available) return Status::IoError("Can't send email via Postie because Postie is not installed.");
     std::vector<std::string> attachments;
-    if (Status readable = CheckAttachments(request.attachments, attachments); !readable.ok())
-        return Status::IoError(readable.message());
+    if (Status readable = CheckAttachments(request.attachments, attachments); !readable.ok()) return readable;
     if (Status loaded = LoadCurl(); !loaded.ok()) {
         return Status::IoError("Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
                                ". Error: the mail library could not start (" + loaded.message() + ")");
