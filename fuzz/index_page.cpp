@@ -93,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::StoryReports reports(service.messages, service.reporter, route, values.slug);
     pv::CFTPFile output(service.access);
     pv::Publication publication{submission, state, reports, output, values, {}};
-    const bool linked = service.pages.UpdateIndexPage(publication, pv::Location::Parse(folder + "Index.htm"),
-                                                      "IndexTemplate.htm", "LinkTemplate.htm");
+    const bool linked = service.pages
+                            .UpdateIndexPage(publication, pv::Location::Parse(folder + "Index.htm"),
+                                             "IndexTemplate.htm", "LinkTemplate.htm")
+                            .Linked();
 
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

@@ -182,10 +182,9 @@ void DatabaseArchive::MakeArchiveFolders(Publication& publication, const Locatio
     maker.mkdir(storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day));
 }
 
-// A page that cannot be updated has been reported and does not stop the
-// publication.
-void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
-    if (!publication.archive.filed) return;
+// A page that cannot be updated does not stop the publication.
+std::vector<IndexPageOutcome> DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
+    if (!publication.archive.filed) return {};
     const Location& storage = publication.archive.filed->storage;
     const ArchiveDay& day = publication.archive.filed->day;
     const Location database = Location::Parse(publication.Options().databaseFolder);
@@ -199,8 +198,11 @@ void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
         {storage.Subfolder(day.year).Join(kIndexPage), kStorageMonths},
         {storage.Subfolder(day.year).Subfolder(day.month).Join(kIndexPage), kStorageDays},
     };
+    std::vector<IndexPageOutcome> outcomes;
     for (const auto& index : pages)
-        m_indexes.UpdateIndexPage(publication, index.page, index.templates.indexTemplate, index.templates.linkTemplate);
+        outcomes.push_back(m_indexes.UpdateIndexPage(publication, index.page, index.templates.indexTemplate,
+                                                     index.templates.linkTemplate));
+    return outcomes;
 }
 
 // The alias's fixed output name keeps only its name; its folder is the

@@ -67,7 +67,7 @@ public:
                          const CAudioFileHeader& header) override;
     Status StageRows(Publication& publication) override;
     Status Commit(Publication& publication) override;
-    void UpdateArchiveIndexes(Publication& publication) override;
+    std::vector<IndexPageOutcome> UpdateArchiveIndexes(Publication& publication) override;
     void Close(Publication& publication) override;
 
 private:

@@ -123,8 +123,11 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     publication.uniqueNaming = publication.routeState.uniqueFile;
     // A Delete never publishes a page: a story with a page of its own is
     // withdrawn (no number is drawn for it).
-    if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication))
-        return m_components.withdrawal->Withdraw(publication);
+    if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication)) {
+        const WithdrawalOutcome withdrawn = m_components.withdrawal->Withdraw(publication);
+        if (!withdrawn.failure.ok() && !withdrawn.said) publication.reports.Fatal(withdrawn.failure);
+        return withdrawn.failure;
+    }
     std::string name;
     if (Status named = NameOutput(publication, name); !named.ok()) return Failed(publication, named);
     publication.values.outputFilename = name;
@@ -428,10 +431,11 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
         DebugIfSmall(publication, publication.paths.output, sizer.GetFileSize(publication.paths.output),
                      "Original file is too small when complete.");
     }
-    m_components.archive.UpdateArchiveIndexes(publication);
-    if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
-        if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
-    }
+    // An index page that cannot take the link is reported; the story stands.
+    for (const IndexPageOutcome& index : m_components.archive.UpdateArchiveIndexes(publication))
+        ReportIndexPage(publication.reports, index);
+    if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex)
+        ReportIndexPage(publication.reports, m_components.index.AddToStoryIndex(publication));
     if (options.copyDatFile && story.work.command != kCmdDelete) {
         if (Status copied = CopyDescriptor(publication); !copied.ok()) return Failed(publication, copied);
     }
