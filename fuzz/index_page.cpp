@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pageGiven) pv::fuzz::WriteWholeFile(folder + "Index.htm", page);
 
     pv::CDirOptions route;
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.options.templateFolder = pv::Location::Parse(folder);
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kIf = "If ";
 }
 
-ConditionalSections::ConditionalSections(CFileData::TemplateState& state) : m_state(state) {}
+ConditionalSections::ConditionalSections(StoryFileRecord::TemplateState& state) : m_state(state) {}
 
 Status ConditionalSections::ExpandMacro(std::string_view name, const MacroExpander& macros,
                                         std::optional<std::string>& value) {

@@ -20,13 +20,13 @@
 
 #include "platform/Status.h"
 #include "publish/MacroExpander.h"
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
 class ConditionalSections {
 public:
-    explicit ConditionalSections(CFileData::TemplateState& state);
+    explicit ConditionalSections(StoryFileRecord::TemplateState& state);
 
     // What a marker name gives as a macro, into value: the conditional
     // forms (which change the state and give an empty value), an empty
@@ -44,7 +44,7 @@ private:
     Status Else();
     Status EndIf();
 
-    CFileData::TemplateState& m_state;
+    StoryFileRecord::TemplateState& m_state;
 };
 
 }  // namespace pv

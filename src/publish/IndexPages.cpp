@@ -73,10 +73,12 @@ IndexPageOutcome IndexPages::UpdateIndexPage(Publication& publication, const Loc
     Update update = StartUpdate(publication, indexPage);
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(indexPage);
-    if (state == platform::Existence::unknown) return {Fail(update, "Can't open index file " + indexPage.Display() + ".")};
+    if (state == platform::Existence::unknown)
+        return {Fail(update, "Can't open index file " + indexPage.Display() + ".")};
     if (state == platform::Existence::absent) {
         const bool leftover = file.ExistState(update.leftover) == platform::Existence::present;
-        if (Status made = leftover ? TakeLeftover(update) : MakeNewPage(update, indexTemplate); !made.ok()) return {made};
+        const Status made = leftover ? TakeLeftover(update) : MakeNewPage(update, indexTemplate);
+        if (!made.ok()) return {made};
     }
     if (Status made = MakeLinkLine(update, indexTemplate, linkTemplate); !made.ok()) return {made};
     if (!update.created) {

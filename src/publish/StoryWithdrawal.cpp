@@ -5,7 +5,6 @@
 #include "config/StoryCommand.h"
 #include "platform/Wildcard.h"
 #include "publish/DatabaseArchive.h"
-#include "publish/ServerDatabase.h"
 #include "publish/LinkedFilePurge.h"
 #include "publish/StoryLines.h"
 #include "transport/FileNames.h"
@@ -73,19 +72,18 @@ StoryWithdrawal::StoryWithdrawal(FileAccess& files, ArchiveStore& store, IndexPa
     : m_files(files), m_store(store), m_indexes(indexes), m_lock(lock), m_workingFolder(std::move(workingFolder)) {}
 
 bool StoryWithdrawal::Withdraws(const Publication& publication) {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     if (publication.Story().work.command != kCmdDelete || options.replaceFile || options.modifyFile) return false;
-    return !options.databasePath.empty() && (options.outputFilename.empty() || publication.uniqueNaming);
+    return options.HasDatabase() && (options.outputFilename.empty() || publication.uniqueNaming);
 }
 
 WithdrawalOutcome StoryWithdrawal::Withdraw(Publication& publication) {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     Run run{publication, nullptr, {}, LinkedFilePurge(m_files, publication.reports, options.userId, options.password)};
     const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
-    const Status opened = IsServerDatabase(options.databasePath)
-                              ? m_store.OpenServer(options.databasePath, run.database)
-                              : m_store.Open(Location::Parse(options.databasePath), master, run.database);
+    const Status opened = !options.databaseServer.empty() ? m_store.OpenServer(options.databaseServer, run.database)
+                                                          : m_store.Open(options.database, master, run.database);
     if (!opened.ok()) return opened;
     // The archive files a story under its header's slug.
     const std::string& slug = publication.submission.header.m_strSlug;
@@ -168,7 +166,7 @@ Status StoryWithdrawal::NamesKeptByOthers(Run& run, const FiledStory& filed, std
 // The files of the page's folder tree that the page names, pages left out.
 // A page that is gone names none.
 Status StoryWithdrawal::LinkedFilesOf(Run& run, const Location& page, std::vector<Location>& linked) {
-    const CFileData::AliasOptions& options = run.publication.Options();
+    const StoryFileRecord::AliasOptions& options = run.publication.Options();
     CFTPFile reader(m_files);
     reader.SetCredentials(options.userId, options.password);
     const platform::Existence state = reader.ExistState(page);
@@ -205,7 +203,7 @@ std::optional<Location> StoryWithdrawal::PageOf(const Publication& publication, 
     // database: a relative one hangs off the working folder.
     if (Location::Parse(month).Kind() == LocationKind::relative) month = JoinPath(m_workingFolder, month);
     Location folder = Location::Parse(month);
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
         folder = Location::Parse(folder.Display() + "|" + options.userId + "|" + options.password + "|");
     const std::string inMonth =

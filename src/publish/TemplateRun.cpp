@@ -142,7 +142,7 @@ void TemplateRun::SwitchSection(std::string_view name) {
     }
     const std::string_view section = rest.substr(0, blank);
     const std::string_view word = rest.substr(blank + 1);
-    CFileData& story = m_parts.fill.story;
+    StoryFileRecord& story = m_parts.fill.story;
     if (story.options.templateName.empty()) {
         story.templateState.expansionEnabled = true;
     } else if (EqualsIgnoringCase(section, story.options.templateName)) {

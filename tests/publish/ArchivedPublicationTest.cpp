@@ -126,7 +126,7 @@ protected:
                              StoryOptions{},
                              {archive, pages, index, links, summary, filler, attachments, &withdrawal}};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
 };
@@ -168,7 +168,7 @@ TEST_F(ArchivedPublication, AWithdrawalReturnsWhatStoppedIt) {
     story.Reset();
     story.work.alias = "News";
     story.work.command = kCmdDelete;
-    story.options.databasePath = workingFolder + "archive/News.mdb";
+    story.options.database = Location::Parse(workingFolder + "archive/News.mdb");
     CFTPFile openStory(files), output(files);
     StorySubmission submission{route, story, header, descriptor, {}, {}, openStory};
     RouteStoryState state;

@@ -43,8 +43,9 @@ protected:
         StoryReports reports(messages, reporter, route, values.slug);
         CFTPFile output(files);
         Publication publication{submission, state, reports, output, values, {}};
-        const IndexPageOutcome outcome = pages.UpdateIndexPage(
-            publication, Location::Parse(page.empty() ? Page() : page), "StoryIndexTemplate.htm", "StoryIndexLinkTemplate.htm");
+        const IndexPageOutcome outcome =
+            pages.UpdateIndexPage(publication, Location::Parse(page.empty() ? Page() : page),
+                                  "StoryIndexTemplate.htm", "StoryIndexLinkTemplate.htm");
         ReportIndexPage(reports, outcome);
         return outcome.Linked();
     }
@@ -71,7 +72,7 @@ protected:
     TemplateCache templateCache{files};
     IndexPages pages{files, clock, dir.Folder(), templateCache};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
     CFTPFile openStory{files};
