@@ -126,6 +126,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication)) {
         const WithdrawalOutcome withdrawn = m_components.withdrawal->Withdraw(publication);
         if (!withdrawn.failure.ok() && !withdrawn.said) publication.reports.Fatal(withdrawn.failure);
+        if (!withdrawn.locked.Empty()) m_context.lock.UnLockDir(publication.output, withdrawn.locked);
         return withdrawn.failure;
     }
     std::string name;

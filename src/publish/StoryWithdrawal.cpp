@@ -118,7 +118,8 @@ WithdrawalOutcome StoryWithdrawal::WithdrawAll(Run& run) {
 
 // The link, the linked files, the page; under the folder's lock, whatever
 // the route's LockOutputFolders says, as every rewrite of a page folder is
-// (another instance may be publishing into it).
+// (another instance may be publishing into it).  The lock stays taken when
+// this fails (WithdrawalOutcome).
 WithdrawalOutcome StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& filed, const Location& page) {
     Publication& publication = run.publication;
     const Location folder = page.Folder();
@@ -127,7 +128,8 @@ WithdrawalOutcome StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& file
     if (result.failure.ok() && !publication.Options().dontPurgeOldLinkedFiles)
         result = RemoveLinkedFiles(run, filed, page);
     if (result.failure.ok() && !run.purge.PurgeFile(page, 0)) result = PurgeFailed(page);
-    m_lock.UnLockDir(publication.output, folder);
+    if (result.failure.ok()) m_lock.UnLockDir(publication.output, folder);
+    else result.locked = folder;
     return result;
 }
 

@@ -41,12 +41,15 @@ namespace pv {
 // driver reports (StoryReports::Fatal) unless `said`: a file that could not
 // be deleted has been said by the purge, on its own line, as in every
 // removal of linked files, and stops the withdrawal without a report of
-// its own.
+// its own.  A failure inside a page's folder leaves that folder locked
+// (`locked`): the caller lets it go once the failure is reported, so the
+// report comes before the folder is free again, as in every publication.
 struct WithdrawalOutcome {
     WithdrawalOutcome(Status failure = Status::OK(), bool said = false) : failure(std::move(failure)), said(said) {}
 
     Status failure;
     bool said;
+    Location locked{};
 };
 
 class StoryWithdrawal {

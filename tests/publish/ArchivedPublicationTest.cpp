@@ -180,6 +180,9 @@ TEST_F(ArchivedPublication, AWithdrawalReturnsWhatStoppedIt) {
     EXPECT_EQ(outcome.failure, Status::IoError(cannotRead));
     EXPECT_FALSE(outcome.said);
     EXPECT_EQ(reporter.AllText().find("Can't open"), std::string::npos) << reporter.AllText();
+    // The page's folder stays locked until the failure has been reported.
+    EXPECT_EQ(outcome.locked.Path(), Location::Parse(page.parent_path().string() + "/").Path());
+    lock.UnLockDir(output, outcome.locked);
     EXPECT_TRUE(fs::exists(page));
     EXPECT_EQ(Rows(), "1\n");
 
