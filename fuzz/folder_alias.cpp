@@ -39,7 +39,7 @@ void CheckOptions(std::string_view line, const std::vector<pv::FolderAliasOption
     }
 }
 
-void CheckStory(const pv::CFileData& story, const pv::RouteStoryState& route) {
+void CheckStory(const pv::StoryFileRecord& story, const pv::RouteStoryState& route) {
     const auto& aliases = story.work.aliases;
     for (size_t i = 0; i < aliases.size(); ++i) {
         PV_FUZZ_CHECK(pv::IsUsableAlias(aliases[i]));
@@ -66,7 +66,7 @@ void CheckDates(std::string text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static pv::NullReporter reporter;
     const std::string_view text = pv::fuzz::AsText(data, size);
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.Reset();
     story.work.alias = "News";
     pv::RouteStoryState route;

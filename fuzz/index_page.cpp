@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pageGiven) pv::fuzz::WriteWholeFile(folder + "Index.htm", page);
 
     pv::CDirOptions route;
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.options.templateFolder = pv::Location::Parse(folder);
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;
@@ -93,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::StoryReports reports(service.messages, service.reporter, route, values.slug);
     pv::CFTPFile output(service.access);
     pv::Publication publication{submission, state, reports, output, values, {}};
-    const bool linked = service.pages.UpdateIndexPage(publication, pv::Location::Parse(folder + "Index.htm"),
-                                                      "IndexTemplate.htm", "LinkTemplate.htm");
+    const bool linked = service.pages
+                            .UpdateIndexPage(publication, pv::Location::Parse(folder + "Index.htm"),
+                                             "IndexTemplate.htm", "LinkTemplate.htm")
+                            .Linked();
 
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

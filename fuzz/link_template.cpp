@@ -22,11 +22,11 @@
 #include "publish/LinkTemplates.h"
 #include "publish/MacroExpander.h"
 #include "publish/PageOutput.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/TemplateCache.h"
 #include "publish/TemplateMarker.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reference = "cut.wav";
 
     Service& service = TheService();
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     story.work.storagePath = pv::Location::Parse(pv::fuzz::Scratch() / "Pages/");
     story.work.lineBreak = "<BR>";

@@ -29,13 +29,13 @@
 #include "publish/MacroExpander.h"
 #include "publish/OrderedList.h"
 #include "publish/Publication.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
 #include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -113,7 +113,7 @@ std::set<std::string> FilesUnder(const std::string& folder) {
 void Publish(int command) {
     Service& service = TheService();
     const std::string slug = "Council vote";
-    pv::CFileData record;
+    pv::StoryFileRecord record;
     record.options.templateFolder = pv::Location::Parse(Site());
     record.work.command = command;
     record.work.storagePath = pv::Location::Parse(Site());

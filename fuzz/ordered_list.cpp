@@ -19,13 +19,13 @@
 #include "publish/LinkTemplates.h"
 #include "publish/MacroExpander.h"
 #include "publish/OrderedList.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
 #include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -68,7 +68,7 @@ size_t Count(const std::string& text, const std::string& what) {
 // Fills Page.htm with the story; the page written becomes Page.htm.
 std::string Fill(const std::string& slug, int command, bool& ok) {
     Service& service = TheService();
-    pv::CFileData record;
+    pv::StoryFileRecord record;
     record.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     record.work.command = command;
     pv::CTextFileHeader header;

@@ -29,8 +29,8 @@
 #include "publish/OutputRestoral.h"
 #include "publish/OutputSwap.h"
 #include "publish/Publication.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReports.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pv::CDirOptions route;
     route.m_nRouteNumber = 3;
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.work.alias = "Web";
     story.work.slug = "Vote";
     story.options.modifyFile = true;

@@ -25,12 +25,12 @@
 #include "publish/LinksToTop.h"
 #include "publish/MacroExpander.h"
 #include "publish/PageOutput.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StorySummaryText.h"
 #include "publish/StoryTextBlocks.h"
 #include "publish/TemplateCache.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -92,7 +92,7 @@ bool OnlyPageLineEnds(std::string_view page) {
 
 std::string Block(const std::string& storyPath, bool textFile, bool feed, bool linksOnTop) {
     Service& service = TheService();
-    pv::CFileData story;
+    pv::StoryFileRecord story;
     story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
     story.options.moveFirstLinksToTop = linksOnTop;
     story.work.lineBreak = feed ? "&lt;BR&gt;" : "<BR>";

@@ -22,6 +22,7 @@
 #include "publish/LinkTemplates.h"
 #include "publish/MacroExpander.h"
 #include "publish/StandInBlocks.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryPages.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
@@ -29,7 +30,6 @@
 #include "publish/TemplateCache.h"
 #include "publish/TemplateEngine.h"
 #include "publish/TemplateMarker.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace {
@@ -87,7 +87,7 @@ std::string LineByLine(const std::string& path) {
 }
 
 struct Story {
-    pv::CFileData record;
+    pv::StoryFileRecord record;
     pv::CTextFileHeader header;
     pv::CDatFile descriptor;
     pv::MacroValues values;

@@ -17,7 +17,8 @@ size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-AttachmentAudioPlan AttachmentAudioPlan::Of(const CFileData::AliasOptions& options, const RouteAudioOptions& route) {
+AttachmentAudioPlan AttachmentAudioPlan::Of(const StoryFileRecord::AliasOptions& options,
+                                            const RouteAudioOptions& route) {
     AttachmentAudioPlan plan;
     plan.target = {options.audioFormat,        options.audioBitrate,         options.audioRatio,
                    options.wmaProfileFilename, route.m_bLockSampleOnDecode, route.m_nLockedSampleRate};

@@ -7,7 +7,7 @@
 #include "audio/AudioConverter.h"
 #include "audio/AudioFileHeader.h"
 #include "config/DirOptions.h"
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
@@ -21,7 +21,7 @@ struct AttachmentAudioPlan {
     bool appendToo = false;  // append_prepended_audio
     int appendSilenceMs = 0;
 
-    static AttachmentAudioPlan Of(const CFileData::AliasOptions& options, const RouteAudioOptions& route);
+    static AttachmentAudioPlan Of(const StoryFileRecord::AliasOptions& options, const RouteAudioOptions& route);
 };
 
 // Whether a name is an audio file an attachment may convert: ".wav",

@@ -71,8 +71,8 @@ Location AttachmentTransfer::OutputFolder(const Publication& publication) const 
 // month first), or the next number of the storage folder's ID.dat (unless
 // the alias keeps original names).
 std::string AttachmentTransfer::Prefix(Publication& publication) {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     std::tm now{};
     platform::Clock::LocalTime(m_context.clock.NowSeconds(), now);
     char text[32] = "";
@@ -183,7 +183,7 @@ bool AttachmentTransfer::Convert(Transfer& transfer) {
 }
 
 bool AttachmentTransfer::CopyToOutput(Transfer& transfer) {
-    const CFileData& story = transfer.publication.Story();
+    const StoryFileRecord& story = transfer.publication.Story();
     const Location output = transfer.Output();
     const Location working = Location::Parse(transfer.working);
     transfer.created = transfer.file.ExistState(output) == platform::Existence::absent;
@@ -210,7 +210,7 @@ bool AttachmentTransfer::CopyToOutput(Transfer& transfer) {
 // then the sender's receipt.
 void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
     Publication& publication = transfer.publication;
-    const CFileData& story = publication.Story();
+    const StoryFileRecord& story = publication.Story();
     if (copied && story.options.deleteLinkedFilesAfterCopy && transfer.file.Remove(transfer.source) != 0)
         publication.reports.Log("Cannot delete " + transfer.source.Display() + ". " + transfer.file.ErrorText());
     const TransmissionSubject subject{story.work.slug, publication.submission.descriptor.m_nSenderNumber,
@@ -220,7 +220,7 @@ void AttachmentTransfer::Finish(Transfer& transfer, bool copied) {
 
 std::optional<Location> AttachmentTransfer::TransferAttachedFile(Publication& publication, const Location& source,
                                                                  bool* created) {
-    const CFileData& story = publication.Story();
+    const StoryFileRecord& story = publication.Story();
     if (created) *created = false;
     // "Replace Text Only" and an alias that copies no linked files: the
     // story links the file where it is.  Nothing arrived, so the sender gets

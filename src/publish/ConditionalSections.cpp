@@ -9,19 +9,20 @@ namespace {
 constexpr std::string_view kIf = "If ";
 }
 
-ConditionalSections::ConditionalSections(CFileData::TemplateState& state, StoryReports& reports)
-    : m_state(state), m_reports(reports) {}
+ConditionalSections::ConditionalSections(StoryFileRecord::TemplateState& state) : m_state(state) {}
 
-std::optional<std::string> ConditionalSections::ExpandMacro(std::string_view name, const MacroExpander& macros) {
-    if (HandleConditional(name, macros)) return std::string();
-    if (m_state.outputSuppressed) return std::string();
-    return macros.Value(name);
+Status ConditionalSections::ExpandMacro(std::string_view name, const MacroExpander& macros,
+                                        std::optional<std::string>& value) {
+    Status misplaced;
+    if (HandleConditional(name, macros, misplaced) || m_state.outputSuppressed) value = std::string();
+    else value = macros.Value(name);
+    return misplaced;
 }
 
-bool ConditionalSections::HandleConditional(std::string_view name, const MacroExpander& macros) {
+bool ConditionalSections::HandleConditional(std::string_view name, const MacroExpander& macros, Status& misplaced) {
     if (NameStartsWith(name, kIf)) If(name.substr(kIf.size()), macros);
-    else if (platform::EqualsIgnoringCase(name, "Else")) Else();
-    else if (platform::EqualsIgnoringCase(name, "EndIf")) EndIf();
+    else if (platform::EqualsIgnoringCase(name, "Else")) misplaced = Else();
+    else if (platform::EqualsIgnoringCase(name, "EndIf")) misplaced = EndIf();
     else return false;
     return true;
 }
@@ -32,19 +33,20 @@ void ConditionalSections::If(std::string_view macroName, const MacroExpander& ma
     if (value) m_state.outputSuppressed = value->empty();
 }
 
-void ConditionalSections::Else() {
-    if (m_state.conditionStack.empty()) m_reports.Fatal("Else macro without If macro.");
+Status ConditionalSections::Else() {
     m_state.outputSuppressed = !m_state.outputSuppressed;
+    if (m_state.conditionStack.empty()) return Status::InvalidArgument("Else macro without If macro.");
+    return Status::OK();
 }
 
-void ConditionalSections::EndIf() {
+Status ConditionalSections::EndIf() {
     if (m_state.conditionStack.empty()) {
-        m_reports.Fatal("EndIf macro without If macro.");
         m_state.outputSuppressed = false;
-        return;
+        return Status::InvalidArgument("EndIf macro without If macro.");
     }
     m_state.outputSuppressed = m_state.conditionStack.back();
     m_state.conditionStack.pop_back();
+    return Status::OK();
 }
 
 }  // namespace pv

@@ -12,37 +12,39 @@
 // written (stations' templates rely on it: an inner If shows its section
 // whatever the outer one said, and its Else is the other way round of its
 // own If).  While nothing is written, every name counts as a macro with an
-// empty value, so blocks and lists there are skipped.
+// empty value, so blocks and lists there are skipped.  An Else or EndIf
+// without its If is a finding the template's filler reports.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Status.h"
 #include "publish/MacroExpander.h"
-#include "publish/StoryReports.h"
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
 class ConditionalSections {
 public:
-    ConditionalSections(CFileData::TemplateState& state, StoryReports& reports);
+    explicit ConditionalSections(StoryFileRecord::TemplateState& state);
 
-    // What a marker name gives as a macro: the conditional forms (which
-    // change the state and give an empty value), an empty value for every
-    // name while output is suppressed, else the expander's value; nothing
-    // when the name is no macro.
-    std::optional<std::string> ExpandMacro(std::string_view name, const MacroExpander& macros);
+    // What a marker name gives as a macro, into value: the conditional
+    // forms (which change the state and give an empty value), an empty
+    // value for every name while output is suppressed, else the expander's
+    // value; nothing when the name is no macro.  Returns a conditional form
+    // out of place (an Else or EndIf without its If), for the caller to
+    // report.
+    Status ExpandMacro(std::string_view name, const MacroExpander& macros, std::optional<std::string>& value);
 
     bool Suppressed() const { return m_state.outputSuppressed; }
 
 private:
-    bool HandleConditional(std::string_view name, const MacroExpander& macros);
+    bool HandleConditional(std::string_view name, const MacroExpander& macros, Status& misplaced);
     void If(std::string_view macroName, const MacroExpander& macros);
-    void Else();
-    void EndIf();
+    Status Else();
+    Status EndIf();
 
-    CFileData::TemplateState& m_state;
-    StoryReports& m_reports;
+    StoryFileRecord::TemplateState& m_state;
 };
 
 }  // namespace pv

@@ -70,23 +70,23 @@ DatabaseArchive::DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store
       m_pending(files) {}
 
 Status DatabaseArchive::ReadAlias(Publication& publication) {
-    CFileData& story = publication.Story();
+    StoryFileRecord& story = publication.Story();
     if (story.work.alias.empty()) return Status::InvalidArgument("Invalid alias " + story.work.alias + ".");
     return m_aliases.ReadFolderDat(publication.Route(), publication.routeState, story);
 }
 
 Status DatabaseArchive::PrepareArchive(Publication& publication) {
-    CFileData& story = publication.Story();
+    StoryFileRecord& story = publication.Story();
     const ArchiveDay day = NoteArchiveDay(publication);
-    CFileData::AliasOptions& options = story.options;
+    StoryFileRecord::AliasOptions& options = story.options;
     // As the alias file writes it: the first month's folder is stored so.
-    const std::string writtenFolder = options.databaseFolder;
+    const Location writtenFolder = options.databaseFolder;
     AnchorDatabase(options);
-    if (!options.databaseFolder.empty()) {
+    if (!options.databaseFolder.Empty()) {
         CFTPFile probe(m_files);
-        if (probe.FolderExists(Location::Parse(options.databaseFolder)) != platform::Existence::present) {
-            options.databasePath.clear();
-            return Status::NotFound("Database path " + Location::Parse(writtenFolder).Display() + " does not exist.");
+        if (probe.FolderExists(options.databaseFolder) != platform::Existence::present) {
+            options.ForgetDatabase();
+            return Status::NotFound("Database path " + writtenFolder.Display() + " does not exist.");
         }
         if (!options.replaceFile && !options.modifyFile) {
             if (Status filed = FileInDayFolder(publication, day, writtenFolder); !filed.ok()) return filed;
@@ -107,21 +107,21 @@ ArchiveDay DatabaseArchive::NoteArchiveDay(Publication& publication) {
     return day;
 }
 
-void DatabaseArchive::AnchorDatabase(CFileData::AliasOptions& options) const {
-    if (!IsServerDatabase(options.databasePath)) options.databasePath = Anchored(options.databasePath);
+void DatabaseArchive::AnchorDatabase(StoryFileRecord::AliasOptions& options) const {
+    options.database = Anchored(options.database);
     options.databaseFolder = Anchored(options.databaseFolder);
 }
 
 // The story's day folder in the storage folder of the month, which the
 // database's table "Path" names.
 Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveDay& day,
-                                        const std::string& writtenFolder) {
-    CFileData& story = publication.Story();
+                                        const Location& writtenFolder) {
+    StoryFileRecord& story = publication.Story();
     if (Status opened = OpenDatabase(publication); !opened.ok()) return opened;
 
     std::string month;
     MonthRowSource source = MonthRowSource::found;
-    const std::string firstPath = JoinPath(writtenFolder, "Files\\");
+    const std::string firstPath = JoinPath(writtenFolder.Written(), "Files\\");
     if (Status found = publication.archive.database->MonthFolder(day.YearAndMonth(), firstPath, month, source);
         !found.ok())
         return found;
@@ -151,7 +151,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
 // server), but it is also what a row of the tree this archive was copied
 // from looks like: said, so that nobody files pages there unknowingly.
 void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& storage, const ArchiveDay& day) {
-    const Location folder = Location::Parse(publication.Options().databaseFolder);
+    const Location& folder = publication.Options().databaseFolder;
     if (IsWithin(folder, storage)) return;
     publication.reports.Log("The storage folder " + storage.Display() + " of " + day.YearAndMonth() +
                             " in table Path of " + Shown(publication) +
@@ -161,10 +161,10 @@ void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& st
 Status DatabaseArchive::OpenDatabase(Publication& publication) {
     std::unique_ptr<ArchiveDatabase>& database = publication.archive.database;
     if (database) return Status::OK();
-    const std::string& named = publication.Options().databasePath;
+    const std::string& server = publication.Options().databaseServer;
     const Location master = Location::Parse(JoinPath(m_workingFolder, kMasterDatabase));
-    const Status opened = IsServerDatabase(named) ? m_store.OpenServer(named, database)
-                                                  : m_store.Open(Database(publication), master, database);
+    const Status opened = !server.empty() ? m_store.OpenServer(server, database)
+                                          : m_store.Open(Database(publication), master, database);
     if (!opened.ok()) database.reset();
     return opened;
     return Status::OK();
@@ -172,23 +172,22 @@ Status DatabaseArchive::OpenDatabase(Publication& publication) {
 
 // Whether each was made shows when it is used.
 void DatabaseArchive::MakeArchiveFolders(Publication& publication, const Location& storage, const ArchiveDay& day) {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     CFTPFile maker(m_files);
     maker.SetCredentials(options.userId, options.password);
-    maker.mkdir(Location::Parse(options.databaseFolder).Subfolder(day.year));
+    maker.mkdir(options.databaseFolder.Subfolder(day.year));
     maker.mkdir(storage);
     maker.mkdir(storage.Subfolder(day.year));
     maker.mkdir(storage.Subfolder(day.year).Subfolder(day.month));
     maker.mkdir(storage.Subfolder(day.year).Subfolder(day.month).Subfolder(day.day));
 }
 
-// A page that cannot be updated has been reported and does not stop the
-// publication.
-void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
-    if (!publication.archive.filed) return;
+// A page that cannot be updated does not stop the publication.
+std::vector<IndexPageOutcome> DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
+    if (!publication.archive.filed) return {};
     const Location& storage = publication.archive.filed->storage;
     const ArchiveDay& day = publication.archive.filed->day;
-    const Location database = Location::Parse(publication.Options().databaseFolder);
+    const Location& database = publication.Options().databaseFolder;
     const struct {
         Location page;
         ArchiveIndex templates;
@@ -199,16 +198,19 @@ void DatabaseArchive::UpdateArchiveIndexes(Publication& publication) {
         {storage.Subfolder(day.year).Join(kIndexPage), kStorageMonths},
         {storage.Subfolder(day.year).Subfolder(day.month).Join(kIndexPage), kStorageDays},
     };
+    std::vector<IndexPageOutcome> outcomes;
     for (const auto& index : pages)
-        m_indexes.UpdateIndexPage(publication, index.page, index.templates.indexTemplate, index.templates.linkTemplate);
+        outcomes.push_back(m_indexes.UpdateIndexPage(publication, index.page, index.templates.indexTemplate,
+                                                     index.templates.linkTemplate));
+    return outcomes;
 }
 
 // The alias's fixed output name keeps only its name; its folder is the
 // storage folder of a story that has no day folder.  A relative name hangs
 // off the working folder.
 Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
-    CFileData& story = publication.Story();
-    CFileData::AliasOptions& options = story.options;
+    StoryFileRecord& story = publication.Story();
+    StoryFileRecord::AliasOptions& options = story.options;
     Location& storage = story.work.storagePath;
     if (!options.outputFilename.empty()) {
         Location fixed = Location::Parse(options.outputFilename);
@@ -220,22 +222,22 @@ Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
     return Status::OK();
 }
 
-void DatabaseArchive::DefaultTemplateFolder(CFileData& story) {
-    CFileData::AliasOptions& options = story.options;
+void DatabaseArchive::DefaultTemplateFolder(StoryFileRecord& story) {
+    StoryFileRecord::AliasOptions& options = story.options;
     if (!options.templateFolder.Empty()) return;
     // The database folder is anchored at the working folder already.
-    options.templateFolder = options.databaseFolder.empty()
+    options.templateFolder = options.databaseFolder.Empty()
                                  ? story.work.storagePath
-                                 : Location::Parse(JoinPath(options.databaseFolder, "Templates\\"));
+                                 : Location::Parse(JoinPath(options.databaseFolder.Written(), "Templates\\"));
 }
 
 // Every field is the header's as written, the slug included (on routes that
 // read descriptors the page may show the descriptor's): the archive files
 // the story as its text names it, and a Delete finds it by that name.
 Status DatabaseArchive::WriteStoryRow(Publication& publication) {
-    if (publication.Options().databasePath.empty()) return Status::OK();
+    if (!publication.Options().HasDatabase()) return Status::OK();
     const CTextFileHeader& header = publication.submission.header;
-    const CFileData& story = publication.Story();
+    const StoryFileRecord& story = publication.Story();
     StoryRow row;
     row.slug = header.m_strSlug;
     row.category = header.m_strCategory;
@@ -262,7 +264,7 @@ Status DatabaseArchive::WriteStoryRow(Publication& publication) {
 
 Status DatabaseArchive::WriteAudioRow(Publication& publication, const std::string& linkedFilename,
                                       const CAudioFileHeader& header) {
-    if (publication.Options().databasePath.empty()) return Status::OK();
+    if (!publication.Options().HasDatabase()) return Status::OK();
     AudioRow row;
     row.linkedFilename = linkedFilename;
     row.description = header.Tag(tagDescription);
@@ -393,16 +395,16 @@ void DatabaseArchive::Close(Publication& publication) {
 // A database on a server keeps its records of waiting rows in the folder
 // of its storage tree (the alias's database folder), under its name there.
 Location DatabaseArchive::Database(const Publication& publication) const {
-    const CFileData::AliasOptions& options = publication.Options();
-    if (IsServerDatabase(options.databasePath))
-        return Location::Parse(options.databaseFolder).Join(ServerDatabaseName(options.databasePath) + ".archive");
-    return Location::Parse(options.databasePath);
+    const StoryFileRecord::AliasOptions& options = publication.Options();
+    if (!options.databaseServer.empty())
+        return options.databaseFolder.Join(ServerDatabaseName(options.databaseServer) + ".archive");
+    return options.database;
 }
 
 // Never with a password.
 std::string DatabaseArchive::Shown(const Publication& publication) {
-    const std::string& named = publication.Options().databasePath;
-    return IsServerDatabase(named) ? ShownServerDatabase(named) : Location::Parse(named).Display();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
+    return !options.databaseServer.empty() ? ShownServerDatabase(options.databaseServer) : options.database.Display();
 }
 
 void DatabaseArchive::NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
@@ -414,6 +416,12 @@ void DatabaseArchive::NoteInvalid(Publication& publication, const ArchiveFieldVa
 std::string DatabaseArchive::Anchored(std::string path) const {
     if (path.empty() || Location::Parse(path).Kind() != LocationKind::relative) return path;
     return JoinPath(m_workingFolder, path);
+}
+
+// A relative place hangs off the working folder.
+Location DatabaseArchive::Anchored(const Location& place) const {
+    if (place.Empty() || place.Kind() != LocationKind::relative) return place;
+    return Location::Parse(JoinPath(m_workingFolder, place.Written()));
 }
 
 }  // namespace pv

@@ -67,13 +67,13 @@ public:
                          const CAudioFileHeader& header) override;
     Status StageRows(Publication& publication) override;
     Status Commit(Publication& publication) override;
-    void UpdateArchiveIndexes(Publication& publication) override;
+    std::vector<IndexPageOutcome> UpdateArchiveIndexes(Publication& publication) override;
     void Close(Publication& publication) override;
 
 private:
     ArchiveDay NoteArchiveDay(Publication& publication);
-    void AnchorDatabase(CFileData::AliasOptions& options) const;
-    Status FileInDayFolder(Publication& publication, const ArchiveDay& day, const std::string& writtenFolder);
+    void AnchorDatabase(StoryFileRecord::AliasOptions& options) const;
+    Status FileInDayFolder(Publication& publication, const ArchiveDay& day, const Location& writtenFolder);
     void NoteIfOutside(Publication& publication, const Location& storage, const ArchiveDay& day);
     Status OpenDatabase(Publication& publication);
     void MakeArchiveFolders(Publication& publication, const Location& storage, const ArchiveDay& day);
@@ -84,10 +84,11 @@ private:
     void Unlock(ArchiveInHand& archive);
     Location Database(const Publication& publication) const;
     static std::string Shown(const Publication& publication);
-    static void DefaultTemplateFolder(CFileData& story);
+    static void DefaultTemplateFolder(StoryFileRecord& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);
     std::string Anchored(std::string path) const;
+    Location Anchored(const Location& place) const;
 
     FolderAliasReader& m_aliases;
     ArchiveStore& m_store;

@@ -23,7 +23,7 @@ struct OptionEntry {
     Apply apply;
 };
 
-CFileData::AliasOptions& Options(FolderAliasTarget& target) { return target.story.options; }
+StoryFileRecord::AliasOptions& Options(FolderAliasTarget& target) { return target.story.options; }
 
 void ShowStatus(FolderAliasTarget& target, const std::string& text) { target.reporter.Status(text, true); }
 

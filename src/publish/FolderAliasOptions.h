@@ -6,12 +6,12 @@
 #include "config/RouteStoryState.h"
 #include "platform/Reporter.h"
 #include "publish/FolderAliasLine.h"
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
 struct FolderAliasTarget {
-    CFileData& story;
+    StoryFileRecord& story;
     RouteStoryState& route;
     Reporter& reporter;  // status lines of conflicting options and refused aliases
 };

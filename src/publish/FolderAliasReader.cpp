@@ -96,7 +96,7 @@ FolderAliasReader::FolderAliasReader(FileAccess& files, Reporter& reporter, Trac
       m_clock(clock),
       m_workingFolder(std::move(workingFolder)) {}
 
-Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryState& routeState, CFileData& story) {
+Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryState& routeState, StoryFileRecord& story) {
     ReadContext read{route, routeState, story, Today()};
     PrepareForRead(route, routeState, story);
     std::string line;
@@ -104,11 +104,24 @@ Status FolderAliasReader::ReadFolderDat(const CDirOptions& route, RouteStoryStat
     if (!status.ok()) return status;
     story.work.storagePath = Location();
     story.work.archiveSubfolder.clear();
-    if (status = ApplyOptions(read, line); !status.ok()) return status;
-    if (routeState.rss) EscapeForRss(routeState);
-    if (status = DeriveValues(read); !status.ok()) return status;
+    status = ApplyOptions(read, line);
+    if (status.ok()) {
+        if (routeState.rss) EscapeForRss(routeState);
+        status = DeriveValues(read);
+    }
+    SettleDatabase(read);
+    if (!status.ok()) return status;
     FillDates(read);
     return Status::OK();
+}
+
+// The database as read, parsed once: a connection URI stays text.
+void FolderAliasReader::SettleDatabase(ReadContext& read) {
+    StoryFileRecord::AliasOptions& options = read.story.options;
+    options.ForgetDatabase();
+    if (IsServerDatabase(read.database)) options.databaseServer = read.database;
+    else if (!read.database.empty()) options.database = Location::Parse(read.database);
+    options.databaseFolder = read.databaseFolder.empty() ? Location() : Location::Parse(read.databaseFolder);
 }
 
 Location FolderAliasReader::AliasFileFor(const CDirOptions& route) {
@@ -126,7 +139,7 @@ std::tm FolderAliasReader::Today() const {
     return today;
 }
 
-void FolderAliasReader::PrepareForRead(const CDirOptions& route, RouteStoryState& state, CFileData& story) {
+void FolderAliasReader::PrepareForRead(const CDirOptions& route, RouteStoryState& state, StoryFileRecord& story) {
     story.ResetOptions();
     story.options.audioFormat = route.audio.m_nAudioFormat;
     story.options.audioBitrate = route.audio.m_nAudioBitrate;
@@ -185,26 +198,25 @@ Status FolderAliasReader::ApplyOption(ReadContext& read, const FolderAliasOption
 // A connection URI names a database on a server; its folder is settled
 // with the output file name (TakeStorageTree).
 Status FolderAliasReader::SetDatabase(ReadContext& read, const std::string& value, Next& next) {
-    CFileData::AliasOptions& options = read.story.options;
-    options.databasePath = value;
-    options.databaseFolder.clear();
+    read.database = value;
+    read.databaseFolder.clear();
     if (IsServerDatabase(value)) return Status::OK();
     if (!EndsWithIgnoringCase(value, ".mdb")) {
         m_reporter.Status(
             "No database name specified for folder alias " + read.story.work.alias + ". We will use Super_Vorel.mdb.",
             true);
-        AppendPathSeparator(options.databasePath);
-        options.databasePath += kSubstituteDatabase;
+        AppendPathSeparator(read.database);
+        read.database += kSubstituteDatabase;
         next = Next::stopReading;
         return Status::OK();
     }
-    SplitFolderAndName(options.databasePath, &options.databaseFolder);
-    if (options.databaseFolder.empty()) return Status::OK();  // a bare name: nothing to test
-    const Location folder = Anchored(options.databasePath).Folder();
+    SplitFolderAndName(read.database, &read.databaseFolder);
+    if (read.databaseFolder.empty()) return Status::OK();  // a bare name: nothing to test
+    const Location folder = Anchored(read.database).Folder();
     CFTPFile probe(m_files);
     if (FolderPresent(probe, folder)) return Status::OK();
-    const std::string text = "Database path " + WithoutCredentials(options.databaseFolder) + " does not exist.";
-    options.databasePath.clear();
+    const std::string text = "Database path " + WithoutCredentials(read.databaseFolder) + " does not exist.";
+    read.database.clear();
     return Status::NotFound(text).WithDetail(folder.Problem().message());
 }
 
@@ -250,25 +262,24 @@ Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string
 // file name, as written, takes its place as the top of the storage tree
 // (its "Files\" folder, index pages and templates).
 Status FolderAliasReader::TakeStorageTree(ReadContext& read) {
-    CFileData::AliasOptions& options = read.story.options;
-    std::string plain = options.outputFilename, user, password;
+    std::string plain = read.story.options.outputFilename, user, password;
     TakeCredentials(plain, user, password);
-    SplitFolderAndName(plain, &options.databaseFolder);
-    if (!options.databaseFolder.empty()) return Status::OK();
-    options.databasePath.clear();
+    SplitFolderAndName(plain, &read.databaseFolder);
+    if (!read.databaseFolder.empty()) return Status::OK();
+    read.database.clear();
     return Status::InvalidArgument("The archive database of alias " + read.story.work.alias +
                                    " is on a database server: Output_Filename= must name a file in the folder of "
                                    "its storage tree.");
 }
 
 Status FolderAliasReader::DeriveValues(ReadContext& read) {
-    CFileData::AliasOptions& options = read.story.options;
-    if (IsServerDatabase(options.databasePath)) {
+    StoryFileRecord::AliasOptions& options = read.story.options;
+    if (IsServerDatabase(read.database)) {
         if (Status taken = TakeStorageTree(read); !taken.ok()) return taken;
     }
-    if (!options.databaseFolder.empty()) {
-        UseBackslashes(options.databaseFolder);
-        if (!EndsWithSeparator(options.databaseFolder)) options.databaseFolder += '\\';
+    if (!read.databaseFolder.empty()) {
+        UseBackslashes(read.databaseFolder);
+        if (!EndsWithSeparator(read.databaseFolder)) read.databaseFolder += '\\';
     }
     UseBackslashes(options.outputFilename);
     // A malformed credential part leaves no telling where the name ends.
@@ -280,9 +291,9 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
     // With a database on a server the output file name only tells where the
     // storage tree is (and the pages' extension): the pages are numbered and
     // indexed as for any archive alias.
-    if (IsServerDatabase(options.databasePath)) options.outputFilename.clear();
+    if (IsServerDatabase(read.database)) options.outputFilename.clear();
     MakeTemplateFolderIfMissing(read);
-    if (options.databasePath.empty() && options.outputFilename.empty())
+    if (read.database.empty() && options.outputFilename.empty())
         return Status::InvalidArgument(std::string(kNeitherBefore) + read.story.work.alias +
                                        std::string(kNeitherAfter));
     // A fixed output name stands only for a page that is replaced, modified
@@ -295,7 +306,7 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
 // Without a userid option, the FTP logon is the one in the output file
 // name.  The output extension, when no option set it, is the output file
 // name's (".txt" when it has none).
-void FolderAliasReader::DeriveCredentialsAndExtension(CFileData::AliasOptions& options) {
+void FolderAliasReader::DeriveCredentialsAndExtension(StoryFileRecord::AliasOptions& options) {
     if (options.userId.empty()) {
         std::string plain = options.outputFilename;
         TakeCredentials(plain, options.userId, options.password);  // both empty without a (well-formed) part
@@ -309,7 +320,7 @@ void FolderAliasReader::DeriveCredentialsAndExtension(CFileData::AliasOptions& o
 // that went missing since.  Whether it worked shows when the templates are
 // read.
 void FolderAliasReader::MakeTemplateFolderIfMissing(ReadContext& read) {
-    const CFileData::AliasOptions& options = read.story.options;
+    const StoryFileRecord::AliasOptions& options = read.story.options;
     const Location& place = options.templateFolder;
     if (!read.route.relay.m_bMakeSurePathsExist || place.Empty() || !place.Problem().ok()) return;
     CFTPFile maker(m_files);

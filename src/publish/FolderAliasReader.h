@@ -29,8 +29,8 @@
 #include "platform/Reporter.h"
 #include "platform/Status.h"
 #include "publish/FolderAliasLine.h"
+#include "publish/StoryFileRecord.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 #include "transport/Location.h"
 
 namespace pv {
@@ -53,7 +53,7 @@ public:
     // On a failure (the message is its text, the detail its cause when
     // there is one) the options read up to then stay in the story; the
     // caller reports it (StoryReports::Refused) and fails this alias.
-    Status ReadFolderDat(const CDirOptions& route, RouteStoryState& routeState, CFileData& story);
+    Status ReadFolderDat(const CDirOptions& route, RouteStoryState& routeState, StoryFileRecord& story);
 
     // The alias file a story of route reads.
     Location AliasFileFor(const CDirOptions& route);
@@ -68,13 +68,17 @@ private:
     struct ReadContext {
         const CDirOptions& route;
         RouteStoryState& state;
-        CFileData& story;
+        StoryFileRecord& story;
         std::tm today;
+        // The database= option and its folder, as the line writes them,
+        // until the read settles them into the story's options.
+        std::string database{};
+        std::string databaseFolder{};
     };
     enum class Next { readOn, stopReading };
 
     std::tm Today() const;
-    static void PrepareForRead(const CDirOptions& route, RouteStoryState& state, CFileData& story);
+    static void PrepareForRead(const CDirOptions& route, RouteStoryState& state, StoryFileRecord& story);
     Status ReadAliasLine(const Location& file, const std::optional<std::string>& alias, std::string& line);
     Status ApplyOptions(ReadContext& read, const std::string& line);
     Status ApplyOption(ReadContext& read, const FolderAliasOption& option, Next& next);
@@ -82,7 +86,8 @@ private:
     Status SetTemplateFolder(ReadContext& read, const std::string& value);
     Status TakeStorageTree(ReadContext& read);
     Status DeriveValues(ReadContext& read);
-    void DeriveCredentialsAndExtension(CFileData::AliasOptions& options);
+    static void SettleDatabase(ReadContext& read);
+    void DeriveCredentialsAndExtension(StoryFileRecord::AliasOptions& options);
     void MakeTemplateFolderIfMissing(ReadContext& read);
     static void FillDates(ReadContext& read);
 

@@ -53,12 +53,11 @@ IndexPages::IndexPages(FileAccess& files, const platform::Clock& clock, std::str
                        TemplateCache& cache)
     : m_files(files), m_clock(clock), m_templates(files, std::move(workingFolder)), m_cache(cache) {}
 
-Status IndexPages::AddToStoryIndex(Publication& publication) {
-    // The index is a convenience of the storage folder: a failure has been
-    // reported and the story stands.
-    UpdateIndexPage(publication, publication.paths.storage.Join(kStoryIndexName), kStoryIndexTemplate,
-                    kStoryIndexLinkTemplate);
-    return Status::OK();
+// The index is a convenience of the storage folder: the caller reports
+// what went wrong and the story stands.
+IndexPageOutcome IndexPages::AddToStoryIndex(Publication& publication) {
+    return UpdateIndexPage(publication, publication.paths.storage.Join(kStoryIndexName), kStoryIndexTemplate,
+                           kStoryIndexLinkTemplate);
 }
 
 // The update of one index page: beside it the name an interrupted update
@@ -69,64 +68,69 @@ IndexPages::Update IndexPages::StartUpdate(Publication& publication, const Locat
                   MacroExpander(publication.values, m_clock), false, {}, {}};
 }
 
-bool IndexPages::UpdateIndexPage(Publication& publication, const Location& indexPage, const std::string& indexTemplate,
-                                 const std::string& linkTemplate) {
+IndexPageOutcome IndexPages::UpdateIndexPage(Publication& publication, const Location& indexPage,
+                                             const std::string& indexTemplate, const std::string& linkTemplate) {
     Update update = StartUpdate(publication, indexPage);
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(indexPage);
-    if (state == platform::Existence::unknown) return Fail(update, "Can't open index file " + indexPage.Display() + ".");
+    if (state == platform::Existence::unknown)
+        return {Fail(update, "Can't open index file " + indexPage.Display() + ".")};
     if (state == platform::Existence::absent) {
         const bool leftover = file.ExistState(update.leftover) == platform::Existence::present;
-        if (leftover ? !TakeLeftover(update) : !MakeNewPage(update, indexTemplate)) return false;
+        const Status made = leftover ? TakeLeftover(update) : MakeNewPage(update, indexTemplate);
+        if (!made.ok()) return {made};
     }
-    if (!MakeLinkLine(update, indexTemplate, linkTemplate)) return false;
-    if (!update.created && !ReadPage(update)) return false;
+    if (Status made = MakeLinkLine(update, indexTemplate, linkTemplate); !made.ok()) return {made};
+    if (!update.created) {
+        if (Status read = ReadPage(update); !read.ok()) return {read};
+    }
     // A page that is there and holds the link already, or cannot take it,
     // stays as it is: nothing is written.  A page made now is written in
     // any case.
     std::string text;
     const Insertion insertion = WithLink(update, text);
-    if (insertion == Insertion::alreadyThere && !update.created) return true;
+    if (insertion == Insertion::alreadyThere && !update.created) return {};
     if (insertion != Insertion::noMarker || update.created) {
         // The page is written under a hidden name of this instance and
         // renamed into place; a start after a crash removes what a dead run
         // left of it.
         const InFlightNote writing(m_files, kInFlightCopy, update.privateTemp);
-        if (!WriteReplacement(update, text) || !PutInPlace(update)) return false;
+        if (Status written = WriteReplacement(update, text); !written.ok()) return {written};
+        if (Status placed = PutInPlace(update); !placed.ok()) return {placed};
     }
-    if (insertion != Insertion::noMarker) return true;
-    publication.reports.Note("The index file " + indexPage.Display() + " has no line " + kMarkerLine +
-                             ": the link of " + publication.values.slug + " was not added.");
-    return false;
+    if (insertion != Insertion::noMarker) return {};
+    return {Status::OK(), "The index file " + indexPage.Display() + " has no line " + kMarkerLine + ": the link of " +
+                              publication.values.slug + " was not added."};
 }
 
-bool IndexPages::RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName) {
+Status IndexPages::RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName) {
     Update update = StartUpdate(publication, indexPage);
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(indexPage);
     if (state == platform::Existence::unknown) return Fail(update, "Can't open index file " + indexPage.Display() + ".");
     if (state == platform::Existence::absent) {
-        if (file.ExistState(update.leftover) != platform::Existence::present) return true;
-        if (!TakeLeftover(update)) return false;
+        if (file.ExistState(update.leftover) != platform::Existence::present) return Status::OK();
+        if (Status taken = TakeLeftover(update); !taken.ok()) return taken;
     }
-    if (!ReadPage(update)) return false;
+    if (Status read = ReadPage(update); !read.ok()) return read;
     std::string text;
-    if (!WithoutLinksTo(update, pageName, text)) return true;
+    if (!WithoutLinksTo(update, pageName, text)) return Status::OK();
     const InFlightNote writing(m_files, kInFlightCopy, update.privateTemp);
-    return WriteReplacement(update, text) && PutInPlace(update);
+    if (Status written = WriteReplacement(update, text); !written.ok()) return written;
+    return PutInPlace(update);
 }
 
 // An earlier update that stopped between deleting the page and renaming its
 // replacement left the replacement complete under the leftover name.
-bool IndexPages::TakeLeftover(Update& update) {
+Status IndexPages::TakeLeftover(Update& update) {
     CFTPFile file(m_files);
-    if (file.Rename(update.leftover, update.page) == 0) return true;
+    if (file.Rename(update.leftover, update.page) == 0) return Status::OK();
     return Fail(update, "Could not copy the old temp file to the index file " + update.page.Display());
 }
 
 // The lines of a new page: the index template with its macros expanded,
 // the marker macro written back as the marker it is.
-bool IndexPages::MakeNewPage(Update& update, const std::string& indexTemplate) {
+Status IndexPages::MakeNewPage(Update& update, const std::string& indexTemplate) {
     const Location where = m_templates.LocateLinkTemplate(indexTemplate, update.publication.Options().templateFolder);
     const TemplateCache::Template read = m_cache.Read(where);
     if (!read.bytes) return Fail(update, "Can't open index template file " + where.Display() + ".");
@@ -142,12 +146,12 @@ bool IndexPages::MakeNewPage(Update& update, const std::string& indexTemplate) {
         update.lines.push_back(page + line);
     }
     update.created = true;
-    return true;
+    return Status::OK();
 }
 
 // The link line: the link template's lines that are not comments, expanded
 // and joined into one.
-bool IndexPages::MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate) {
+Status IndexPages::MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate) {
     const Location where = m_templates.LocateLinkTemplate(linkTemplate, update.publication.Options().templateFolder);
     const TemplateCache::Template read = m_cache.Read(where);
     if (!read.bytes) return Fail(update, "Can't open index link template file " + where.Display() + ".");
@@ -166,20 +170,20 @@ bool IndexPages::MakeLinkLine(Update& update, const std::string& indexTemplate, 
     }
     if (read.result == TemplateCache::ReadResult::cannotClose)
         return Fail(update, "Faile to properly close Template file " + where.Display() + ".");
-    return true;
+    return Status::OK();
 }
 
 // The page as it stands, whole: an update either leaves it as it is or
 // replaces it, so it is read once.  A page that cannot be read whole is
 // never replaced by the part that could.
-bool IndexPages::ReadPage(Update& update) {
+Status IndexPages::ReadPage(Update& update) {
     CFTPFile source(m_files);
     if (!source.Open(update.page, kReadMode)) return Fail(update, "Can't open index file " + update.page.Display() + ".");
     for (std::string line; source.ReadLine(line);) update.lines.push_back(line);
     const bool readWhole = !source.ReadFailed();
     if (!source.Close()) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
     if (!readWhole) return Fail(update, "Can't open index file " + update.page.Display() + ".");
-    return true;
+    return Status::OK();
 }
 
 // The page's text with the link line above every marker line; a page that
@@ -231,7 +235,7 @@ bool IndexPages::WithoutLinksTo(const Update& update, const std::string& pageNam
 }
 
 // The new page under the private name, in one write.
-bool IndexPages::WriteReplacement(Update& update, const std::string& text) {
+Status IndexPages::WriteReplacement(Update& update, const std::string& text) {
     CFTPFile target(m_files);
     if (!target.Open(update.privateTemp, kWriteMode))
         return Fail(update, "Can't open index file " + update.page.Display() + ".");
@@ -240,16 +244,17 @@ bool IndexPages::WriteReplacement(Update& update, const std::string& text) {
     // server keeps its own).
     const bool flushed = written && (update.page.IsFtp() || target.SyncData());
     if (!target.Close() || !flushed) return Fail(update, "Can't write the index file " + update.page.Display() + ".");
-    return true;
+    return Status::OK();
 }
 
-bool IndexPages::PutInPlace(Update& update) {
+Status IndexPages::PutInPlace(Update& update) {
     CFTPFile file(m_files);
     const std::string renameFailed = "Could not rename the temp file to the index file " + update.page.Display();
     if (!update.page.IsFtp()) {
         // One rename over the old page, then the folder's flush, so that the
         // new name survives a power cut.
-        if (file.Rename(update.privateTemp, update.page, true) == 0 && file.SyncFolderOf(update.page)) return true;
+        if (file.Rename(update.privateTemp, update.page, true) == 0 && file.SyncFolderOf(update.page))
+            return Status::OK();
         return Fail(update, renameFailed);
     }
     file.Remove(update.leftover);
@@ -259,14 +264,14 @@ bool IndexPages::PutInPlace(Update& update) {
         return Fail(update, "Could not delete the old index file " + update.page.Display());
     }
     if (file.Rename(update.leftover, update.page) != 0) return Fail(update, renameFailed);
-    return true;
+    return Status::OK();
 }
 
-bool IndexPages::Fail(Update& update, const std::string& text) {
-    update.publication.reports.Fatal(text);
+// The failure, once this update's private copy is gone.
+Status IndexPages::Fail(Update& update, const std::string& text) {
     CFTPFile file(m_files);
     if (file.ExistState(update.privateTemp) == platform::Existence::present) file.Remove(update.privateTemp);
-    return false;
+    return Status::IoError(text);
 }
 
 }  // namespace pv

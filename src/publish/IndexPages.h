@@ -14,7 +14,8 @@
 // A page that already holds the link line is left as it is: it is read,
 // and nothing is written (most updates of the archive's year, month and
 // day indexes are such).  A page without a marker line cannot take the
-// link: that is reported, and the update fails.
+// link: the update says so, and the caller reports it.  Nothing here
+// writes a status line: every failure is returned.
 #include <string>
 #include <vector>
 
@@ -37,32 +38,32 @@ public:
     // "Pressvane\Templates\"); templates are read through cache.
     IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder, TemplateCache& cache);
 
-    bool UpdateIndexPage(Publication& publication, const Location& indexPage, const std::string& indexTemplate,
-                         const std::string& linkTemplate) override;
+    IndexPageOutcome UpdateIndexPage(Publication& publication, const Location& indexPage,
+                                     const std::string& indexTemplate, const std::string& linkTemplate) override;
     // The index of the story's storage folder.
-    Status AddToStoryIndex(Publication& publication);
+    IndexPageOutcome AddToStoryIndex(Publication& publication);
 
     // Takes every link to the page `pageName` (a file of the index page's
     // folder) off the index page: each line, but a marker line, that names
-    // it whole as a file of that folder.  A page that is missing or holds no such line is left as it
-    // is.  True when the index page holds no such line afterwards; a failure
-    // has been reported.
-    bool RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName);
+    // it whole as a file of that folder.  A page that is missing or holds
+    // no such line is left as it is.  A failure (the index page may still
+    // hold such a line) is returned for the caller to report.
+    Status RemoveLinksTo(Publication& publication, const Location& indexPage, const std::string& pageName);
 
 private:
     struct Update;
     enum class Insertion { inserted, alreadyThere, noMarker };
 
     Update StartUpdate(Publication& publication, const Location& indexPage) const;
-    bool TakeLeftover(Update& update);
-    bool MakeNewPage(Update& update, const std::string& indexTemplate);
-    bool MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate);
-    bool ReadPage(Update& update);
+    Status TakeLeftover(Update& update);
+    Status MakeNewPage(Update& update, const std::string& indexTemplate);
+    Status MakeLinkLine(Update& update, const std::string& indexTemplate, const std::string& linkTemplate);
+    Status ReadPage(Update& update);
     static Insertion WithLink(const Update& update, std::string& text);
     static bool WithoutLinksTo(const Update& update, const std::string& pageName, std::string& text);
-    bool WriteReplacement(Update& update, const std::string& text);
-    bool PutInPlace(Update& update);
-    bool Fail(Update& update, const std::string& text);
+    Status WriteReplacement(Update& update, const std::string& text);
+    Status PutInPlace(Update& update);
+    Status Fail(Update& update, const std::string& text);
 
     FileAccess& m_files;
     const platform::Clock& m_clock;

@@ -173,7 +173,7 @@ void LinkWriter::WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const
     StoryReferences& references = fill.references;
     CFileString& file = open.File();
     const Location& shown = open.Where();
-    ConditionalSections conditions(fill.story.templateState, fill.reports);
+    ConditionalSections conditions(fill.story.templateState);
     const auto write = [&](std::string_view text) {
         if (!text.empty() && !conditions.Suppressed()) fill.output.Write(text);
     };
@@ -198,10 +198,13 @@ void LinkWriter::WriteTemplate(TemplateFill& fill, OpenLinkTemplate& open, const
                 linked->copied = record && !record->notCopied;
                 linked->lowOutput = [&references, &referenceName] { return references.LowOutput(referenceName); };
             }
-            if (const std::optional<std::string> value = conditions.ExpandMacro(marker->name, fill.macros)) {
+            std::optional<std::string> value;
+            if (Status misplaced = conditions.ExpandMacro(marker->name, fill.macros, value); !misplaced.ok())
+                fill.reports.Fatal(misplaced);
+            if (value) {
                 write(*value);
-            } else if (const std::optional<std::string> value = LinkedFilenameValue(marker->name, *linked)) {
-                write(PageValue(*value));
+            } else if (const std::optional<std::string> fileValue = LinkedFilenameValue(marker->name, *linked)) {
+                write(PageValue(*fileValue));
             } else {
                 fill.reports.Log("Unrecognized macro name in text link template file " + shown.Display() + ".");
             }

@@ -59,9 +59,9 @@ bool MentionsFileName(std::string_view text, std::string_view name) {
     return false;
 }
 
-Location StorageFolderOf(const CFileData& story) {
+Location StorageFolderOf(const StoryFileRecord& story) {
     Location folder = story.work.storagePath;
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord::AliasOptions& options = story.options;
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
         folder = folder.WithUser(options.userId, options.password);
     if (!folder.Empty() && !folder.IsFolder()) folder = folder.AsFolder();

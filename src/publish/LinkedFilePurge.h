@@ -16,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReports.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 #include "transport/Location.h"
 
 namespace pv {
 
 // The story's storage folder as a location, with the alias's FTP user when
 // the folder is on a server and names none itself; ending in a separator.
-Location StorageFolderOf(const CFileData& story);
+Location StorageFolderOf(const StoryFileRecord& story);
 
 // The file `name` names in folder, when it stays below the folder.
 std::optional<Location> LinkedFileIn(const Location& folder, std::string_view name);

@@ -34,7 +34,7 @@ Status LinkedFiles::PurgePage(Publication& publication, const std::string& name,
         publication.reports.Log("Cannot delete " + ShownPath(name) + ": it is not a file of the storage folder.");
         return Status::InvalidArgument("Cannot delete " + ShownPath(name) + ".");
     }
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     LinkedFilePurge purge(m_files, publication.reports, options.userId, options.password);
     if (purge.PurgeFile(*page, depth)) return Status::OK();
     return Status::IoError("Cannot delete " + page->Display() + ".");
@@ -46,7 +46,7 @@ Status LinkedFiles::PurgePage(Publication& publication, const std::string& name,
 void LinkedFiles::PageInPlace(Publication& publication, const std::vector<DeferredPurges::Purge>& dropped) {
     if (publication.references) publication.references->KeepCopies();
     if (dropped.empty()) return;
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     std::optional<std::string> page = PageText(publication);
     if (!page) {
         publication.reports.Log("Cannot read " + publication.paths.output.Display() +

@@ -82,7 +82,7 @@ Location OutputRestoral::Anchored(const std::string& path) const {
 
 // The alias name becomes a folder name: it never brings path characters.
 BackupPlaces OutputRestoral::BackupsOf(const Publication& publication) const {
-    const CFileData& story = publication.Story();
+    const StoryFileRecord& story = publication.Story();
     Location folder;
     if (!story.options.backupPath.empty()) {
         folder = Anchored(story.options.backupPath);

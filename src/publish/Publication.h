@@ -61,9 +61,9 @@ struct Publication {
     // The story text the steps and the templates read.
     CFileString& StoryText() { return storyCopy ? static_cast<CFileString&>(storyCopy->File()) : submission.openStory; }
     const CDirOptions& Route() const { return submission.route; }
-    CFileData& Story() { return submission.story; }
-    const CFileData& Story() const { return submission.story; }
-    const CFileData::AliasOptions& Options() const { return submission.story.options; }
+    StoryFileRecord& Story() { return submission.story; }
+    const StoryFileRecord& Story() const { return submission.story; }
+    const StoryFileRecord::AliasOptions& Options() const { return submission.story.options; }
 };
 
 }  // namespace pv

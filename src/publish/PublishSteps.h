@@ -3,9 +3,11 @@
 // through an interface, since the driver's tests stand a kept-page archive
 // in for the database archive.
 #include <string>
+#include <vector>
 
 #include "audio/AudioFileHeader.h"
 #include "platform/Status.h"
+#include "publish/IndexPageUpdater.h"
 #include "publish/Publication.h"
 
 namespace pv {
@@ -45,7 +47,10 @@ public:
     // stands either way.
     virtual Status Commit(Publication& publication) = 0;
     // Once the page is in place: the archive's index pages link its day.
-    virtual void UpdateArchiveIndexes(Publication&) {}
+    // How each page came out, in the order they were updated, for the
+    // caller to report; a page that cannot be updated does not stop the
+    // others.
+    virtual std::vector<IndexPageOutcome> UpdateArchiveIndexes(Publication&) { return {}; }
     // At the end of every publication, whatever its outcome: rows that were
     // not committed are dropped.
     virtual void Close(Publication& publication) = 0;

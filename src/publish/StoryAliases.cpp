@@ -32,7 +32,7 @@ std::string AliasForDisplay(const std::string& alias) {
     return shown;
 }
 
-AliasAdded AddStoryAlias(CFileData::WorkValues& story, const std::string& alias, std::string* why) {
+AliasAdded AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias, std::string* why) {
     if (!IsUsableAlias(alias, why)) return AliasAdded::refused;
     const auto same = [&alias](const std::string& listed) { return platform::EqualsIgnoringCase(listed, alias); };
     if (same(story.alias) || std::any_of(story.aliases.begin(), story.aliases.end(), same))

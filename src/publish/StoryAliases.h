@@ -7,7 +7,7 @@
 // (or themselves) come to an end.
 #include <string>
 
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
@@ -24,6 +24,6 @@ enum class AliasAdded { added, alreadyListed, refused };
 // Appends alias to the story's alias list unless it is already there or is
 // the alias being published (compared without regard to case).  A refused
 // alias is not added; why says why.
-AliasAdded AddStoryAlias(CFileData::WorkValues& story, const std::string& alias, std::string* why = nullptr);
+AliasAdded AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias, std::string* why = nullptr);
 
 }  // namespace pv

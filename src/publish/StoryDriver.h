@@ -7,9 +7,9 @@
 
 #include "config/DirOptions.h"
 #include "publish/DatFile.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryPages.h"
 #include "publish/TextFileHeader.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 #include "transport/Location.h"
 
@@ -18,7 +18,7 @@ namespace pv {
 // One story as the scan found it, for one publication attempt.
 struct StorySubmission {
     const CDirOptions& route;
-    CFileData& story;  // story.work.alias: the alias to publish under
+    StoryFileRecord& story;  // story.work.alias: the alias to publish under
     const CTextFileHeader& header;
     const CDatFile& descriptor;  // clear when the route reads no descriptors
     Location storyText;          // the story text in the input folder

@@ -27,10 +27,10 @@
 #include "publish/PublishedAliasNote.h"
 #include "publish/StoryAliases.h"
 #include "publish/StoryDriver.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryOptions.h"
 #include "relay/DirectoryScan.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 
 namespace pv {
 
@@ -95,7 +95,7 @@ private:
     StoryIntakeContext m_context;
     const StoryOptions m_options;
     StoryDriver& m_driver;
-    CFileData m_story;
+    StoryFileRecord m_story;
 };
 
 }  // namespace pv

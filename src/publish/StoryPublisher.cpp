@@ -82,7 +82,7 @@ void StoryPublisher::AfterPublication(const CDirOptions& route) { StateOf(route)
 
 bool StoryPublisher::PublishStory(StorySubmission& submission) {
     const std::time_t started = m_context.clock.NowSeconds();
-    CFileData& story = submission.story;
+    StoryFileRecord& story = submission.story;
     m_context.reporter.Report(StoryStarted{submission.storyText.Name(), story.work.alias, story.work.slug});
     StoryReports reports(m_context.fatalErrors, m_context.reporter, submission.route, story.work.slug);
     CFTPFile output(m_context.files);
@@ -112,7 +112,7 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
 }
 
 Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
-    CFileData& story = publication.Story();
+    StoryFileRecord& story = publication.Story();
     story.ResetOptions();
     if (Status read = m_components.archive.ReadAlias(publication); !read.ok()) return publication.reports.Refused(read);
     if (Status prepared = m_components.archive.PrepareArchive(publication); !prepared.ok())
@@ -123,8 +123,12 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
     publication.uniqueNaming = publication.routeState.uniqueFile;
     // A Delete never publishes a page: a story with a page of its own is
     // withdrawn (no number is drawn for it).
-    if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication))
-        return m_components.withdrawal->Withdraw(publication);
+    if (m_components.withdrawal && StoryWithdrawal::Withdraws(publication)) {
+        const WithdrawalOutcome withdrawn = m_components.withdrawal->Withdraw(publication);
+        if (!withdrawn.failure.ok() && !withdrawn.said) publication.reports.Fatal(withdrawn.failure);
+        if (!withdrawn.locked.Empty()) m_context.lock.UnLockDir(publication.output, withdrawn.locked);
+        return withdrawn.failure;
+    }
     std::string name;
     if (Status named = NameOutput(publication, name); !named.ok()) return Failed(publication, named);
     publication.values.outputFilename = name;
@@ -160,7 +164,7 @@ Status StoryPublisher::Publish(Publication& publication, Progress& progress) {
 // The storage folder the archive step chose, the summary, and the story
 // text back at its start for the templates.
 Status StoryPublisher::PrepareStorage(Publication& publication) {
-    CFileData& story = publication.Story();
+    StoryFileRecord& story = publication.Story();
     const CDirOptions& route = publication.Route();
     const Location storage = StorageFolderOf(story);
     if (storage.Empty() || !storage.Problem().ok())
@@ -192,8 +196,8 @@ Status StoryPublisher::PrepareStorage(Publication& publication) {
 // name (unique naming, or no fixed name), the source name with the output
 // extension (use_original_filename), or the alias's fixed name.
 Status StoryPublisher::NameOutput(Publication& publication, std::string& name) {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     const std::string source = publication.submission.storyText.Name();
     if (publication.uniqueNaming && options.useSlugForFilename) {
         name = SafeFileName(story.work.slug, options.outputExtension);
@@ -248,7 +252,7 @@ Status StoryPublisher::DeleteStory(Publication& publication) {
 }
 
 bool StoryPublisher::HandlesLinkedFiles(const Publication& publication) const {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     return (options.copyLinkedFiles || m_options.transferAllLinks) && !options.dontCopyLinkedFiles;
 }
 
@@ -256,7 +260,7 @@ bool StoryPublisher::HandlesLinkedFiles(const Publication& publication) const {
 // just drawn as a new number, not replaced whole) must be there before it
 // is rewritten, and is backed up first.
 bool StoryPublisher::RewritesPage(const Publication& publication) const {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     return !publication.uniqueNaming && !publication.freshName && !options.replaceFile &&
            !options.useOriginalFilename;
 }
@@ -267,15 +271,15 @@ bool StoryPublisher::RewritesPage(const Publication& publication) const {
 // folders of the archive's index pages, from the day folder's month up to
 // the database folder's year index.
 std::vector<Location> StoryPublisher::FoldersItRewrites(Publication& publication, const std::string& name) const {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     const Location& storage = publication.paths.storage;
     std::vector<Location> folders{storage, storage.Join(name).Folder()};
     for (const Location& folder : folders) publication.output.mkdir(folder);  // the page's writer makes them anyway
     const std::string& day = story.work.archiveSubfolder;
-    if (!options.databaseFolder.empty() && !options.replaceFile && !options.modifyFile && day.size() > 4) {
+    if (!options.databaseFolder.Empty() && !options.replaceFile && !options.modifyFile && day.size() > 4) {
         const Location month = EnclosingFolder(storage), year = EnclosingFolder(month);
-        const Location database = Location::Parse(options.databaseFolder);
+        const Location& database = options.databaseFolder;
         // A folder that is not there has no index page to rewrite.
         for (const Location& index : {month, year, EnclosingFolder(year), database, database.Subfolder(day.substr(0, 4))})
             if (!index.Empty() && publication.output.FolderExists(index) == platform::Existence::present)
@@ -384,7 +388,7 @@ Status StoryPublisher::WritePage(Publication& publication) {
 }
 
 Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     SetTextStrings(publication);
     const TextTemplate textTemplate = options.modifyFile ? TextTemplate(publication.paths.output)
                                                          : TextTemplate(options.textTemplateName + options.outputExtension);
@@ -400,7 +404,7 @@ Status StoryPublisher::FillWorkFile(Publication& publication, CFTPFile& work) {
 // ".txt") gets none and a space; everything else "<BR>" and "&nbsp;"; the
 // alias's "eol" and "nbsp" stand over both.
 void StoryPublisher::SetTextStrings(Publication& publication) {
-    CFileData::WorkValues& work = publication.Story().work;
+    StoryFileRecord::WorkValues& work = publication.Story().work;
     const bool plainText = publication.Options().outputExtension == ".txt";
     work.lineBreak = plainText ? "" : "<BR>";
     work.blank = plainText ? " " : "&nbsp;";
@@ -421,17 +425,18 @@ void StoryPublisher::DebugIfSmall(const Publication& publication, const Location
 }
 
 Status StoryPublisher::AfterPageInPlace(Publication& publication) {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     if (m_context.debug.On()) {
         CFTPFile sizer(m_context.files);
         DebugIfSmall(publication, publication.paths.output, sizer.GetFileSize(publication.paths.output),
                      "Original file is too small when complete.");
     }
-    m_components.archive.UpdateArchiveIndexes(publication);
-    if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex) {
-        if (Status indexed = m_components.index.AddToStoryIndex(publication); !indexed.ok()) return indexed;
-    }
+    // An index page that cannot take the link is reported; the story stands.
+    for (const IndexPageOutcome& index : m_components.archive.UpdateArchiveIndexes(publication))
+        ReportIndexPage(publication.reports, index);
+    if (!options.modifyFile && !options.replaceFile && !publication.uniqueNaming && !options.noIndex)
+        ReportIndexPage(publication.reports, m_components.index.AddToStoryIndex(publication));
     if (options.copyDatFile && story.work.command != kCmdDelete) {
         if (Status copied = CopyDescriptor(publication); !copied.ok()) return Failed(publication, copied);
     }
@@ -443,8 +448,8 @@ Status StoryPublisher::AfterPageInPlace(Publication& publication) {
 // place, so a publication that fails before leaves none, and its retry
 // writes each once.
 Status StoryPublisher::StageArchiveRows(Publication& publication) {
-    const CFileData::AliasOptions& options = publication.Options();
-    if (options.databasePath.empty() || options.modifyFile || options.replaceFile) return Status::OK();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
+    if (!options.HasDatabase() || options.modifyFile || options.replaceFile) return Status::OK();
     if (Status row = m_components.archive.WriteStoryRow(publication); !row.ok()) return row;
     for (const AudioRowNote& audio : publication.references->AudioRows()) {
         if (Status row = m_components.archive.WriteAudioRow(publication, audio.linkedFilename, audio.header);
@@ -471,7 +476,7 @@ Status StoryPublisher::Failed(Publication& publication, const Status& failure) {
 }
 
 void StoryPublisher::Finish(Publication& publication, const Progress& progress, bool published) {
-    const CFileData& story = publication.Story();
+    const StoryFileRecord& story = publication.Story();
     TransmissionSubject subject{story.work.slug, publication.submission.descriptor.m_nSenderNumber,
                                 story.options.receiptByFile, story.options.receiptByEmail};
     if (!publication.values.outputFilename.empty() && !publication.paths.storage.Empty())

@@ -102,7 +102,7 @@ std::string LinkForm(std::string_view path) {
 }
 
 StoryReferences::StoryReferences(FileAccess& files, ReferenceSettings settings, const CDirOptions& route,
-                                 const CFileData& story, StoryReports& reports, TransferFile transfer)
+                                 const StoryFileRecord& story, StoryReports& reports, TransferFile transfer)
     : m_files(files),
       m_settings(std::move(settings)),
       m_route(route),

@@ -35,9 +35,9 @@
 #include "audio/AudioFileHeader.h"
 #include "config/DirOptions.h"
 #include "publish/MacroValues.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReports.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 #include "transport/FileString.h"
 #include "transport/FtpFile.h"
 #include "transport/Location.h"
@@ -105,8 +105,8 @@ public:
 
     // route, story and reports are kept by reference: the alias options are
     // read when they are needed, after the alias file was read.
-    StoryReferences(FileAccess& files, ReferenceSettings settings, const CDirOptions& route, const CFileData& story,
-                    StoryReports& reports, TransferFile transfer);
+    StoryReferences(FileAccess& files, ReferenceSettings settings, const CDirOptions& route,
+                    const StoryFileRecord& story, StoryReports& reports, TransferFile transfer);
 
     // The record of the name's key, made and classified when new; null for
     // an empty name.
@@ -173,7 +173,7 @@ private:
     FileAccess& m_files;
     const ReferenceSettings m_settings;
     const CDirOptions& m_route;
-    const CFileData& m_story;
+    const StoryFileRecord& m_story;
     StoryReports& m_reports;
     TransferFile m_transfer;
     std::deque<ReferenceRecord> m_records;  // stable addresses

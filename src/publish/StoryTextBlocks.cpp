@@ -59,7 +59,7 @@ std::string AsIs(const std::string& line, bool feed) {
 // The line break of the page; in a feed it is text, as everything else
 // there: "<BR>" is written "&lt;BR&gt;" (the alias's eol under rss comes
 // escaped already and stays so).
-std::string LineBreak(const CFileData::WorkValues& work, bool feed) {
+std::string LineBreak(const StoryFileRecord::WorkValues& work, bool feed) {
     return feed ? MarkupForFeed(work.lineBreak) : work.lineBreak;
 }
 
@@ -74,8 +74,8 @@ void SkipScriptAfterLink(CFileString& story) {
     story.Seek(afterLink, CFileString::seekBegin);
 }
 
-bool ArchivesAudio(const CFileData& story) {
-    return !story.options.databasePath.empty() && !story.options.replaceFile && !story.options.modifyFile;
+bool ArchivesAudio(const StoryFileRecord& story) {
+    return story.options.HasDatabase() && !story.options.replaceFile && !story.options.modifyFile;
 }
 
 // The cut as the page names it: the published copy, as the LinkedFilename
@@ -104,7 +104,7 @@ void StoryTextBlocks::SkipIgnoredLines(CFileString& story) {
 
 Status StoryTextBlocks::WriteTextFileBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode) {
     CFileString& story = fill.storyText;
-    const CFileData::WorkValues& work = fill.story.work;
+    const StoryFileRecord::WorkValues& work = fill.story.work;
     const bool feed = feedMode || work.feed;
     const std::string lineBreak = LineBreak(work, feed);
     SkipMagicLine(story);
@@ -149,7 +149,7 @@ void StoryTextBlocks::ForgetFormatList() {
 Status StoryTextBlocks::WriteBody(TemplateFill& fill, const Location& linkTemplate, bool feedMode) {
     ForgetFormatList();
     CFileString& story = fill.storyText;
-    const CFileData::WorkValues& work = fill.story.work;
+    const StoryFileRecord::WorkValues& work = fill.story.work;
     const bool feed = feedMode || work.feed;
     const std::string lineBreak = LineBreak(work, feed);
     bool conversion = true;
@@ -181,7 +181,7 @@ void StoryTextBlocks::WriteLine(TemplateFill& fill, OpenLinkTemplate& open, cons
 }
 
 void StoryTextBlocks::WriteText(TemplateFill& fill, std::string_view piece, bool feed, bool conversion) {
-    const CFileData::WorkValues& work = fill.story.work;
+    const StoryFileRecord::WorkValues& work = fill.story.work;
     std::string text(piece);
     const bool convertedBefore = StartsWith(text, kNbsp);
     if (m_useUnicodeConversions) ReplaceApostrophes(text);

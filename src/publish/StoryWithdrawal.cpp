@@ -5,7 +5,6 @@
 #include "config/StoryCommand.h"
 #include "platform/Wildcard.h"
 #include "publish/DatabaseArchive.h"
-#include "publish/ServerDatabase.h"
 #include "publish/LinkedFilePurge.h"
 #include "publish/StoryLines.h"
 #include "transport/FileNames.h"
@@ -52,6 +51,11 @@ std::vector<std::string> AttributeAddresses(const std::string& line) {
 
 std::string Key(const Location& file) { return platform::AsciiLowered(file.Path()); }
 
+// A file the purge could not delete: the purge has said so.
+WithdrawalOutcome PurgeFailed(const Location& file) {
+    return {Status::IoError("Cannot delete " + file.Display() + "."), true};
+}
+
 }  // namespace
 
 // One withdrawal: the story's pages as the archive has them, and the
@@ -68,82 +72,78 @@ StoryWithdrawal::StoryWithdrawal(FileAccess& files, ArchiveStore& store, IndexPa
     : m_files(files), m_store(store), m_indexes(indexes), m_lock(lock), m_workingFolder(std::move(workingFolder)) {}
 
 bool StoryWithdrawal::Withdraws(const Publication& publication) {
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     if (publication.Story().work.command != kCmdDelete || options.replaceFile || options.modifyFile) return false;
-    return !options.databasePath.empty() && (options.outputFilename.empty() || publication.uniqueNaming);
+    return options.HasDatabase() && (options.outputFilename.empty() || publication.uniqueNaming);
 }
 
-Status StoryWithdrawal::Withdraw(Publication& publication) {
-    const CFileData& story = publication.Story();
-    const CFileData::AliasOptions& options = story.options;
+WithdrawalOutcome StoryWithdrawal::Withdraw(Publication& publication) {
+    const StoryFileRecord& story = publication.Story();
+    const StoryFileRecord::AliasOptions& options = story.options;
     Run run{publication, nullptr, {}, LinkedFilePurge(m_files, publication.reports, options.userId, options.password)};
     const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
-    const Status opened = IsServerDatabase(options.databasePath)
-                              ? m_store.OpenServer(options.databasePath, run.database)
-                              : m_store.Open(Location::Parse(options.databasePath), master, run.database);
-    if (!opened.ok())
-        return publication.reports.Fatal(opened);
+    const Status opened = !options.databaseServer.empty() ? m_store.OpenServer(options.databaseServer, run.database)
+                                                          : m_store.Open(options.database, master, run.database);
+    if (!opened.ok()) return opened;
     // The archive files a story under its header's slug.
     const std::string& slug = publication.submission.header.m_strSlug;
-    if (Status read = run.database->StoriesWithSlug(slug, run.filed); !read.ok())
-        return publication.reports.Fatal(read);
+    if (Status read = run.database->StoriesWithSlug(slug, run.filed); !read.ok()) return read;
     if (run.filed.empty()) {
         publication.reports.Log("No story with the slug " + slug + " is filed in the archive of alias " +
                                 story.work.alias + ": nothing to withdraw.");
-        return Status::OK();
+        return {};
     }
     return WithdrawAll(run);
 }
 
 // Every page first, then the rows of all of them at once.
-Status StoryWithdrawal::WithdrawAll(Run& run) {
+WithdrawalOutcome StoryWithdrawal::WithdrawAll(Run& run) {
     Publication& publication = run.publication;
     std::vector<std::string> withdrawn;
     for (const FiledStory& filed : run.filed) {
         const std::optional<Location> page = PageOf(publication, filed);
         if (!page)
-            return publication.reports.Fatal(Status::InvalidArgument(
-                "The page " + filed.textFilename + " of " + filed.yearAndMonthArchived + "\\" + filed.dayArchived +
-                " cannot be found: the archive names no storage folder it may lie in."));
-        if (Status gone = WithdrawPage(run, filed, *page); !gone.ok()) return gone;
+            return Status::InvalidArgument("The page " + filed.textFilename + " of " + filed.yearAndMonthArchived +
+                                           "\\" + filed.dayArchived +
+                                           " cannot be found: the archive names no storage folder it may lie in.");
+        if (WithdrawalOutcome gone = WithdrawPage(run, filed, *page); !gone.failure.ok()) return gone;
         withdrawn.push_back(page->Display());
     }
-    if (Status removed = run.database->RemoveStories(run.filed); !removed.ok())
-        return publication.reports.Fatal(removed);
+    if (Status removed = run.database->RemoveStories(run.filed); !removed.ok()) return removed;
     for (const std::string& page : withdrawn)
         publication.reports.Log("Withdrew " + page + " (slug " + publication.submission.header.m_strSlug +
                                 ") from the archive of alias " + publication.Story().work.alias + ".");
-    return Status::OK();
+    return {};
 }
 
 // The link, the linked files, the page; under the folder's lock, whatever
 // the route's LockOutputFolders says, as every rewrite of a page folder is
-// (another instance may be publishing into it).
-Status StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& filed, const Location& page) {
+// (another instance may be publishing into it).  The lock stays taken when
+// this fails (WithdrawalOutcome).
+WithdrawalOutcome StoryWithdrawal::WithdrawPage(Run& run, const FiledStory& filed, const Location& page) {
     Publication& publication = run.publication;
     const Location folder = page.Folder();
-    if (Status locked = m_lock.LockDir(publication.output, folder); !locked.ok())
-        return publication.reports.Fatal(locked);
-    Status result = Status::OK();
-    if (!m_indexes.RemoveLinksTo(publication, folder.Join(kStoryIndexName), page.Name()))
-        result = Status::IoError("Cannot take the link of " + page.Display() + " off its story index.");
-    if (result.ok() && !publication.Options().dontPurgeOldLinkedFiles) result = RemoveLinkedFiles(run, filed, page);
-    if (result.ok() && !run.purge.PurgeFile(page, 0)) result = Status::IoError("Cannot delete " + page.Display() + ".");
-    m_lock.UnLockDir(publication.output, folder);
+    if (Status locked = m_lock.LockDir(publication.output, folder); !locked.ok()) return locked;
+    WithdrawalOutcome result = m_indexes.RemoveLinksTo(publication, folder.Join(kStoryIndexName), page.Name());
+    if (result.failure.ok() && !publication.Options().dontPurgeOldLinkedFiles)
+        result = RemoveLinkedFiles(run, filed, page);
+    if (result.failure.ok() && !run.purge.PurgeFile(page, 0)) result = PurgeFailed(page);
+    if (result.failure.ok()) m_lock.UnLockDir(publication.output, folder);
+    else result.locked = folder;
     return result;
 }
 
-Status StoryWithdrawal::RemoveLinkedFiles(Run& run, const FiledStory& filed, const Location& page) {
+WithdrawalOutcome StoryWithdrawal::RemoveLinkedFiles(Run& run, const FiledStory& filed, const Location& page) {
     std::vector<Location> linked;
     if (Status read = LinkedFilesOf(run, page, linked); !read.ok()) return read;
-    if (linked.empty()) return Status::OK();
+    if (linked.empty()) return {};
     std::set<std::string> kept;
     if (Status others = NamesKeptByOthers(run, filed, kept); !others.ok()) return others;
     for (const Location& file : linked) {
         if (kept.count(Key(file)) != 0) continue;
-        if (!run.purge.PurgeFile(file, 0)) return Status::IoError("Cannot delete " + file.Display() + ".");
+        if (!run.purge.PurgeFile(file, 0)) return PurgeFailed(file);
     }
-    return Status::OK();
+    return {};
 }
 
 // The files that the other stories of the same day (those that stay) link
@@ -151,7 +151,7 @@ Status StoryWithdrawal::RemoveLinkedFiles(Run& run, const FiledStory& filed, con
 Status StoryWithdrawal::NamesKeptByOthers(Run& run, const FiledStory& filed, std::set<std::string>& kept) {
     std::vector<FiledStory> sameDay;
     if (Status read = run.database->StoriesOfDay(filed.yearAndMonthArchived, filed.dayArchived, sameDay); !read.ok())
-        return run.publication.reports.Fatal(read);
+        return read;
     std::set<int64_t> going;
     for (const FiledStory& story : run.filed) going.insert(story.rowId);
     for (const FiledStory& other : sameDay) {
@@ -168,15 +168,14 @@ Status StoryWithdrawal::NamesKeptByOthers(Run& run, const FiledStory& filed, std
 // The files of the page's folder tree that the page names, pages left out.
 // A page that is gone names none.
 Status StoryWithdrawal::LinkedFilesOf(Run& run, const Location& page, std::vector<Location>& linked) {
-    const CFileData::AliasOptions& options = run.publication.Options();
+    const StoryFileRecord::AliasOptions& options = run.publication.Options();
     CFTPFile reader(m_files);
     reader.SetCredentials(options.userId, options.password);
     const platform::Existence state = reader.ExistState(page);
     if (state == platform::Existence::absent) return Status::OK();
     if (state == platform::Existence::unknown || !reader.Open(page, kReadMode))
-        return run.publication.reports.Fatal(
-            Status::IoError("Cannot read " + page.Display() + " for the files it links to.")
-                .WithDetail(reader.ErrorText()));
+        return Status::IoError("Cannot read " + page.Display() + " for the files it links to.")
+            .WithDetail(reader.ErrorText());
     const Location folder = page.Folder();
     std::set<std::string> seen;
     const auto take = [&](std::string_view name) {
@@ -190,7 +189,7 @@ Status StoryWithdrawal::LinkedFilesOf(Run& run, const Location& page, std::vecto
     const bool whole = !reader.ReadFailed();
     reader.Close();
     if (!whole)
-        return run.publication.reports.Fatal(Status::IoError("Cannot read " + page.Display() + " for the files it links to."));
+        return Status::IoError("Cannot read " + page.Display() + " for the files it links to.");
     return Status::OK();
 }
 
@@ -206,7 +205,7 @@ std::optional<Location> StoryWithdrawal::PageOf(const Publication& publication, 
     // database: a relative one hangs off the working folder.
     if (Location::Parse(month).Kind() == LocationKind::relative) month = JoinPath(m_workingFolder, month);
     Location folder = Location::Parse(month);
-    const CFileData::AliasOptions& options = publication.Options();
+    const StoryFileRecord::AliasOptions& options = publication.Options();
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
         folder = Location::Parse(folder.Display() + "|" + options.userId + "|" + options.password + "|");
     const std::string inMonth =

@@ -37,6 +37,21 @@
 
 namespace pv {
 
+// How a withdrawal ended: ok, or the failure that stopped it, which the
+// driver reports (StoryReports::Fatal) unless `said`: a file that could not
+// be deleted has been said by the purge, on its own line, as in every
+// removal of linked files, and stops the withdrawal without a report of
+// its own.  A failure inside a page's folder leaves that folder locked
+// (`locked`): the caller lets it go once the failure is reported, so the
+// report comes before the folder is free again, as in every publication.
+struct WithdrawalOutcome {
+    WithdrawalOutcome(Status failure = Status::OK(), bool said = false) : failure(std::move(failure)), said(said) {}
+
+    Status failure;
+    bool said;
+    Location locked{};
+};
+
 class StoryWithdrawal {
 public:
     // workingFolder ends with a separator (the master database lies in it).
@@ -48,15 +63,17 @@ public:
     // page names are drawn fresh (no output_filename) or unique.
     static bool Withdraws(const Publication& publication);
     // Withdraws every page of the story's slug.  A story the archive does
-    // not know is no failure.  A failure has been reported.
-    Status Withdraw(Publication& publication);
+    // not know is no failure.  The pages withdrawn (or that the archive
+    // knows no story of the slug) are said here; a failure is returned for
+    // the caller to report.
+    WithdrawalOutcome Withdraw(Publication& publication);
 
 private:
     struct Run;
 
-    Status WithdrawAll(Run& run);
-    Status WithdrawPage(Run& run, const FiledStory& filed, const Location& page);
-    Status RemoveLinkedFiles(Run& run, const FiledStory& filed, const Location& page);
+    WithdrawalOutcome WithdrawAll(Run& run);
+    WithdrawalOutcome WithdrawPage(Run& run, const FiledStory& filed, const Location& page);
+    WithdrawalOutcome RemoveLinkedFiles(Run& run, const FiledStory& filed, const Location& page);
     Status NamesKeptByOthers(Run& run, const FiledStory& filed, std::set<std::string>& kept);
     Status LinkedFilesOf(Run& run, const Location& page, std::vector<Location>& linked);
     std::optional<Location> PageOf(const Publication& publication, const FiledStory& filed) const;

@@ -10,8 +10,8 @@
 #include "platform/Status.h"
 #include "publish/MacroExpander.h"
 #include "publish/PageOutput.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReports.h"
-#include "transport/FileData.h"
 #include "transport/FileString.h"
 #include "transport/Location.h"
 
@@ -25,7 +25,7 @@ class StoryTextBlocks;
 // reach.  Nested templates (replaced regions, list entries) share it.
 struct TemplateFill {
     const CDirOptions& route;
-    CFileData& story;  // alias options and the template state
+    StoryFileRecord& story;  // alias options and the template state
     const MacroExpander& macros;
     CFileString& storyText;  // the open story text
     PageOutput& output;

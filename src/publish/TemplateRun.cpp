@@ -47,7 +47,7 @@ bool OpensReplacedRegion(std::string_view line) {
 }  // namespace
 
 TemplateRun::TemplateRun(Parts parts)
-    : m_parts(std::move(parts)), m_conditions(m_parts.fill.story.templateState, m_parts.fill.reports) {}
+    : m_parts(std::move(parts)), m_conditions(m_parts.fill.story.templateState) {}
 
 Status TemplateRun::FillLines() {
     for (std::string line; m_parts.templateFile.ReadLine(line);) {
@@ -92,7 +92,10 @@ TemplateRun::Outcome TemplateRun::ExpandMarker(std::string_view name) {
         WriteMarker(name);
         return {};
     }
-    if (const std::optional<std::string> value = m_conditions.ExpandMacro(name, m_parts.fill.macros)) {
+    std::optional<std::string> value;
+    if (Status misplaced = m_conditions.ExpandMacro(name, m_parts.fill.macros, value); !misplaced.ok())
+        Fatal(misplaced.message());
+    if (value) {
         WriteText(*value);
         return {};
     }
@@ -139,7 +142,7 @@ void TemplateRun::SwitchSection(std::string_view name) {
     }
     const std::string_view section = rest.substr(0, blank);
     const std::string_view word = rest.substr(blank + 1);
-    CFileData& story = m_parts.fill.story;
+    StoryFileRecord& story = m_parts.fill.story;
     if (story.options.templateName.empty()) {
         story.templateState.expansionEnabled = true;
     } else if (EqualsIgnoringCase(section, story.options.templateName)) {

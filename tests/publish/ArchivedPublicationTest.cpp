@@ -2,11 +2,13 @@
 // page never goes live without its rows.  Another program that keeps the
 // database read (the sqlite3 tool in a read transaction, longer than the
 // store waits) fails the story before its page is in place; once the
-// reader is gone the story is published, once.
+// reader is gone the story is published, once.  A Delete takes the story
+// out of the archive again (StoryWithdrawal).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "config/StoryCommand.h"
 #include "notify/DebugReports.h"
 #include "notify/Receipts.h"
 #include "notify/TraceLog.h"
@@ -20,6 +22,7 @@
 #include "publish/SqliteArchiveStore.h"
 #include "publish/StoryPublisher.h"
 #include "publish/StorySummaryText.h"
+#include "publish/StoryWithdrawal.h"
 #include "support/ArchiveDatabases.h"
 #include "support/FakeClock.h"
 #include "support/RecordingReporter.h"
@@ -58,12 +61,13 @@ protected:
         route.relay.m_bMakeSurePathsExist = true;
     }
 
-    bool Publish() {
+    bool Publish(int command = kCmdAdd) {
         CFTPFile openStory(files);
         EXPECT_TRUE(openStory.Open(dir / "in/vote.txt", platform::File::modeRead | platform::File::shareDenyNone));
         story.Reset();
         story.work.alias = "News";
         story.work.slug = "Vote";
+        story.work.command = command;
         StorySubmission submission{route, story, header, descriptor, Location::Parse(dir / "in/vote.txt"),
                                    Location::Parse(dir / "in/vote.dat"), openStory};
         return publisher.PublishStory(submission);
@@ -117,11 +121,12 @@ protected:
     AudioConverter converter{files, codecs, clock, {}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
     OneLineFiller filler;
+    StoryWithdrawal withdrawal{files, store, index, lock, workingFolder};
     StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingFolder},
                              StoryOptions{},
-                             {archive, pages, index, links, summary, filler, attachments}};
+                             {archive, pages, index, links, summary, filler, attachments, &withdrawal}};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
 };
@@ -143,6 +148,51 @@ TEST_F(ArchivedPublication, AnotherProgramHoldingTheDatabaseKeepsThePageFromGoin
     EXPECT_EQ(Pages(), 2);
     EXPECT_EQ(Rows(), "2\n");
     EXPECT_EQ(Kept(), 0);
+}
+
+// The page's link cannot be taken off its story index (a link to itself
+// stands where the index should be): the withdrawal stops before anything goes,
+// says nothing itself and returns the failure; the driver reports it once.
+TEST_F(ArchivedPublication, AWithdrawalReturnsWhatStoppedIt) {
+    header.m_strSlug = "Vote";
+    ASSERT_TRUE(Publish()) << reporter.AllText();
+    fs::path page;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "archive"))
+        if (entry.path().extension() == ".htm" && entry.path().filename() != "Index.htm") page = entry.path();
+    ASSERT_FALSE(page.empty());
+    const fs::path storyIndex = page.parent_path() / "Index.htm";
+    fs::remove(storyIndex);
+    fs::create_symlink("Index.htm", storyIndex);
+    const std::string cannotRead = "Can't open index file " + Location::Parse(storyIndex.string()).Display() + ".";
+
+    story.Reset();
+    story.work.alias = "News";
+    story.work.command = kCmdDelete;
+    story.options.database = Location::Parse(workingFolder + "archive/News.mdb");
+    CFTPFile openStory(files), output(files);
+    StorySubmission submission{route, story, header, descriptor, {}, {}, openStory};
+    RouteStoryState state;
+    StoryReports reports(messages, reporter, route, "Vote");
+    MacroValues values;
+    Publication publication{submission, state, reports, output, values, {}};
+    reporter.Clear();
+    const WithdrawalOutcome outcome = withdrawal.Withdraw(publication);
+    EXPECT_EQ(outcome.failure, Status::IoError(cannotRead));
+    EXPECT_FALSE(outcome.said);
+    EXPECT_EQ(reporter.AllText().find("Can't open"), std::string::npos) << reporter.AllText();
+    // The page's folder stays locked until the failure has been reported.
+    EXPECT_EQ(outcome.locked.Path(), Location::Parse(page.parent_path().string() + "/").Path());
+    lock.UnLockDir(output, outcome.locked);
+    EXPECT_TRUE(fs::exists(page));
+    EXPECT_EQ(Rows(), "1\n");
+
+    EXPECT_FALSE(Publish(kCmdDelete));
+    const std::string said = reporter.AllText();
+    const size_t first = said.find(cannotRead);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(cannotRead, first + 1), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(page));
+    EXPECT_EQ(Rows(), "1\n");
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ public:
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
 
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
     RouteStoryState state;

@@ -43,10 +43,10 @@ std::ostream& operator<<(std::ostream& out, const IndexCall& call) {
 
 class RecordingIndexPages final : public IndexPageUpdater {
 public:
-    bool UpdateIndexPage(Publication& publication, const Location& page, const std::string& indexTemplate,
-                         const std::string& linkTemplate) override {
+    IndexPageOutcome UpdateIndexPage(Publication& publication, const Location& page, const std::string& indexTemplate,
+                                     const std::string& linkTemplate) override {
         calls.push_back({page.Display(), indexTemplate, linkTemplate, publication.Options().templateFolder.Written()});
-        return true;
+        return {};
     }
     std::vector<IndexCall> calls;
 };

@@ -16,12 +16,12 @@
 #include "notify/WireMessages.h"
 #include "platform/HostEnvironment.h"
 #include "publish/FolderAliasReader.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReports.h"
 #include "support/FakeClock.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 
 namespace pv::test {
 
@@ -123,7 +123,7 @@ protected:
     FolderAliasReader reader{access, reporter, trace, wire, clock, WorkingFolder()};
     CDirOptions route;
     RouteStoryState state;
-    CFileData story;
+    StoryFileRecord story;
 };
 
 }  // namespace pv::test

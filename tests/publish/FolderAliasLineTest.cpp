@@ -129,7 +129,7 @@ TEST(StoryAliasNames, ANameThatCouldReachAPathIsRefused) {
 }
 
 TEST(StoryAliasNames, EachAliasIsListedOnceWhateverItsCase) {
-    CFileData::WorkValues story;
+    StoryFileRecord::WorkValues story;
     story.alias = "News";
     story.aliases = {"News"};
     EXPECT_EQ(AddStoryAlias(story, "Sports"), AliasAdded::added);
@@ -140,7 +140,7 @@ TEST(StoryAliasNames, EachAliasIsListedOnceWhateverItsCase) {
     EXPECT_EQ(why, "it holds \"..\"");
     EXPECT_EQ(story.aliases, (std::vector<std::string>{"News", "Sports"}));
 
-    CFileData::WorkValues another;
+    StoryFileRecord::WorkValues another;
     another.alias = "Weather";  // being published, not (yet) in the list
     EXPECT_EQ(AddStoryAlias(another, "weather"), AliasAdded::alreadyListed);
     EXPECT_TRUE(another.aliases.empty());

@@ -39,7 +39,7 @@ TEST_F(FolderAliasOptions, EveryStoryOptionReachesItsField) {
         "texttemplatename=Story;linktemplatename=StoryLink;use_slug_for_filename;dont_modify_attachment_filenames;"
         "usenumberedoutputfilenamesforattachments;backuppath=D:\\Backup;copy_dat_file;use_original_filename;"
         "delete_linked_files_after_copy;confirmation=both");
-    const CFileData::AliasOptions& o = story.options;
+    const StoryFileRecord::AliasOptions& o = story.options;
     EXPECT_TRUE(o.noIndex);
     EXPECT_TRUE(o.replaceOrderedEntry);
     EXPECT_EQ(o.orderedEntry, 7);
@@ -82,7 +82,7 @@ TEST_F(FolderAliasOptions, EveryReadStartsFromTheDefaultsAndTheRoutesAudioSettin
     EXPECT_TRUE(story.work.storagePath.Empty());
     EXPECT_EQ(story.work.archiveSubfolder, "");
     ReadOptions("");
-    const CFileData::AliasOptions& o = story.options;
+    const StoryFileRecord::AliasOptions& o = story.options;
     EXPECT_FALSE(o.noIndex);
     EXPECT_EQ(o.audioFormat, 85);
     EXPECT_EQ(o.audioBitrate, 64000);
@@ -264,7 +264,7 @@ TEST_F(FolderAliasOptions, TheInputFoldersCopyOnAnFtpServerWithItsFoldersThere) 
 
     const Status status = Read("News");
     ASSERT_TRUE(status.ok()) << status.message() << "\n" << status.detail() << "\n" << reporter.AllText();
-    EXPECT_EQ(story.options.databaseFolder, url + "/db/");
+    EXPECT_EQ(story.options.databaseFolder.Written(), url + "/db/");
     EXPECT_EQ(story.options.templateFolder.Written(), url + "/templates/2026" + logon + "/");
     EXPECT_TRUE(fs::is_directory(server.Root() / "templates" / "2026"));
     EXPECT_EQ(story.options.outputFilename, url + "/web/" + logon + "News.htm");

@@ -148,8 +148,9 @@ TEST_F(FolderAliasReading, TheDatabaseOptionNamesAFileInAnExistingFolder) {
         SCOPED_TRACE(c.line);
         reporter.Clear();
         EXPECT_EQ(ReadLine(c.line).ok(), c.ok);
-        EXPECT_EQ(story.options.databasePath, c.databasePath);
-        EXPECT_EQ(story.options.databaseFolder, c.databaseFolder);
+        EXPECT_EQ(story.options.database.Written(), c.databasePath);
+        EXPECT_EQ(story.options.databaseServer, "");
+        EXPECT_EQ(story.options.databaseFolder.Written(), c.databaseFolder);
         EXPECT_EQ(story.options.outputFilename, c.outputFilename);
         EXPECT_EQ(OtherLines(), c.statusLines);
         EXPECT_EQ(Fatals(), c.fatals);
@@ -256,8 +257,9 @@ TEST_F(FolderAliasReading, WithoutDatabaseOrOutputFileNameThePublicationFails) {
 // refused.
 TEST_F(FolderAliasReading, ADatabaseOnAServerTakesItsStorageTreeFromTheOutputFileName) {
     ASSERT_TRUE(ReadLine("News;database=postgresql://news:pw@db.lan/archive;output_filename=Tree/News.htm").ok());
-    EXPECT_EQ(story.options.databasePath, "postgresql://news:pw@db.lan/archive");
-    EXPECT_EQ(story.options.databaseFolder, "Tree\\");
+    EXPECT_EQ(story.options.databaseServer, "postgresql://news:pw@db.lan/archive");
+    EXPECT_TRUE(story.options.database.Empty());
+    EXPECT_EQ(story.options.databaseFolder.Written(), "Tree\\");
     EXPECT_EQ(story.options.outputFilename, "");
     EXPECT_EQ(story.options.outputExtension, ".htm");
     EXPECT_FALSE(state.uniqueFile);

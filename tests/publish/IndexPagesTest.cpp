@@ -43,8 +43,11 @@ protected:
         StoryReports reports(messages, reporter, route, values.slug);
         CFTPFile output(files);
         Publication publication{submission, state, reports, output, values, {}};
-        return pages.UpdateIndexPage(publication, Location::Parse(page.empty() ? Page() : page), "StoryIndexTemplate.htm",
-                                     "StoryIndexLinkTemplate.htm");
+        const IndexPageOutcome outcome =
+            pages.UpdateIndexPage(publication, Location::Parse(page.empty() ? Page() : page),
+                                  "StoryIndexTemplate.htm", "StoryIndexLinkTemplate.htm");
+        ReportIndexPage(reports, outcome);
+        return outcome.Linked();
     }
     std::string Page() const { return dir.Folder() + "Web/Index.htm"; }
     std::string Link(const std::string& file, const std::string& slug) const {
@@ -69,7 +72,7 @@ protected:
     TemplateCache templateCache{files};
     IndexPages pages{files, clock, dir.Folder(), templateCache};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
     CFTPFile openStory{files};
@@ -109,7 +112,7 @@ TEST_F(IndexPageRun, TheLinksOfAWithdrawnPageGo) {
         StoryReports reports(messages, reporter, route, values.slug);
         CFTPFile output(files);
         Publication publication{submission, state, reports, output, values, {}};
-        return pages.RemoveLinksTo(publication, Location::Parse(Page()), "1_vote.htm");
+        return pages.RemoveLinksTo(publication, Location::Parse(Page()), "1_vote.htm").ok();
     };
     ASSERT_TRUE(removeLinks());
     EXPECT_FALSE(fs::exists(Page()));

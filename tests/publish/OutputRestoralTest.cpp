@@ -80,7 +80,7 @@ struct PagePublication {
     }
 
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
     CFTPFile openStory;

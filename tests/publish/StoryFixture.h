@@ -20,6 +20,7 @@
 #include "publish/LinkTemplates.h"
 #include "publish/MacroExpander.h"
 #include "publish/PageOutput.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryOptions.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
@@ -28,7 +29,6 @@
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 #include "transport/FileAccess.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace pv::test {
@@ -167,7 +167,7 @@ protected:
     FileAccess access{reporter, clock};
     WireMessages messages{access, reporter, dir.Folder()};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     StoryOptions storyOptions;
     ReferenceSettings settings;
     StoryReports reports{messages, reporter, route, "Council vote"};

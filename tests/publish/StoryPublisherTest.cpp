@@ -10,11 +10,11 @@
 
 #include "notify/DebugReports.h"
 #include "notify/Receipts.h"
+#include "publish/AttachmentTransfer.h"
 #include "publish/IndexPages.h"
+#include "publish/LinkedFiles.h"
 #include "publish/OutputRestoral.h"
 #include "publish/OutputSwap.h"
-#include "publish/LinkedFiles.h"
-#include "publish/AttachmentTransfer.h"
 #include "publish/StoryPublisher.h"
 #include "publish/StorySummaryText.h"
 #include "support/FakeClock.h"
@@ -65,7 +65,7 @@ class KeptPageArchive final : public StoryArchive {
 public:
     explicit KeptPageArchive(std::string storage) : m_storage(std::move(storage)) {}
     Status PrepareArchive(Publication& publication) override {
-        CFileData& story = publication.Story();
+        StoryFileRecord& story = publication.Story();
         story.options.outputFilename = "News.htm";
         story.options.outputExtension = ".htm";
         story.options.modifyFile = true;
@@ -136,7 +136,7 @@ protected:
                              StoryOptions{},
                              {archive, pages, index, links, summary, filler, attachments}};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "publish/StoryFixture.h"
 #include "publish/StoryTextBlocks.h"
 #include "support/XmlCheck.h"
-#include "publish/StoryFixture.h"
 
 namespace pv {
 namespace {
@@ -176,7 +176,7 @@ TEST_F(StoryBlocks, FeedModeOfTheMarker) {
 TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
     WriteStory(kHeader + "[W:\\Audio\\cut.wav] [W:\\Audio\\cut_HI.wav] [W:\\Pictures\\photo.jpg]\r\n"
                          "Again [W:\\Audio\\cut.wav] and [W:\\Audio\\other.WAV]\r\n");
-    story.options.databasePath = dir.Folder() + "db/Archive.mdb";
+    story.options.database = Location::Parse(dir.Folder() + "db/Archive.mdb");
     TemplateCache cache(access);
     LinkWriter links(access, WorkingFolder(), cache);
     StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
@@ -190,7 +190,7 @@ TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
 
     for (const bool replace : {false, true}) {
         MakeReferences();
-        story.options.databasePath = replace ? dir.Folder() + "db/Archive.mdb" : "";
+        story.options.database = replace ? Location::Parse(dir.Folder() + "db/Archive.mdb") : Location();
         story.options.replaceFile = replace;
         Block(blocks, false, false);
         EXPECT_TRUE(references->AudioRows().empty());
@@ -201,7 +201,7 @@ TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
 // asked for.
 TEST_F(StoryBlocks, NoRowWithoutALink) {
     fs::remove(dir / "tpl/TextLinkTemplate.htm");
-    story.options.databasePath = dir.Folder() + "db/Archive.mdb";
+    story.options.database = Location::Parse(dir.Folder() + "db/Archive.mdb");
     WriteStory(kHeader + "Hear [cut.wav] now\r\n");
     EXPECT_EQ(Block(false), "Hear[ cut.wav-FileTemplateNotFound ]<BR>\r\n now<BR>\r\n");
     EXPECT_TRUE(references->AudioRows().empty());

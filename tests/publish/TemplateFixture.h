@@ -11,9 +11,10 @@
 
 #include "config/DirOptions.h"
 #include "notify/WireMessages.h"
-#include "publish/MacroExpander.h"
 #include "publish/LinkTemplates.h"
+#include "publish/MacroExpander.h"
 #include "publish/StandInBlocks.h"
+#include "publish/StoryFileRecord.h"
 #include "publish/StoryReferences.h"
 #include "publish/StoryReports.h"
 #include "publish/StoryTextBlocks.h"
@@ -22,7 +23,6 @@
 #include "support/RecordingReporter.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempDir.h"
-#include "transport/FileData.h"
 #include "transport/FtpFile.h"
 
 namespace pv::test {
@@ -82,7 +82,7 @@ protected:
     }
     // A new publication: the template state as the alias options leave it.
     void ResetState() {
-        story.templateState = CFileData::TemplateState{};
+        story.templateState = StoryFileRecord::TemplateState{};
         story.templateState.expansionEnabled = story.options.templateName.empty();
     }
 
@@ -108,7 +108,7 @@ protected:
     FileAccess access{reporter, clock};
     WireMessages messages{access, reporter, dir.Folder()};
     CDirOptions route;
-    CFileData story;
+    StoryFileRecord story;
     CTextFileHeader header;
     CDatFile descriptor;
     MacroValues values;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 namespace {
 
-void ExpectOptionDefaults(const CFileData& data) {
+void ExpectOptionDefaults(const StoryFileRecord& data) {
     EXPECT_EQ(data.options.textTemplateName, "TextTemplate");
     EXPECT_EQ(data.options.linkTemplateName, "TextLinkTemplate");
     EXPECT_EQ(data.options.extensionlessTemplateExt, ".htm");
@@ -17,7 +17,7 @@ void ExpectOptionDefaults(const CFileData& data) {
     EXPECT_TRUE(data.templateState.conditionStack.empty());
 }
 
-void FillEverything(CFileData& data) {
+void FillEverything(StoryFileRecord& data) {
     data.options.textTemplateName = "Other";
     data.options.linkTemplateName = "OtherLink";
     data.options.extensionlessTemplateExt = ".txt";
@@ -35,14 +35,14 @@ void FillEverything(CFileData& data) {
     data.work.numbers = {1, 2};
 }
 
-TEST(FileData, StartsWithTheDefaults) {
-    const CFileData data;
+TEST(StoryFileRecord, StartsWithTheDefaults) {
+    const StoryFileRecord data;
     ExpectOptionDefaults(data);
     EXPECT_EQ(data.fileOptions.minFileSize, 100);
 }
 
-TEST(FileData, OptionResetKeepsFileValuesAndPerFileOptions) {
-    CFileData data;
+TEST(StoryFileRecord, OptionResetKeepsFileValuesAndPerFileOptions) {
+    StoryFileRecord data;
     FillEverything(data);
     data.ResetOptions();
     ExpectOptionDefaults(data);
@@ -52,8 +52,8 @@ TEST(FileData, OptionResetKeepsFileValuesAndPerFileOptions) {
     EXPECT_EQ(data.work.aliases.size(), 2u);
 }
 
-TEST(FileData, FullResetClearsEverything) {
-    CFileData data;
+TEST(StoryFileRecord, FullResetClearsEverything) {
+    StoryFileRecord data;
     FillEverything(data);
     data.Reset();
     ExpectOptionDefaults(data);

@@ -1,14 +1,14 @@
-#include "transport/FileData.h"
+#include "publish/StoryFileRecord.h"
 
 namespace pv {
 
-void CFileData::Reset() {
+void StoryFileRecord::Reset() {
     work = WorkValues{};
     fileOptions = FileOptions{};
     ResetOptions();
 }
 
-void CFileData::ResetOptions() {
+void StoryFileRecord::ResetOptions() {
     options = AliasOptions{};
     templateState = TemplateState{};
 }

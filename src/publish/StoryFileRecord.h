@@ -1,5 +1,5 @@
 #pragma once
-// The working record of one file while the directory scan and the story
+// The working record of one story file while the story intake and the
 // publisher process it: the options of the folder alias being published, the
 // state of the template being filled, and the values worked out on the way.
 //
@@ -14,7 +14,7 @@
 
 namespace pv {
 
-class CFileData {
+class StoryFileRecord {
 public:
     static constexpr const char* kDefaultTextTemplate = "TextTemplate";
     static constexpr const char* kDefaultLinkTemplate = "TextLinkTemplate";
@@ -24,8 +24,14 @@ public:
     // Options of the folder alias being published; back to these defaults
     // before every read of the alias file.
     struct AliasOptions {
-        std::string databasePath;
-        std::string databaseFolder;  // folder of databasePath, with its separator
+        // The archive database: a database file, or a database on a server
+        // named by its connection URI (which is no location); at most one
+        // of the two is set.
+        Location database{};
+        std::string databaseServer{};
+        // The folder of the database file, with its separator; for a
+        // database on a server, the top of its storage tree.
+        Location databaseFolder{};
         std::string outputFilename;
         std::string outputExtension;
         // Where the alias's templates are, ending in a separator (a
@@ -66,6 +72,12 @@ public:
         int audioRatio = 0;
         int audioPrependSilence = 0;
         int audioAppendSilence = 0;
+
+        bool HasDatabase() const { return !database.Empty() || !databaseServer.empty(); }
+        void ForgetDatabase() {
+            database = Location();
+            databaseServer.clear();
+        }
     };
 
     // Alias options that one alias of a story hands on to the next: reset
@@ -109,7 +121,7 @@ public:
         std::vector<unsigned> numbers;
     };
 
-    CFileData() = default;
+    StoryFileRecord() = default;
 
     // A new file: everything cleared, then the alias option defaults.
     void Reset();
