@@ -43,8 +43,8 @@ bool ReadFormat(MergeInput& in, std::string& message) {
     return true;
 }
 
-bool OpenInput(MergeInput& in, std::string& message) {
-    if (!in.file.Open(in.path, platform::File::modeRead)) return message = "Can't open file " + in.path + ".", false;
+bool OpenInput(const platform::HostFiles& files, MergeInput& in, std::string& message) {
+    if (!files.Open(in.file, in.path, platform::File::modeRead)) return message = "Can't open file " + in.path + ".", false;
     unsigned char start[20];
     if (in.file.Read(start, 20) != 20) return message = CantRead(in.path), false;
     in.riffSize = audio::GetLE32(start + 4);
@@ -154,22 +154,22 @@ bool WriteJoined(MergeInput& first, MergeInput& second, MergeInput& tagged, cons
     return plan.trailingBytes == 0 || writer.Copy(tagged, trailingStart, plan.trailingBytes, message);
 }
 
-bool Join(MergeInput& first, MergeInput& second, MergeInput& tagged, const std::string& outputPath, int silenceMs,
+bool Join(const platform::HostFiles& files, MergeInput& first, MergeInput& second, MergeInput& tagged, const std::string& outputPath, int silenceMs,
           std::string& message) {
-    if (!OpenInput(first, message) || !OpenInput(second, message)) return false;
+    if (!OpenInput(files, first, message) || !OpenInput(files, second, message)) return false;
     if (!SameFormat(first, second)) return message = "Files are not the same format.", false;
     const Plan plan = MakePlan(first, second, tagged, silenceMs);
     if (plan.riffSize > kMaxRiffSize) return message = "The joined file would be larger than 4 GB.", false;
     const std::string temporary = outputPath + ".joining";
     platform::File out;
-    if (!out.Open(temporary, platform::File::modeCreate | platform::File::modeWrite)) {
+    if (!files.Open(out, temporary, platform::File::modeCreate | platform::File::modeWrite)) {
         return message = "Can't write file " + outputPath + ".", false;
     }
     const bool written = WriteJoined(first, second, tagged, plan, out, outputPath, message);
     const bool closed = out.Close();
     if (written && !closed) message = "Can't write file " + outputPath + ".";
-    if (!written || !closed || !platform::RenameReplace(temporary, outputPath, &message)) {
-        platform::RemoveFile(temporary);
+    if (!written || !closed || !files.RenameReplace(temporary, outputPath, &message)) {
+        files.RemoveFile(temporary);
         return false;
     }
     return true;
@@ -184,7 +184,7 @@ bool CAudioFileMerge::Merge(const std::string& firstPath, const std::string& sec
     second.path = secondPath;
     std::string message;
     MergeInput& tagged = tags == TagsFrom::first ? first : second;
-    if (Join(first, second, tagged, outputPath, silenceMs, message)) return true;
+    if (Join(m_files, first, second, tagged, outputPath, silenceMs, message)) return true;
     errorText = "Can't merge audio files " + firstPath + "\nand " + secondPath + ".\n" + message;
     return false;
 }

@@ -7,6 +7,8 @@
 // caller asks for the first's.
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace pv {
 
 class CAudioFileMerge {
@@ -14,12 +16,18 @@ public:
     // Whose chunks after the data (text tags) the joined file carries.
     enum class TagsFrom { second, first };
 
+    // files: how the paths are mapped.
+    explicit CAudioFileMerge(platform::HostFiles files) : m_files(files) {}
+
     // Writes first + silence + second to outputPath, which may be one of the
     // inputs: the output is written to a temporary file in its folder and
     // renamed over it only when complete, so a failure changes nothing.  On
     // failure errorText says why.
     bool Merge(const std::string& firstPath, const std::string& secondPath, const std::string& outputPath,
                int silenceMs, std::string& errorText, TagsFrom tags = TagsFrom::second);
+
+private:
+    platform::HostFiles m_files;
 };
 
 }  // namespace pv

@@ -35,8 +35,10 @@ std::vector<std::string> ModuleCandidates() {
 }  // namespace
 
 CodecEngine* LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, std::string& error) {
-    // The codec libraries the module pulls in are not all safe to unload.
-    if (!library.Load(modulePath, &error, true)) return nullptr;
+    // The module path is a host path (the environment or the program's own
+    // folder).  The codec libraries the module pulls in are not all safe to
+    // unload.
+    if (!library.Load(platform::HostFiles{}, modulePath, &error, true)) return nullptr;
     const auto entry = reinterpret_cast<CodecEngineEntry>(library.Symbol(kCodecEngineEntryPoint));
     CodecEngine* engine = entry ? entry(kCodecEngineVersion) : nullptr;
     if (engine) return engine;

@@ -276,11 +276,11 @@ bool CWMMain::PrepareWriter(const std::string& profilePath, const audio::WaveFor
 
 bool CWMMain::WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath) {
     std::string hostPath;
-    if (!platform::ToHostPath(destinationPath, hostPath)) return Failed(kWmaPathNotFound);
+    if (!m_access.Host().ToHostPath(destinationPath, hostPath)) return Failed(kWmaPathNotFound);
     if (Result(m_pWriter->SetOutputFilename(hostPath)) < 0) return false;
     const bool written = Result(m_pWriter->BeginWriting()) >= 0 && WriteSamples(source, layout) &&
                          Result(m_pWriter->EndWriting()) >= 0;
-    if (!written && m_pWriter->Abort()) platform::RemoveFile(destinationPath);
+    if (!written && m_pWriter->Abort()) m_access.Host().RemoveFile(destinationPath);
     return written;
 }
 
@@ -304,7 +304,7 @@ bool CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
 
 int32_t CWMMain::LoadProfile(const std::string& profilePath, audio::WmaProfile& profile) {
     platform::File file;
-    if (!file.Open(profilePath, kProfileMode)) return Result(kWmaInvalidArgument);
+    if (!m_access.Host().Open(file, profilePath, kProfileMode)) return Result(kWmaInvalidArgument);
     const int64_t size = file.Size();
     if (size < 0 || size > kMaxProfileBytes) return Result(kWmaInvalidData);
     std::string bytes(static_cast<size_t>(size), '\0');

@@ -42,6 +42,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace pv {
 
 // ASCII-only text rules of the settings file (no locale).
@@ -55,10 +57,14 @@ int LeadingInt(std::string_view text);
 // the lock that serialises access to them.
 class ProfileFiles {
 public:
-    ProfileFiles();
+    // host: how the paths of the files are mapped.
+    explicit ProfileFiles(platform::HostFiles host = {});
     ~ProfileFiles();
     ProfileFiles(const ProfileFiles&) = delete;
     ProfileFiles& operator=(const ProfileFiles&) = delete;
+
+    // How the paths of the files are mapped.
+    const platform::HostFiles& Host() const;
 
     struct Store;
 

@@ -50,7 +50,7 @@ LoadedLibrary& Library() {
     static LoadedLibrary loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!loaded.library.Load(kCurlLibrary, &loaded.error, true)) return;
+        if (!loaded.library.Load(platform::HostFiles{}, kCurlLibrary, &loaded.error, true)) return;
         if (!ResolveAll(loaded.library, loaded.functions, loaded.error)) return;
         loaded.ok = loaded.functions.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!loaded.ok) loaded.error = std::string(kCurlLibrary) + " could not be initialised";

@@ -25,11 +25,12 @@ std::string SmtpUrl(const std::string& server) {
 std::string ServerName(const std::string& server) { return server.substr(0, server.find(':')); }
 
 // An attachment that cannot be read stops the mail before anything is sent.
-bool CheckAttachments(const std::vector<std::string>& paths, std::vector<std::string>& hostPaths, std::string& error) {
+bool CheckAttachments(const platform::HostFiles& files, const std::vector<std::string>& paths,
+                      std::vector<std::string>& hostPaths, std::string& error) {
     for (const std::string& path : paths) {
         std::string host;
         platform::File file;
-        if (!platform::ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead)) {
+        if (!files.ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead)) {
             error = "Postie can't add email attachment. Error: can't read " + path;
             return false;
         }
@@ -183,7 +184,7 @@ bool MailSender::Send(const MailRequest& request, std::string& errorText) const 
         return false;
     }
     std::vector<std::string> attachments;
-    if (!CheckAttachments(request.attachments, attachments, errorText)) return false;
+    if (!CheckAttachments(m_settings.files, request.attachments, attachments, errorText)) return false;
     std::string loadError;
     if (!LoadedCurl(&loadError)) {
         errorText = "Postie can't connect to SMTP server: " + ServerName(m_settings.server) +

@@ -75,10 +75,10 @@ bool CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listPat
         return true;
     }
     const std::string rotationPath = parts.base + parts.extension;
-    if (!CFilename(rotationPath).Exists()) return false;
+    if (!CFilename(rotationPath).Exists(m_files)) return false;
     listPath = parts.base + ".rpl";
-    if (CFilename(listPath).Exists()) return true;
-    const Status converted = rotation::ConvertRotationFile(rotationPath, listPath);
+    if (CFilename(listPath).Exists(m_files)) return true;
+    const Status converted = rotation::ConvertRotationFile(m_files, rotationPath, listPath);
     if (converted.ok()) return true;
     m_reporter.Status("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " + converted.message(),
                       true);
@@ -89,7 +89,7 @@ bool CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listPat
 // walked without end: the list already being walked is passed over.
 bool CPlayRotationEngine::MayWalk(const std::string& listPath, ListId& id) {
     platform::FileStamp stamp;
-    if (platform::StampOf(listPath, stamp) != platform::Existence::present) return false;
+    if (platform::StampOf(m_files, listPath, stamp) != platform::Existence::present) return false;
     id = {stamp.device, stamp.inode};
     for (const ListId& walking : m_walking) {
         if (walking == id) {
@@ -113,7 +113,7 @@ bool CPlayRotationEngine::PlayNextFromPlacedList(const std::string& path, PlayCh
     choice.found = true;
     std::string listPath;
     if (!ListToWalk(rotation::SplitPlayPath(path), listPath)) return false;
-    CFileString list;
+    CFileString list(m_files);
     if (!list.Open(listPath, platform::File::modeRead | platform::File::shareDenyNone)) return false;
     ListId id;
     if (!MayWalk(listPath, id)) return false;
@@ -170,7 +170,7 @@ int64_t CPlayRotationEngine::Walk(CFileString& list, PlayChoice& choice) {
 // (the same entry then plays next time) and is said.
 void CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd) {
     std::string error;
-    rotation::ListWriter writer;
+    rotation::ListWriter writer(m_files);
     Status begun;
     if (list.SeekToBegin() != 0) error = "cannot read " + listPath;
     else if (!(begun = writer.Begin(listPath)).ok()) error = begun.message();
