@@ -102,29 +102,31 @@ int Pass(std::string workingFolder) {
     // environment, the status lines and logs, the settings in their three
     // rounds, then the service's work.
     platform::HostEnvironment environment;
-    platform::ScopedHostEnvironment installed(environment);
+    const platform::HostFiles host(&environment);
     StartupOptions startup;
     startup.workingFolder = workingFolder;
     startup.once = startup.easyExit = true;
     ProgressHub progress(clock, EarlyLines::held);
     ServiceReporter reporter(progress);
-    CIni ini;
+    CIni ini(host);
     ServiceOptions options;
     RouteList routes;
     SettingsLoader loader(startup, ini, reporter);
     loader.ReadStartupKeys(options);
     environment.SetPathMap(options.hostPaths);
     loader.ReadMainKeys(options, routes);
+    options.trace.files = host;
+    options.status.files = host;
     TraceLog trace(clock, options.trace);
-    platform::MakeDirs(options.status.statusLogFolder);
+    host.MakeDirs(options.status.statusLogFolder);
     StatusBoard status(clock, trace, options.status);
     progress.HandOnHeld(status, trace);
     loader.ReadLaterKeys(options);
     platform::InFlightRecord inFlight;
-    inFlight.Open(JoinPath(workingFolder, "Pressvane\\InFlight.dat"));
+    inFlight.Open(host, JoinPath(workingFolder, "Pressvane\\InFlight.dat"));
     MonitorState state;
     RelayService service(options, RelayContext{workingFolder, reporter, trace, clock, state, routes,
-                                               inFlight.IsOpen() ? &inFlight : nullptr});
+                                               inFlight.IsOpen() ? &inFlight : nullptr, host});
 
     int failed = 0;
     Steady::time_point lastRefresh = Steady::now();

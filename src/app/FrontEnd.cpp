@@ -39,7 +39,8 @@ StartupOptions ReadStartupOptions(const std::vector<std::string>& arguments, con
 }
 
 std::string WorkingFolderRefusal(const StartupOptions& options) {
-    if (!options.workingFolderTyped || platform::Exists(options.workingFolder) != platform::Existence::absent)
+    // The working folder is a host path, known before any settings.
+    if (!options.workingFolderTyped || platform::HostFiles().Exists(options.workingFolder) != platform::Existence::absent)
         return {};
     return "The working folder " + options.workingFolder +
            " (given by /PATH=) does not exist; nothing was started. Give the folder that holds "
@@ -52,15 +53,16 @@ namespace {
 // so "/M" does not lift this one.
 void ClaimWorkingFolder(const std::string& workingFolder, InstanceClaim& claim) {
     const std::string lockFile = WorkingFolderLockFile(workingFolder);
-    platform::MakeDirs(JoinPath(workingFolder, "Pressvane\\"));
+    const platform::HostFiles files;  // host paths, known before any settings
+    files.MakeDirs(JoinPath(workingFolder, "Pressvane\\"));
     claim.folderLock = std::make_unique<platform::WorkingFolderLock>();
-    switch (claim.folderLock->Acquire(lockFile, &claim.folderLockTrouble)) {
+    switch (claim.folderLock->Acquire(files, lockFile, &claim.folderLockTrouble)) {
         case platform::FolderClaim::taken:
             claim.folderLockTrouble.clear();
             return;
         case platform::FolderClaim::heldByAnother:
             claim.folderServed = true;
-            claim.folderServedBy = platform::WorkingFolderLock::Holder(lockFile);
+            claim.folderServedBy = platform::WorkingFolderLock::Holder(files, lockFile);
             break;
         case platform::FolderClaim::unavailable:
             break;

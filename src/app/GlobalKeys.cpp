@@ -96,10 +96,11 @@ void ReadRouteKeys(SettingsReader& reads, CIni& ini, const StartupOptions& start
 
 // The list is optional: most installations have none, and its absence is
 // said plainly.  A list that is there but cannot be read is a fatal error.
-void ReadCopyPathList(const std::string& workingFolder, std::vector<std::string>& copyPaths, Reporter& reporter) {
+void ReadCopyPathList(const platform::HostFiles& files, const std::string& workingFolder,
+                      std::vector<std::string>& copyPaths, Reporter& reporter) {
     std::string listFile;
-    if (ReadCopyPaths(workingFolder, copyPaths, &listFile)) return;
-    if (platform::Exists(listFile) == platform::Existence::absent)
+    if (ReadCopyPaths(files, workingFolder, copyPaths, &listFile)) return;
+    if (files.Exists(listFile) == platform::Existence::absent)
         reporter.Status("No copy path list " + listFile +
                             " (optional). Each of its lines (Name;Folder) names a further folder whose files linked "
                             "from a story are copied with it; without it, only those under " + copyPaths.front() +
@@ -148,11 +149,12 @@ void ReadKeysBeforeRoutes(SettingsReader& reads, CIni& ini, Reporter& reporter, 
 
 }  // namespace
 
-bool ReadCopyPaths(const std::string& workingFolder, std::vector<std::string>& paths, std::string* listFile) {
+bool ReadCopyPaths(const platform::HostFiles& files, const std::string& workingFolder, std::vector<std::string>& paths,
+                   std::string* listFile) {
     paths.assign(1, JoinPath(workingFolder, "Pressvane\\In"));
     const std::string file = JoinPath(workingFolder, "system\\CusDir32.dat");
     if (listFile) *listFile = file;
-    CFileString list;
+    CFileString list(files);
     if (!list.Open(file, platform::File::modeRead)) return false;
     for (std::string line; list.ReadLine(line);) {
         if (TrimBlanks(line).empty()) continue;
@@ -183,7 +185,7 @@ void ReadMainKeys(SettingsReader& reads, CIni& ini, Reporter& reporter, const St
     audio.compressionBatchFolder =
         reads.String(kMain, "CompressionBatchFilePath", JoinPath(workingFolder, "Pressvane\\BatFiles\\"));
     audio.programTimeLimit = std::chrono::seconds(reads.Integer(kMain, "Compression Time Limit Seconds", 600, 1));
-    ReadCopyPathList(workingFolder, stories.copyPaths, reporter);
+    ReadCopyPathList(ini.Files().Host(), workingFolder, stories.copyPaths, reporter);
 }
 
 namespace {

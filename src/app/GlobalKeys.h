@@ -27,6 +27,7 @@ void ReadLaterKeys(SettingsReader& reads, const std::string& workingFolder, Serv
 // The copy path list: first entry, then the text after the first ";" of each
 // non-blank line of the list file, with a separator.  False when the list
 // file cannot be opened (the first entry is still there).
-bool ReadCopyPaths(const std::string& workingFolder, std::vector<std::string>& paths, std::string* listFile);
+bool ReadCopyPaths(const platform::HostFiles& files, const std::string& workingFolder, std::vector<std::string>& paths,
+                   std::string* listFile);
 
 }  // namespace pv

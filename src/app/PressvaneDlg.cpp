@@ -42,7 +42,7 @@ void CPressvaneDlg::OnInitDialog() {
     OpenInFlightRecord();
     m_relay = std::make_unique<RelayService>(
         m_options, RelayContext{m_startup.workingFolder, m_reporter, *m_trace, m_clock, m_state, m_routes,
-                                m_inFlight.IsOpen() ? &m_inFlight : nullptr});
+                                m_inFlight.IsOpen() ? &m_inFlight : nullptr, m_files});
     SendStartupMail();
     CleanUpAfterCrash();
     m_startTime = m_clock.NowSeconds();
@@ -63,6 +63,7 @@ void CPressvaneDlg::ReadSettings() {
     // relative one (route folders hang off the working folder).
     m_environment.SetPathMap(m_options.hostPaths);
     AnchorRelativePaths();
+    m_options.watchdog.files = m_files;
     m_watchdog.Open(m_options.watchdog, static_cast<long>(::getpid()), kServiceName, m_reporter);
     loader.ReadMainKeys(m_options, m_routes);
     BuildStatusSinks();
@@ -73,7 +74,7 @@ void CPressvaneDlg::ReadSettings() {
 void CPressvaneDlg::AnchorRelativePaths() {
     std::string hostFolder;
     std::string why;
-    if (platform::ToHostPath(m_startup.workingFolder, hostFolder, &why))
+    if (m_files.ToHostPath(m_startup.workingFolder, hostFolder, &why))
         m_environment.SetRelativeBase(hostFolder);
     else
         m_reporter.Status("The working folder " + m_startup.workingFolder + " cannot be used (" + why +
@@ -82,22 +83,24 @@ void CPressvaneDlg::AnchorRelativePaths() {
 }
 
 void CPressvaneDlg::BuildStatusSinks() {
+    m_options.trace.files = m_files;
+    m_options.status.files = m_files;
     m_trace.emplace(m_clock, m_options.trace);
-    platform::MakeDirs(m_options.status.statusLogFolder);
+    m_files.MakeDirs(m_options.status.statusLogFolder);
     m_status.emplace(m_clock, *m_trace, m_options.status);
     m_progress.HandOnHeld(*m_status, *m_trace);
     m_state.delaySeconds = m_options.relay.delaySeconds;
 }
 
 void CPressvaneDlg::ReportMissingSettingsFile() {
-    if (platform::Exists(m_settingsFile) != platform::Existence::absent) return;
+    if (m_files.Exists(m_settingsFile) != platform::Existence::absent) return;
     m_reporter.Status("The configuration file " + m_settingsFile + " was not found.", true);
     m_reporter.Status("We will be starting with default settings.", true);
 }
 
 void CPressvaneDlg::OpenInFlightRecord() {
     const std::string recordFile = JoinPath(m_startup.workingFolder, "Pressvane\\InFlight.dat");
-    if (!m_inFlight.Open(recordFile, &m_inFlightError) && m_inFlightError.empty())
+    if (!m_inFlight.Open(m_files, recordFile, &m_inFlightError) && m_inFlightError.empty())
         m_inFlightError = "it could not be opened";
 }
 

@@ -81,9 +81,9 @@ private:
     void CleanUpAfterCrash();
 
     // The host environment (path map, folder name index) every file operation
-    // of this service goes through, installed while the service lives.
+    // of this service goes through, handed down as m_files.
     platform::HostEnvironment m_environment;
-    platform::ScopedHostEnvironment m_installedEnvironment{m_environment};
+    const platform::HostFiles m_files{&m_environment};
     const StartupOptions m_startup;
     platform::Clock& m_clock;
     // Holds what is reported until the trace log and the status board are
@@ -92,7 +92,7 @@ private:
     ServiceReporter m_reporter;
     std::optional<TraceLog> m_trace;
     std::optional<StatusBoard> m_status;
-    CIni m_ini;
+    CIni m_ini{m_files};
     MonitorState m_state;
     RouteList m_routes;
     ServiceOptions m_options;

@@ -13,21 +13,26 @@ std::unique_ptr<DebugMailer> MakeDebugMailer(const MailOptions& mail, const Mail
     return std::make_unique<DebugMailer>(sender, mail.debugEmailTo);
 }
 
+MailSettings MailSettingsWith(MailSettings settings, platform::HostFiles files) {
+    settings.files = files;
+    return settings;
+}
+
 }  // namespace
 
 // With debug mail on, debug files go to "<working folder>Debug\", made here.
-std::string RelayService::DebugFolder(const ServiceOptions& options, const std::string& workingFolder) {
+std::string RelayService::DebugFolder(const ServiceOptions& options, const RelayContext& context) {
     if (!options.mail.debugEmail) return {};
-    const std::string folder = JoinPath(workingFolder, "Debug\\");
-    platform::MakeDirs(folder);
+    const std::string folder = JoinPath(context.workingFolder, "Debug\\");
+    context.files.MakeDirs(folder);
     return folder;
 }
 
 RelayService::RelayService(const ServiceOptions& options, const RelayContext& context)
-    : m_mail(options.mail.on ? MailSender(options.mail.server) : MailSender()),
+    : m_mail(options.mail.on ? MailSender(MailSettingsWith(options.mail.server, context.files)) : MailSender()),
       m_debugMailer(MakeDebugMailer(options.mail, m_mail)),
-      m_debugFiles(context.clock, DebugFolder(options, context.workingFolder)),
-      m_files(context.reporter, context.clock, options.files, m_debugMailer.get(), context.inFlight),
+      m_debugFiles(context.clock, context.files, DebugFolder(options, context)),
+      m_files(context.reporter, context.clock, options.files, m_debugMailer.get(), context.inFlight, context.files),
       m_folders(m_files),
       m_messages(m_files, context.reporter, context.workingFolder, &context.state.passHadFatalError),
       m_receipts(m_files, m_messages, m_mail, context.clock, context.workingFolder),

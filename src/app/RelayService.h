@@ -38,6 +38,7 @@ struct RelayContext {
     MonitorState& state;
     const RouteList& routes;
     platform::InFlightRecord* inFlight;  // null: work under way is not noted
+    platform::HostFiles files;           // the host's files as the service's paths name them
 };
 
 class RelayService {
@@ -56,7 +57,7 @@ public:
     PublishService& Publishing() { return m_publish; }
 
 private:
-    static std::string DebugFolder(const ServiceOptions& options, const std::string& workingFolder);
+    static std::string DebugFolder(const ServiceOptions& options, const RelayContext& context);
     RelayHooks Hooks();
     void WriteRelayReceipt(const CDirOptions& route, const Location& outputPath, const Location& sourcePath);
 

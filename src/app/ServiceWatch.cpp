@@ -14,9 +14,9 @@ namespace pv {
 namespace {
 
 // The end of a file: at most kTailBytes, without a line cut at its start.
-std::string ReadTail(const std::string& path, std::string* why) {
+std::string ReadTail(const platform::HostFiles& files, const std::string& path, std::string* why) {
     platform::File file;
-    if (!file.Open(path, platform::File::modeRead, why)) return {};
+    if (!files.Open(file, path, platform::File::modeRead, why)) return {};
     const int64_t size = file.Size();
     const int64_t start = std::max<int64_t>(0, size - ServiceWatch::kTailBytes);
     std::string text(static_cast<size_t>(size - start), '\0');
@@ -56,13 +56,13 @@ ServiceWatch::ServiceWatch(std::string workingFolder)
     map.shareRoot = m_settings.GetString("Host Paths", "Share Root", "");
     m_environment.SetPathMap(map);
     std::string hostFolder;
-    if (platform::ToHostPath(m_workingFolder, hostFolder)) m_environment.SetRelativeBase(hostFolder);
+    if (m_files.ToHostPath(m_workingFolder, hostFolder)) m_environment.SetRelativeBase(hostFolder);
 }
 
 std::string ServiceWatch::StatusLogFile() const {
     const std::string folder = JoinPath(m_workingFolder, "Pressvane\\INLOG\\");
     std::vector<platform::DirEntry> logs;
-    if (!platform::ListFolder(folder, "*.STSIN.log", logs) || logs.empty()) return {};
+    if (!m_files.ListFolder(folder, "*.STSIN.log", logs) || logs.empty()) return {};
     const auto newest = std::max_element(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
         return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });
@@ -71,7 +71,7 @@ std::string ServiceWatch::StatusLogFile() const {
 
 std::string ServiceWatch::StatusLogTail(int lines) const {
     const std::string file = StatusLogFile();
-    return file.empty() ? std::string() : LastLines(ReadTail(file, nullptr), lines);
+    return file.empty() ? std::string() : LastLines(ReadTail(m_files, file, nullptr), lines);
 }
 
 std::string ServiceWatch::HeartbeatFile() const {
@@ -82,8 +82,7 @@ std::string ServiceWatch::HeartbeatFile() const {
 std::string ServiceWatch::HeartbeatText(std::string* why) const {
     const std::string file = HeartbeatFile();
     if (file.empty()) return {};
-    platform::ScopedHostEnvironment scope(m_environment);
-    return ReadTail(file, why);
+    return ReadTail(m_files, file, why);
 }
 
 }  // namespace pv

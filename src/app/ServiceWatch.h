@@ -35,6 +35,7 @@ private:
     ProfileFile m_settings;
     // The drive map of the watched service's settings, for its heartbeat file.
     mutable platform::HostEnvironment m_environment;
+    const platform::HostFiles m_files{&m_environment};
 };
 
 // The last `lines` lines of text (CR LF or LF ends; a line cut at the start

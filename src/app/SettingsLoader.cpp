@@ -21,7 +21,7 @@ std::string SettingsLoader::SettingsFileOf(const StartupOptions& startup) {
 void SettingsLoader::ReadStartupKeys(ServiceOptions& options) {
     // A new installation has no settings folder yet; without it no key could
     // be written back and the file would never list the keys.
-    platform::MakeDirs(JoinPath(m_startup.workingFolder, "Pressvane"));
+    m_ini.Files().Host().MakeDirs(JoinPath(m_startup.workingFolder, "Pressvane"));
     ProfileBatch batch(m_ini.Files(), m_file);
     SettingsReader reads(m_ini.Files(), m_file);
     pv::ReadStartupKeys(reads, m_reporter, options);

@@ -93,7 +93,7 @@ Status ReadWaveSource(platform::File& file, const std::string& path, audio::Wave
 // message of its own.
 Status AudioCompressor::OpenSource(const std::string& path, platform::File& file, Source& source) {
     source.path = path;
-    if (!file.Open(path, platform::File::modeRead))
+    if (!m_files.Open(file, path, platform::File::modeRead))
         return Status::IoError("Compress: Can't open source file " + path + ".");
     audio::RiffChunk data;
     Status wave = ReadWaveSource(file, path, source.format, data, source.isWave);
@@ -132,9 +132,9 @@ Status AudioCompressor::Compress(const std::string& sourcePath, std::string& des
     request.lockSampleRate = lockSampleRate;
     request.sampleRate = sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 0;
     audio::WaveFormat destination;
-    if (!audio::GetDestFormat(source.format, request, formatListPath, destination) &&
-        (!audio::BuildFormatList(formatListPath, source.format) ||
-         !audio::GetDestFormat(source.format, request, formatListPath, destination))) {
+    if (!audio::GetDestFormat(m_files, source.format, request, formatListPath, destination) &&
+        (!audio::BuildFormatList(m_files, formatListPath, source.format) ||
+         !audio::GetDestFormat(m_files, source.format, request, formatListPath, destination))) {
         return Status::InvalidArgument("Compress: Error trying to get the dest format block");
     }
     if (source.isWave && source.dataOffset + source.dataSize > in.Size()) {
@@ -147,7 +147,7 @@ Status AudioCompressor::Compress(const std::string& sourcePath, std::string& des
 Status AudioCompressor::WriteDestination(platform::File& in, const Source& source,
                                          const audio::WaveFormat& destination, const std::string& path,
                                          const CAudioFileHeader* sourceHeader) {
-    audio::CompressedWaveWriter out;
+    audio::CompressedWaveWriter out(m_files);
     if (Status begun = out.Begin(path, destination); !begun.ok()) return FailedHere(std::move(begun));
     audio::CodecEngine* engine = nullptr;
     if (Status loaded = m_codecs.Engine(engine); !loaded.ok())

@@ -26,8 +26,9 @@ public:
     static constexpr int64_t kBlockBytes = 163840;
 
     // codecs: the service's codec module, loaded when a conversion needs it.
-    AudioCompressor(audio::CodecModule& codecs, platform::Clock& clock)
-        : m_codecs(codecs), m_throttle(clock) {}
+    // files: how the source and destination paths are mapped.
+    AudioCompressor(audio::CodecModule& codecs, platform::Clock& clock, platform::HostFiles files)
+        : m_codecs(codecs), m_files(files), m_throttle(clock) {}
 
     // destinationPath gets the extension of the format (".wav" for 0 and 1,
     // ".mp2" for 80, ".mp3" for 85).  bitRate in bit/s (0: none); ratio
@@ -71,6 +72,7 @@ private:
     }
 
     audio::CodecModule& m_codecs;
+    platform::HostFiles m_files;
     audio::ProcessorThrottle m_throttle;
     std::function<void(int64_t)> m_progress;
     bool m_failedHere = false;

@@ -20,8 +20,8 @@ namespace {
 // Why an external program could not run, in the words operators know.  A
 // file the system cannot execute (ENOEXEC: neither a binary nor a script
 // with a "#!" line; EACCES: no execute permission) is no batch or executable.
-std::string StartFailure(const std::string& program, const std::string& source, const std::string& target,
-                         int startErrno) {
+std::string StartFailure(const platform::HostFiles& files, const std::string& program, const std::string& source,
+                         const std::string& target, int startErrno) {
     switch (startErrno) {
         case ENOENT: return "Compression: File not found: " + program;
         case E2BIG: return "Compression arguments exceed 1024 bytes.\n" + source + "\n" + target;
@@ -31,8 +31,8 @@ std::string StartFailure(const std::string& program, const std::string& source, 
         case EINVAL: return "Compression Internal failure. Call Quillmark";
         default: break;
     }
-    if (platform::Exists(program) != platform::Existence::present) return "Compression: File not found: " + program;
-    if (!platform::IsExecutable(program)) return "Compression: File is not a batch or executable: " + program;
+    if (files.Exists(program) != platform::Existence::present) return "Compression: File not found: " + program;
+    if (!files.IsExecutable(program)) return "Compression: File is not a batch or executable: " + program;
     return "Compression Unknown Internal failure. Call Quillmark";
 }
 
@@ -72,11 +72,11 @@ Status AudioConverter::Convert(const ConversionTarget& to, const std::string& so
 
 Status AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
                                      const CAudioFileHeader& header, bool& failedHere) {
-    AudioCompressor compressor(m_codecs, m_clock);
+    AudioCompressor compressor(m_codecs, m_clock, m_files.Host());
     compressor.SetShare(m_settings.throttlingPercentage);
     std::string name;
     SplitFolderAndName(source, nullptr, &name);
-    TransferProgress progress(m_files.GetReporter(), m_clock, "Converting " + name, platform::FileSize(source));
+    TransferProgress progress(m_files.GetReporter(), m_clock, "Converting " + name, m_files.Host().FileSize(source));
     compressor.SetProgress(progress.Callback());
     const Status converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
                                                  JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"),
@@ -98,29 +98,30 @@ Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string&
         ReadAudioFormatProgram(m_settings.settingsFiles, m_settings.settingsFile, n, m_settings.compressionBatchFolder);
     const std::string& program = format.program;
     std::string hostProgram, hostSource, hostTarget;
-    platform::ToHostPath(program, hostProgram);
-    platform::ToHostPath(source, hostSource);
-    platform::ToHostPath(target, hostTarget);
+    m_files.Host().ToHostPath(program, hostProgram);
+    m_files.Host().ToHostPath(source, hostSource);
+    m_files.Host().ToHostPath(target, hostTarget);
     platform::ProcessOptions options;
+    options.files = m_files.Host();
     options.timeLimit = m_settings.programTimeLimit;
     const platform::ProcessResult result =
         platform::RunProcess(platform::CommandForScript(hostProgram, {hostSource, hostTarget, outputName}), options);
     std::string failure;
-    if (!result.started) failure = StartFailure(program, source, target, result.startErrno) + "\n";
+    if (!result.started) failure = StartFailure(m_files.Host(), program, source, target, result.startErrno) + "\n";
     else if (result.timedOut)
         failure = "Compression: " + program + " did not end within its time limit of " +
                   SecondsText(m_settings.programTimeLimit) + " and was stopped.\n";
     else if (result.signal != 0) failure = "Compression: " + program + " was stopped by signal " + std::to_string(result.signal) + ".\n";
     else if (result.exitCode != 0)
         failure = "Compression: " + program + " ended with exit code " + std::to_string(result.exitCode) + ".\n";
-    else if (platform::FileSize(target) <= 0) failure = "Compression: " + program + " wrote no output.\n";
+    else if (m_files.Host().FileSize(target) <= 0) failure = "Compression: " + program + " wrote no output.\n";
     if (!failure.empty())
         return Status::IoError(failure + "Failed to compress audio file using compression " + std::to_string(n));
     std::string folder, name;
     SplitFolderAndName(target, &folder, &name);
     const std::string renamed = folder + name + format.suffix;
     std::string problem;
-    if (renamed != target && !platform::RenameReplace(target, renamed, &problem)) {
+    if (renamed != target && !m_files.Host().RenameReplace(target, renamed, &problem)) {
         failedHere = true;
         return Status::IoError(problem);
     }
@@ -136,7 +137,7 @@ Status AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& 
     const Status encoded = encoder.EncodeFile(source, destination, to.wmaProfile, fileObject);
     if (!encoded.ok()) {
         failedHere = encoder.FailedHere();
-        platform::RemoveFile(destination);
+        m_files.Host().RemoveFile(destination);
         return encoded;
     }
     target = destination;

@@ -28,17 +28,17 @@ void CAudioFileHeader::Clear() {
     m_bDataCutShort = false;
 }
 
-bool CAudioFileHeader::ReadHeader(const std::string& path) {
+bool CAudioFileHeader::ReadHeader(const platform::HostFiles& files, const std::string& path) {
     Clear();
     m_strFilePath = path;
-    const bool ok = ReadChunks();
+    const bool ok = ReadChunks(files);
     DeriveValues();
     return ok;
 }
 
-bool CAudioFileHeader::ReadChunks() {
+bool CAudioFileHeader::ReadChunks(const platform::HostFiles& files) {
     platform::File file;
-    if (!file.Open(m_strFilePath, platform::File::modeRead)) return false;
+    if (!files.Open(file, m_strFilePath, platform::File::modeRead)) return false;
     audio::RiffReader riff(file);
     audio::RiffChunk wave, fmt, data;
     std::string bytes;
@@ -131,15 +131,15 @@ std::string TagListChunk(const std::string& block) {
 
 }  // namespace
 
-bool CAudioFileHeader::WriteTagsToFile(const std::string& path, bool showMessages) {
-    const Status written = WriteTags(path);
+bool CAudioFileHeader::WriteTagsToFile(const platform::HostFiles& files, const std::string& path, bool showMessages) {
+    const Status written = WriteTags(files, path);
     if (!written.ok() && showMessages && m_pReporter) m_pReporter->Status(written.message(), true);
     return written.ok();
 }
 
-Status CAudioFileHeader::WriteTags(const std::string& path) {
+Status CAudioFileHeader::WriteTags(const platform::HostFiles& files, const std::string& path) {
     platform::File file;
-    if (!file.Open(path, platform::File::modeReadWrite)) return Status::IoError("Error opening wave file.");
+    if (!files.Open(file, path, platform::File::modeReadWrite)) return Status::IoError("Error opening wave file.");
     unsigned char start[12];
     if (file.Read(start, 12) != 12 || audio::FourCC(start) != "RIFF" || audio::FourCC(start + 8) != "WAVE") {
         return Status::InvalidArgument("File is not a wave file.");

@@ -13,6 +13,7 @@
 #include "audio/TagBlock.h"
 #include "audio/TagValues.h"
 #include "audio/WaveFormat.h"
+#include "platform/FileSystem.h"
 #include "platform/Reporter.h"
 #include "platform/Status.h"
 #include "transport/Location.h"
@@ -32,7 +33,7 @@ public:
     // cannot be opened, has no RIFF/WAVE form, no usable "fmt " or "data"
     // chunk, or a cart chunk the file cannot back.  Derived values are set
     // whatever the outcome.
-    bool ReadHeader(const std::string& path);
+    bool ReadHeader(const platform::HostFiles& files, const std::string& path);
     // Whether ReadHeader failed only because the "data" chunk says more than
     // the file holds (a file cut short): the format record and sample rate
     // were read all the same.
@@ -41,10 +42,10 @@ public:
     std::string BuildTagBlock() const;
     // Replaces everything after the file's "data" chunk by a LIST/INFO/ICMT
     // chunk with the tag block.  A failure says why.
-    Status WriteTags(const std::string& path);
+    Status WriteTags(const platform::HostFiles& files, const std::string& path);
     // The same as true or false; with showMessages a failure is also shown as
     // a status line.
-    bool WriteTagsToFile(const std::string& path, bool showMessages);
+    bool WriteTagsToFile(const platform::HostFiles& files, const std::string& path, bool showMessages);
 
     // Copies the file path, the 16 tag values, cue times, fade codes, both
     // lengths, the album and the year.
@@ -55,7 +56,8 @@ public:
 
     // Reads the target file's header into this object, sets its tags from the
     // source's cart chunk and writes them into the target.
-    bool SetInfoFromCart(const CAudioFileHeader& source, const std::string& targetPath, bool saveEntireCart);
+    bool SetInfoFromCart(const platform::HostFiles& files, const CAudioFileHeader& source,
+                         const std::string& targetPath, bool saveEntireCart);
     // Renames outputPath after the source's cart CutID (nameFromCutId) or
     // Title (nameFromTitle), keeping its folder and extension.  The name is
     // made safe, so it never leaves the folder.  True when the path changed.
@@ -96,7 +98,7 @@ public:
 
 private:
     void Clear();
-    bool ReadChunks();
+    bool ReadChunks(const platform::HostFiles& files);
     void ReadTags(audio::RiffReader& riff, const audio::RiffChunk& wave);
     bool ReadCart(audio::RiffReader& riff, const audio::RiffChunk& wave);
     void DeriveValues();

@@ -6,8 +6,8 @@
 
 namespace pv {
 
-CAudioFileHeaderCache::CAudioFileHeaderCache(platform::Clock& clock, Reporter* reporter)
-    : m_clock(clock), m_pReporter(reporter), m_lastReading(clock.Steady()) {}
+CAudioFileHeaderCache::CAudioFileHeaderCache(platform::Clock& clock, platform::HostFiles files, Reporter* reporter)
+    : m_clock(clock), m_files(files), m_pReporter(reporter), m_lastReading(clock.Steady()) {}
 
 int64_t CAudioFileHeaderCache::AdvanceClock() {
     const auto now = m_clock.Steady();
@@ -34,7 +34,7 @@ CAudioFileHeader* CAudioFileHeaderCache::GetHeader(const std::string& path, int6
     CAudioFileHeader* header = Find(path);
     if (!header) {
         auto fresh = std::make_unique<CAudioFileHeader>(m_pReporter);
-        if (!fresh->ReadHeader(path)) return nullptr;
+        if (!fresh->ReadHeader(m_files, path)) return nullptr;
         fresh->m_nReadTimeMs = now;
         fresh->m_nLastUseMs = now;
         m_headers.push_back(std::move(fresh));
@@ -44,7 +44,7 @@ CAudioFileHeader* CAudioFileHeaderCache::GetHeader(const std::string& path, int6
         header->m_nLastUseMs = now;
         return header;
     }
-    if (!header->ReadHeader(header->FilePath())) {
+    if (!header->ReadHeader(m_files, header->FilePath())) {
         Remove(header);
         return nullptr;
     }

@@ -14,7 +14,8 @@ namespace pv {
 
 class CAudioFileHeaderCache {
 public:
-    explicit CAudioFileHeaderCache(platform::Clock& clock, Reporter* reporter = nullptr);
+    // files: how the paths of the audio files are mapped.
+    CAudioFileHeaderCache(platform::Clock& clock, platform::HostFiles files, Reporter* reporter = nullptr);
 
     // The header of the file, read afresh when it is older than maxAgeMs;
     // null when the file cannot be read (a stale header that fails to read
@@ -29,6 +30,7 @@ private:
     void Remove(const CAudioFileHeader* header);
 
     platform::Clock& m_clock;
+    platform::HostFiles m_files;
     Reporter* m_pReporter;
     std::vector<std::unique_ptr<CAudioFileHeader>> m_headers;
     std::chrono::steady_clock::time_point m_lastReading;

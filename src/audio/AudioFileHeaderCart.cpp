@@ -75,12 +75,12 @@ std::string NameText(const CartChunk& cart, int mode) {
 
 }  // namespace
 
-bool CAudioFileHeader::SetInfoFromCart(const CAudioFileHeader& source, const std::string& targetPath,
-                                       bool saveEntireCart) {
+bool CAudioFileHeader::SetInfoFromCart(const platform::HostFiles& files, const CAudioFileHeader& source,
+                                       const std::string& targetPath, bool saveEntireCart) {
     if (m_pReporter) m_pReporter->Status("Setting INFO based on CART chunk:", true);
     const CartChunk cart = source.m_cart;  // source may be this very object
     const uint32_t sampleRate = source.m_nSampleRate;
-    ReadHeader(targetPath);
+    ReadHeader(files, targetPath);
     const struct {
         AudioTag tag;
         std::string value;
@@ -104,7 +104,7 @@ bool CAudioFileHeader::SetInfoFromCart(const CAudioFileHeader& source, const std
         m_strTags[tagTag1] += cart.Dump();
     }
     DeriveValues();
-    return WriteTagsToFile(targetPath, false);
+    return WriteTagsToFile(files, targetPath, false);
 }
 
 int CAudioFileHeader::NameModeFromSetting(std::string_view setting) {

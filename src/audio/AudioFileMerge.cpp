@@ -46,8 +46,8 @@ Status ReadFormat(MergeInput& in) {
     return Status::OK();
 }
 
-Status OpenInput(MergeInput& in) {
-    if (!in.file.Open(in.path, platform::File::modeRead)) return Status::NotFound("Can't open file " + in.path + ".");
+Status OpenInput(const platform::HostFiles& files, MergeInput& in) {
+    if (!files.Open(in.file, in.path, platform::File::modeRead)) return Status::NotFound("Can't open file " + in.path + ".");
     unsigned char start[20];
     if (in.file.Read(start, 20) != 20) return CantRead(in.path);
     in.riffSize = audio::GetLE32(start + 4);
@@ -154,22 +154,22 @@ Status WriteJoined(MergeInput& first, MergeInput& second, MergeInput& tagged, co
     return written;
 }
 
-Status Join(MergeInput& first, MergeInput& second, MergeInput& tagged, const std::string& outputPath,
-            int silenceMs) {
-    if (Status opened = OpenInput(first); !opened.ok()) return opened;
-    if (Status opened = OpenInput(second); !opened.ok()) return opened;
+Status Join(const platform::HostFiles& files, MergeInput& first, MergeInput& second, MergeInput& tagged,
+            const std::string& outputPath, int silenceMs) {
+    if (Status opened = OpenInput(files, first); !opened.ok()) return opened;
+    if (Status opened = OpenInput(files, second); !opened.ok()) return opened;
     if (!SameFormat(first, second)) return Status::InvalidArgument("Files are not the same format.");
     const Plan plan = MakePlan(first, second, tagged, silenceMs);
     if (plan.riffSize > kMaxRiffSize) return Status::InvalidArgument("The joined file would be larger than 4 GB.");
     const std::string temporary = outputPath + ".joining";
     platform::File out;
-    if (!out.Open(temporary, platform::File::modeCreate | platform::File::modeWrite)) return CantWrite(outputPath);
+    if (!files.Open(out, temporary, platform::File::modeCreate | platform::File::modeWrite)) return CantWrite(outputPath);
     Status written = WriteJoined(first, second, tagged, plan, out, outputPath);
     const bool closed = out.Close();
     if (written.ok() && !closed) written = CantWrite(outputPath);
     std::string problem;
-    if (written.ok() && !platform::RenameReplace(temporary, outputPath, &problem)) written = Status::IoError(problem);
-    if (!written.ok()) platform::RemoveFile(temporary);
+    if (written.ok() && !files.RenameReplace(temporary, outputPath, &problem)) written = Status::IoError(problem);
+    if (!written.ok()) files.RemoveFile(temporary);
     return written;
 }
 
@@ -181,7 +181,7 @@ Status CAudioFileMerge::Merge(const std::string& firstPath, const std::string& s
     first.path = firstPath;
     second.path = secondPath;
     MergeInput& tagged = tags == TagsFrom::first ? first : second;
-    const Status joined = Join(first, second, tagged, outputPath, silenceMs);
+    const Status joined = Join(m_files, first, second, tagged, outputPath, silenceMs);
     if (joined.ok()) return joined;
     return Status::IoError("Can't merge audio files " + firstPath + "\nand " + secondPath + ".\n" + joined.message());
 }

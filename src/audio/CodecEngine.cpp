@@ -36,9 +36,11 @@ std::vector<std::string> ModuleCandidates() {
 
 Status LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& library, CodecEngine*& engine) {
     engine = nullptr;
-    // The codec libraries the module pulls in are not all safe to unload.
+    // The module path is a host path (the environment or the program's own
+    // folder).  The codec libraries the module pulls in are not all safe to
+    // unload.
     std::string error;
-    if (!library.Load(modulePath, &error, true)) return Status::NotFound(error);
+    if (!library.Load(platform::HostFiles{}, modulePath, &error, true)) return Status::NotFound(error);
     const auto entry = reinterpret_cast<CodecEngineEntry>(library.Symbol(kCodecEngineEntryPoint));
     engine = entry ? entry(kCodecEngineVersion) : nullptr;
     if (engine) return Status::OK();

@@ -17,13 +17,13 @@ Status CompressedWaveWriter::Fail(const std::string& message) {
 void CompressedWaveWriter::Abandon() {
     if (m_finished || m_path.empty()) return;
     m_file.Close();
-    platform::RemoveFile(m_path);
+    m_files.RemoveFile(m_path);
     m_path.clear();
 }
 
 Status CompressedWaveWriter::Begin(const std::string& path, const WaveFormat& format) {
     const std::string where = " in the destination file " + path + ".";
-    if (!m_file.Open(path, platform::File::modeCreate | platform::File::modeWrite, &m_openError)) {
+    if (!m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite, &m_openError)) {
         return Fail("Compress: Error creating WAVE chunk" + where);
     }
     m_path = path;

@@ -11,13 +11,15 @@
 #include "audio/RiffWriter.h"
 #include "audio/WaveFormat.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/Status.h"
 
 namespace pv::audio {
 
 class CompressedWaveWriter {
 public:
-    CompressedWaveWriter() = default;
+    // files: how the destination's path is mapped.
+    explicit CompressedWaveWriter(platform::HostFiles files) : m_files(files) {}
     ~CompressedWaveWriter() { Abandon(); }
     CompressedWaveWriter(const CompressedWaveWriter&) = delete;
     CompressedWaveWriter& operator=(const CompressedWaveWriter&) = delete;
@@ -36,6 +38,7 @@ private:
     Status WriteFact();
     Status WriteTags(const std::string& tagBlock);
 
+    platform::HostFiles m_files;
     platform::File m_file;
     RiffWriter m_riff{m_file};
     std::string m_path;

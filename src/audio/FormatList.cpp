@@ -85,9 +85,9 @@ bool ReadRecord(const std::string& bytes, size_t& at, WaveFormat& out) {
 
 // The list's first record and its candidates, when the file holds a list
 // made for this source.
-bool ReadList(const std::string& listPath, const WaveFormat& source, std::vector<WaveFormat>& candidates) {
+bool ReadList(const platform::HostFiles& files, const std::string& listPath, const WaveFormat& source, std::vector<WaveFormat>& candidates) {
     platform::File file;
-    if (!file.Open(listPath, platform::File::modeRead)) return false;
+    if (!files.Open(file, listPath, platform::File::modeRead)) return false;
     const int64_t size = file.Size();
     if (size < 0 || size > kMaxListBytes) return false;
     std::string bytes(static_cast<size_t>(size), '\0');
@@ -116,14 +116,14 @@ std::vector<WaveFormat> CandidateFormats(const WaveFormat& source) {
     return out;
 }
 
-bool BuildFormatList(const std::string& listPath, const WaveFormat& source) {
+bool BuildFormatList(const platform::HostFiles& files, const std::string& listPath, const WaveFormat& source) {
     std::string bytes = ListKey(source);
     for (const WaveFormat& candidate : CandidateFormats(source)) bytes += candidate.Serialize();
     // Truncated only once the lock is ours, never under another writer.
     platform::File file;
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
-    if (!file.Open(listPath, mode)) return false;
+    if (!files.Open(file, listPath, mode)) return false;
     const bool written = file.Truncate(0) && file.Write(bytes);
     return file.Close() && written;
 }
@@ -150,11 +150,11 @@ bool ChooseFormat(const WaveFormat& source, const FormatRequest& request, const 
     return true;
 }
 
-bool GetDestFormat(const WaveFormat& source, const FormatRequest& request, const std::string& listPath,
+bool GetDestFormat(const platform::HostFiles& files, const WaveFormat& source, const FormatRequest& request, const std::string& listPath,
                    WaveFormat& out) {
     std::vector<WaveFormat> candidates;
-    if (!ReadList(listPath, source, candidates)) {
-        if (!BuildFormatList(listPath, source) || !ReadList(listPath, source, candidates)) return false;
+    if (!ReadList(files, listPath, source, candidates)) {
+        if (!BuildFormatList(files, listPath, source) || !ReadList(files, listPath, source, candidates)) return false;
     }
     return ChooseFormat(source, request, candidates, out);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/WaveFormat.h"
+#include "platform/FileSystem.h"
 
 namespace pv::audio {
 
@@ -16,7 +17,7 @@ namespace pv::audio {
 std::vector<WaveFormat> CandidateFormats(const WaveFormat& source);
 
 // Writes the list file for the source (opened exclusively while written).
-bool BuildFormatList(const std::string& listPath, const WaveFormat& source);
+bool BuildFormatList(const platform::HostFiles& files, const std::string& listPath, const WaveFormat& source);
 
 struct FormatRequest {
     int formatNumber = 0;     // wanted format tag
@@ -29,7 +30,7 @@ struct FormatRequest {
 // Chooses the destination from the list file (building it when it is
 // missing or made for another source): among records with the wanted tag the
 // one nearest the target sample rate, then nearest the target byte rate.
-bool GetDestFormat(const WaveFormat& source, const FormatRequest& request, const std::string& listPath,
+bool GetDestFormat(const platform::HostFiles& files, const WaveFormat& source, const FormatRequest& request, const std::string& listPath,
                    WaveFormat& out);
 
 // The choice itself, over candidates already read.

@@ -17,16 +17,16 @@ constexpr const char* kCartLabels[] = {
     "Cart StartDate: ", "Cart StartTime: ", "Cart StopDate: ",       "Cart StopTime: ",
     "Cart ProducerAppID: ", "Cart ProducerAppVersion: ", "Cart UserDef: "};
 
-void AddOutputTags(const Location& outputPath, RelayReceipt& receipt) {
+void AddOutputTags(const platform::HostFiles& files, const Location& outputPath, RelayReceipt& receipt) {
     CAudioFileHeader output;
-    if (outputPath.IsFtp() || !output.ReadHeader(outputPath.Path())) return;
+    if (outputPath.IsFtp() || !output.ReadHeader(files, outputPath.Path())) return;
     for (int tag = 0; tag < 19; ++tag)
         receipt.outputTags.emplace_back(kTagLabels[tag], output.Tag(static_cast<AudioTag>(tag)));
 }
 
-void AddInputCart(const std::string& sourcePath, RelayReceipt& receipt) {
+void AddInputCart(const platform::HostFiles& files, const std::string& sourcePath, RelayReceipt& receipt) {
     CAudioFileHeader input;
-    if (!input.ReadHeader(sourcePath) || !input.HasCart()) return;
+    if (!input.ReadHeader(files, sourcePath) || !input.HasCart()) return;
     receipt.hasInputCart = true;
     for (int field = 0; field <= audio::cartUserDef; ++field)
         receipt.inputCart.emplace_back(kCartLabels[field], input.Cart().Text(static_cast<audio::CartField>(field)));
@@ -45,8 +45,8 @@ RelayReceipt GatherRelayReceipt(FileAccess& files, const Location& outputPath, c
     receipt.outputFileName = outputPath.Name();
     CFTPFile sizer(files);
     receipt.outputSize = sizer.GetFileSize(outputPath);
-    AddOutputTags(outputPath, receipt);
-    AddInputCart(sourcePath.Path(), receipt);
+    AddOutputTags(files.Host(), outputPath, receipt);
+    AddInputCart(files.Host(), sourcePath.Path(), receipt);
     return receipt;
 }
 

@@ -55,7 +55,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
     if (!IsAudioName(sourceName) || route.Conversion() == AudioConversion::none) return {};
     const std::string& workingFile = workingLocation.Path();
     CAudioFileHeader header(&m_reporter);
-    const bool headerRead = header.ReadHeader(workingFile);
+    const bool headerRead = header.ReadHeader(m_files.Host(), workingFile);
     // A WAV file cut short (its data chunk says more than the file holds)
     // still says what its samples are, so the same-format rule passes it on
     // as it passes on the whole file.
@@ -72,7 +72,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
     if (Status converted = m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target,
                                                outputPath.Name(), header, &failedHere);
         !converted.ok()) {
-        platform::RemoveFile(target);
+        m_files.Host().RemoveFile(target);
         if (!converted.message().empty()) m_reporter.Status(converted.message(), true);
         if (failedHere) {
             ReportKept(sourceName, outputPath);
@@ -85,7 +85,7 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
     if (route.m_bId3TagMp3Files) TagMp3(sourceName, target);
     if (NamesFromCart(header, headerRead)) {
         CAudioFileHeader converted(&m_reporter);
-        converted.SetInfoFromCart(header, target, m_settings.saveEntireCartDataToTag);
+        converted.SetInfoFromCart(m_files.Host(), header, target, m_settings.saveEntireCartDataToTag);
         converted.NameFromCart(header, outputPath, m_settings.nameFromCartMode);
     }
     return {.file = target, .failed = false};
@@ -100,7 +100,7 @@ void RelayedAudio::NameConvertedOutput(const Location& workingFile, const Conver
     if (converted.file.empty()) return;
     outputPath = ReplaceExtension(outputPath, converted.file);
     CAudioFileHeader header(&m_reporter);
-    const bool headerRead = header.ReadHeader(workingFile.Path());
+    const bool headerRead = header.ReadHeader(m_files.Host(), workingFile.Path());
     if (NamesFromCart(header, headerRead))
         CAudioFileHeader(&m_reporter).NameFromCart(header, outputPath, m_settings.nameFromCartMode);
 }
@@ -127,10 +127,11 @@ void RelayedAudio::TagMp3(const std::string& sourceName, const std::string& conv
     const size_t dot = sourceName.rfind('.');
     const std::string title = (dot == std::string::npos || dot == 0) ? sourceName : sourceName.substr(0, dot);
     std::string tool, file;
-    if (!platform::ToHostPath(JoinPath(m_settings.workingFolder, "id3.exe"), tool) ||
-        !platform::ToHostPath(converted, file))
+    if (!m_files.Host().ToHostPath(JoinPath(m_settings.workingFolder, "id3.exe"), tool) ||
+        !m_files.Host().ToHostPath(converted, file))
         return;
     platform::ProcessOptions options;
+    options.files = m_files.Host();
     options.timeLimit = m_settings.programTimeLimit;
     platform::RunProcess({tool, "-2", "-t", title, file}, options);
 }

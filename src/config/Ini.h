@@ -39,7 +39,8 @@ std::string_view YesNo(bool value);
 
 class CIni {
 public:
-    CIni() = default;
+    // files: how the paths of the settings files are mapped.
+    explicit CIni(platform::HostFiles files = {}) : m_files(files) {}
     CIni(const CIni&) = delete;
     CIni& operator=(const CIni&) = delete;
 

@@ -275,6 +275,8 @@ struct Entry {
 }  // namespace
 
 struct ProfileFiles::Store {
+    explicit Store(platform::HostFiles host) : files(host) {}
+    const platform::HostFiles files;
     std::mutex mutex;
     std::map<std::string, Entry> entries;
     std::mt19937_64 tempNames{std::random_device{}()};  // suffixes of temporary files
@@ -301,13 +303,14 @@ bool ReadAll(platform::File& file, std::string& bytes) {
     }
 }
 
-Entry Load(const std::string& path, const platform::FileStamp& pathStamp) {
+Entry Load(const platform::HostFiles& files, const std::string& path, const platform::FileStamp& pathStamp) {
     if (!pathStamp.regular) return Unreadable(path + " exists but is not a plain file");
     Entry entry;
     entry.takenAt = std::chrono::system_clock::now();
     platform::File file;
     std::string error;
-    if (!file.Open(path, platform::File::modeRead | platform::File::typeBinary, &error)) return Unreadable(error);
+    if (!files.Open(file, path, platform::File::modeRead | platform::File::typeBinary, &error))
+        return Unreadable(error);
     std::string bytes;
     if (!ReadAll(file, bytes)) return Unreadable("cannot read " + path);
     if (!platform::StampOf(file, entry.stamp)) entry.stamp = pathStamp;
@@ -325,7 +328,7 @@ Entry& Refresh(Store& store, const std::string& path) {
     if (entry.dirty || entry.batchDepth > 0) return entry;
     const int batchDepth = entry.batchDepth;
     platform::FileStamp stamp;
-    switch (platform::StampOf(path, stamp)) {
+    switch (platform::StampOf(store.files, path, stamp)) {
     case platform::Existence::absent:
         entry = Entry{};
         break;
@@ -334,7 +337,7 @@ Entry& Refresh(Store& store, const std::string& path) {
         break;
     case platform::Existence::present:
         if (entry.state != Entry::State::readable || !(entry.stamp == stamp) || !entry.Settled())
-            entry = Load(path, stamp);
+            entry = Load(store.files, path, stamp);
         break;
     }
     entry.batchDepth = batchDepth;
@@ -365,17 +368,18 @@ Status ReplaceAtomically(Store& store, const std::string& path, const std::strin
     const std::string tempPath = TempPathFor(path, store.tempNames);
     platform::File temp;
     std::string problem;
-    if (!temp.Open(tempPath, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
-                   &problem))
+    if (!store.files.Open(temp, tempPath,
+                          platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
+                          &problem))
         return Status::IoError(problem);
     Status done = WriteTemp(temp, bytes, permissions, stamp);
-    if (done.ok() && !platform::RenameReplace(tempPath, path, &problem)) done = Status::IoError(problem);
+    if (done.ok() && !store.files.RenameReplace(tempPath, path, &problem)) done = Status::IoError(problem);
     // The new name is on disk too, so a power cut leaves the old file or the
     // new one (the file itself was flushed before the rename).
-    if (done.ok() && !platform::SyncFolderOf(path, &problem)) done = Status::IoError(problem);
+    if (done.ok() && !store.files.SyncFolderOf(path, &problem)) done = Status::IoError(problem);
     if (!done.ok()) {
         temp.Close();
-        platform::RemoveFile(tempPath);
+        store.files.RemoveFile(tempPath);
     }
     return done;
 }
@@ -421,8 +425,10 @@ int LeadingInt(std::string_view text) {
     return static_cast<int>(number);
 }
 
-ProfileFiles::ProfileFiles() : m_store(std::make_unique<Store>()) {}
+ProfileFiles::ProfileFiles(platform::HostFiles host) : m_store(std::make_unique<Store>(host)) {}
 ProfileFiles::~ProfileFiles() = default;
+
+const platform::HostFiles& ProfileFiles::Host() const { return m_store->files; }
 
 ProfileFile::ProfileFile(ProfileFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 

@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
 #include "platform/Status.h"
 
 namespace pv {
@@ -57,10 +58,14 @@ int LeadingInt(std::string_view text);
 // the lock that serialises access to them.
 class ProfileFiles {
 public:
-    ProfileFiles();
+    // host: how the paths of the files are mapped.
+    explicit ProfileFiles(platform::HostFiles host = {});
     ~ProfileFiles();
     ProfileFiles(const ProfileFiles&) = delete;
     ProfileFiles& operator=(const ProfileFiles&) = delete;
+
+    // How the paths of the files are mapped.
+    const platform::HostFiles& Host() const;
 
     struct Store;
 

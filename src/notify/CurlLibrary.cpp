@@ -52,7 +52,7 @@ LoadedLibrary& Library() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::string error;
-        if (!loaded.library.Load(kCurlLibrary, &error, true)) {
+        if (!loaded.library.Load(platform::HostFiles{}, kCurlLibrary, &error, true)) {
             loaded.status = Status::NotFound(error);
             return;
         }

@@ -22,11 +22,12 @@ std::string SmtpUrl(const std::string& server) {
 std::string ServerName(const std::string& server) { return server.substr(0, server.find(':')); }
 
 // An attachment that cannot be read stops the mail before anything is sent.
-Status CheckAttachments(const std::vector<std::string>& paths, std::vector<std::string>& hostPaths) {
+Status CheckAttachments(const platform::HostFiles& files, const std::vector<std::string>& paths,
+                        std::vector<std::string>& hostPaths) {
     for (const std::string& path : paths) {
         std::string host;
         platform::File file;
-        if (!platform::ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead))
+        if (!files.ToHostPath(path, host) || !file.OpenHost(host, platform::File::modeRead))
             return Status::IoError("Postie can't add email attachment. Error: can't read " + path);
         hostPaths.push_back(host);
     }
@@ -169,7 +170,8 @@ MailSender::MailSender(MailSettings settings)
 Status MailSender::SendMail(const MailRequest& request) const {
     if (!m_available) return Status::IoError("Can't send email via Postie because Postie is not installed.");
     std::vector<std::string> attachments;
-    if (Status readable = CheckAttachments(request.attachments, attachments); !readable.ok()) return readable;
+    if (Status readable = CheckAttachments(m_settings.files, request.attachments, attachments); !readable.ok())
+        return readable;
     if (Status loaded = LoadCurl(); !loaded.ok()) {
         return Status::IoError("Postie can't connect to SMTP server: " + ServerName(m_settings.server) +
                                ". Error: the mail library could not start (" + loaded.message() + ")");

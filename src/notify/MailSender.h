@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "transport/Mailer.h"
 
 namespace pv {
@@ -30,6 +31,7 @@ struct MailSettings {
     std::chrono::seconds connectTimeout{15};
     std::chrono::seconds totalTimeout{120};
     MailTls tls = MailTls::verify;
+    platform::HostFiles files{};  // how attachment paths are mapped
 };
 
 struct MailRequest {

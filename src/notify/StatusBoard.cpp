@@ -28,7 +28,8 @@ StatusBoard::StatusBoard(platform::Clock& clock, TraceLog& trace, const StatusBo
       m_displayLines(std::clamp(settings.displayLines, 0, kRingSize)),
       m_logOn(settings.statusLog),
       m_logFolder(settings.statusLogFolder),
-      m_heartbeat(settings.heartbeat) {}
+      m_heartbeat(settings.heartbeat),
+      m_files(settings.files) {}
 
 void StatusBoard::OnProgress(const ProgressEvent&, const StatusLine& line) { AddLine(line); }
 
@@ -97,7 +98,7 @@ std::string StatusBoard::DisplayTextLocked() const {
 void StatusBoard::WriteStatusLogLocked() {
     if (m_logReadCount == m_logWriteCount) return;
     File file;
-    if (!file.Open(StatusLogFileName(m_clock.NowSeconds()),
+    if (!m_files.Open(file, StatusLogFileName(m_clock.NowSeconds()),
                    File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
         return;
     if (m_logWriteCount - m_logReadCount > kRingSize) m_logReadCount = m_logWriteCount - kRingSize;
@@ -114,7 +115,7 @@ void StatusBoard::WriteHeartbeatLocked(const std::string& display) const {
     const size_t limit = static_cast<size_t>(std::max(0, m_heartbeat.maxFileSizeInBytes));
     const std::string tail = display.size() > limit ? display.substr(display.size() - limit) : display;
     File file;
-    if (!file.Open(m_heartbeat.fileName, File::modeWrite | File::modeCreate | File::modeNoTruncate)) return;
+    if (!m_files.Open(file, m_heartbeat.fileName, File::modeWrite | File::modeCreate | File::modeNoTruncate)) return;
     file.Write(tail);
     file.Close();
 }

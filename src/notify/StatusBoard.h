@@ -11,6 +11,7 @@
 #include "notify/ProgressObserver.h"
 #include "notify/TraceLog.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 namespace pv {
 
@@ -25,6 +26,7 @@ struct StatusBoardSettings {
     bool statusLog = false;       // "Log": status lines also go to the daily status log
     std::string statusLogFolder{};  // where the daily status logs go
     HeartbeatSettings heartbeat{};
+    platform::HostFiles files{};  // how the log and heartbeat names are mapped
 };
 
 class StatusBoard final : public ProgressObserver {
@@ -70,6 +72,7 @@ private:
     const std::string m_logFolder;
 
     const HeartbeatSettings m_heartbeat;
+    const platform::HostFiles m_files;
 };
 
 }  // namespace pv

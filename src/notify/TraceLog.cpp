@@ -26,7 +26,8 @@ TraceLog::TraceLog(platform::Clock& clock, const TraceLogSettings& settings)
       m_fileName(settings.fileName),
       m_ftpFileName(settings.traceFtpFile ? settings.fileName : std::string()),
       m_ftpClientName(settings.traceFtpClient ? settings.fileName : std::string()),
-      m_sizeLimit(SizeLimitOf(settings)) {}
+      m_sizeLimit(SizeLimitOf(settings)),
+      m_files(settings.files) {}
 
 bool TraceLog::Enabled() const { return !m_fileName.empty(); }
 
@@ -75,17 +76,17 @@ void TraceLog::WriteLocked(const std::string& text) {
 // is still the file held open.
 bool TraceLog::OpenSlot(const std::string& slotFile) {
     platform::FileStamp stamp;
-    bool present = platform::StampOf(slotFile, stamp) == platform::Existence::present;
+    bool present = platform::StampOf(m_files, slotFile, stamp) == platform::Existence::present;
     if (present && stamp.size >= m_sizeLimit) {
         ShrinkIfFull(slotFile, stamp.size);
-        present = platform::StampOf(slotFile, stamp) == platform::Existence::present;
+        present = platform::StampOf(m_files, slotFile, stamp) == platform::Existence::present;
     }
     const bool same = present && m_slot.IsOpen() && m_slotName == slotFile && stamp.device == m_slotStamp.device &&
                       stamp.inode == m_slotStamp.inode;
     if (same) return true;
     m_slot.Close();
     m_slotName.clear();
-    if (!m_slot.Open(slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
+    if (!m_files.Open(m_slot, slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
         return false;
     if (!platform::StampOf(m_slot, m_slotStamp)) m_slotStamp = {};
     m_slotName = slotFile;
@@ -98,8 +99,8 @@ void TraceLog::ShrinkIfFull(const std::string& slotFile, int64_t size) {
     if (size < 0 || size < m_sizeLimit) return;
     const std::string halfFile = slotFile + "2";
     File in, out;
-    if (!in.Open(slotFile, File::modeRead)) return;
-    if (!out.Open(halfFile, File::modeWrite | File::modeCreate)) return;
+    if (!m_files.Open(in, slotFile, File::modeRead)) return;
+    if (!m_files.Open(out, halfFile, File::modeWrite | File::modeCreate)) return;
     int64_t left = m_sizeLimit / 2;
     char buffer[65536];
     while (left > 0) {
@@ -109,10 +110,10 @@ void TraceLog::ShrinkIfFull(const std::string& slotFile, int64_t size) {
     }
     in.Close();
     if (!out.Close()) {
-        platform::RemoveFile(halfFile);
+        m_files.RemoveFile(halfFile);
         return;
     }
-    platform::RenameReplace(halfFile, slotFile);
+    m_files.RenameReplace(halfFile, slotFile);
 }
 
 void TraceLog::BeginScope(const std::string& name, std::string& indentOut) {

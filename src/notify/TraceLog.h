@@ -19,6 +19,7 @@ struct TraceLogSettings {
     std::string fileName{};       // "TraceLogFilename": empty = no trace log
     bool traceFtpFile = false;    // "TraceLogFtpFile"
     bool traceFtpClient = false;  // "TraceLogFtpClient"
+    platform::HostFiles files{};   // how the file's name is mapped
 };
 
 class TraceLog {
@@ -57,6 +58,7 @@ private:
     const std::string m_ftpClientName;
     const int64_t m_sizeLimit;
     int m_depth = 0;
+    const platform::HostFiles m_files;
     platform::File m_slot;            // the slot file held open
     std::string m_slotName;           // its name
     platform::FileStamp m_slotStamp;  // which file it is (device and inode)

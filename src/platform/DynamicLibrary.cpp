@@ -30,11 +30,11 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     return *this;
 }
 
-bool DynamicLibrary::Load(const std::string& path, std::string* error, bool keepMapped) {
+bool DynamicLibrary::Load(const HostFiles& files, const std::string& path, std::string* error, bool keepMapped) {
     Unload();
     std::string host = path;
     std::string mapError;
-    if (!IsBareName(path) && !ToHostPath(path, host, &mapError)) {
+    if (!IsBareName(path) && !files.ToHostPath(path, host, &mapError)) {
         if (error) *error = "cannot load " + path + ": " + mapError;
         return false;
     }

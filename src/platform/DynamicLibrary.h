@@ -3,6 +3,8 @@
 // module), unloaded when the object goes away.
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace pv::platform {
 
 class DynamicLibrary {
@@ -20,7 +22,7 @@ public:
     // symbols are resolved now, so a library that cannot work fails here.
     // keepMapped: the code stays in memory after Unload, for libraries (and
     // what they pull in) that cannot be unloaded safely.
-    bool Load(const std::string& path, std::string* error = nullptr, bool keepMapped = false);
+    bool Load(const HostFiles& files, const std::string& path, std::string* error = nullptr, bool keepMapped = false);
     void Unload();
     bool IsLoaded() const { return m_handle != nullptr; }
     // Address of an exported symbol; nullptr when absent or nothing is loaded.

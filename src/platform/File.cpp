@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
 #include "platform/HostPath.h"
 #include "platform/ExistingFileOpen.h"
 
@@ -64,16 +65,16 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::Open(const std::string& path, unsigned mode, std::string* error) {
-    Close();
+bool HostFiles::Open(File& file, const std::string& path, unsigned mode, std::string* error) const {
+    file.Close();
     const int flags = OpenFlagsFor(mode);
     std::string host;
     int fd = -1;
     if (flags & O_CREAT) {
-        if (!ToNewHostPath(path, host, error)) return false;
+        if (!platform::ToNewHostPath(m_environment, path, host, error)) return false;
         fd = OpenHostFile(host, flags);
     } else if (!OnExistingHostPath(
-                   path,
+                   m_environment, path,
                    [&](const std::string& attempt) {
                        host = attempt;
                        fd = OpenHostFile(attempt, flags);
@@ -82,22 +83,23 @@ bool File::Open(const std::string& path, unsigned mode, std::string* error) {
                    error)) {
         return false;
     }
-    return Adopt(fd, host, flags, mode, error);
+    return file.Adopt(m_environment, fd, host, flags, mode, error);
 }
 
 bool File::OpenHost(const std::string& hostPath, unsigned mode, std::string* error) {
     Close();
     const int flags = OpenFlagsFor(mode);
-    return Adopt(OpenHostFile(hostPath, flags), hostPath, flags, mode, error);
+    return Adopt(nullptr, OpenHostFile(hostPath, flags), hostPath, flags, mode, error);
 }
 
-bool File::Adopt(int fd, const std::string& hostPath, int flags, unsigned mode, std::string* error) {
+bool File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode,
+                 std::string* error) {
     if (fd < 0) {
         if (error) *error = ErrnoText("cannot open", hostPath);
         return false;
     }
     // A file this process made keeps the folder's name index current.
-    if (flags & O_CREAT) NoteHostEntryAdded(hostPath);
+    if (flags & O_CREAT) NoteHostEntryAdded(env, hostPath);
     const unsigned share = mode & 0x70;
     if (share == shareExclusive || share == shareDenyWrite) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

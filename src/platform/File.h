@@ -1,11 +1,13 @@
 #pragma once
-// A plain binary file on the host, opened by the path as the operator wrote it
-// (mapped through HostPath).  The only file handle type the rest of the program
+// A plain binary file on the host, opened by its host path or, through
+// HostFiles::Open, by the path as the operator wrote it.  The only file handle type the rest of the program
 // uses; text handling (CRLF) lives above it.
 #include <cstdint>
 #include <string>
 
 namespace pv::platform {
+
+class HostEnvironment;
 
 class File {
 public:
@@ -35,11 +37,9 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    // Opens the file; false with an error text on failure.  Share-exclusive
-    // modes take a non-blocking flock, so two holders of our own files exclude
-    // each other.
-    bool Open(const std::string& path, unsigned mode, std::string* error = nullptr);
-    // Opens a path that is already a host path (no mapping).
+    // Opens a path that is already a host path (no mapping); false with an
+    // error text on failure.  Share-exclusive modes take a non-blocking
+    // flock, so two holders of our own files exclude each other.
     bool OpenHost(const std::string& hostPath, unsigned mode, std::string* error = nullptr);
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -71,7 +71,9 @@ public:
     const std::string& WriteErrorText() const { return m_writeError; }
 
 private:
-    bool Adopt(int fd, const std::string& hostPath, int flags, unsigned mode, std::string* error);
+    friend class HostFiles;
+    bool Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode,
+               std::string* error);
 
     void NoteWriteError();
 

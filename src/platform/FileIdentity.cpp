@@ -32,19 +32,19 @@ constexpr unsigned long kNetworkFileSystems[] = {
 
 }  // namespace
 
-Existence IdentifyFile(const std::string& path, FileIdentity& identity) {
+Existence IdentifyFile(const HostFiles& files, const std::string& path, FileIdentity& identity) {
     struct stat st {};
-    const Existence state = StatOf(path, st);
+    const Existence state = StatOf(files, path, st);
     if (state != Existence::present) return state;
     identity.device = st.st_dev;
     identity.inode = st.st_ino;
     return Existence::present;
 }
 
-bool IsOnNetworkFileSystem(const std::string& path) {
+bool IsOnNetworkFileSystem(const HostFiles& files, const std::string& path) {
     struct statfs fs {};
     int rc = -1;
-    if (!OnExistingHostPath(path, [&](const std::string& host) {
+    if (!OnExistingHostPath(files.Environment(), path, [&](const std::string& host) {
             rc = ::statfs(host.c_str(), &fs);
             return rc == 0 || (errno != ENOENT && errno != ENOTDIR);
         }) || rc != 0)

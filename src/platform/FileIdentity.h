@@ -17,11 +17,11 @@ struct FileIdentity {
 };
 
 // The identity of the file at path (followed through links).
-Existence IdentifyFile(const std::string& path, FileIdentity& identity);
+Existence IdentifyFile(const HostFiles& files, const std::string& path, FileIdentity& identity);
 
 // True for NFS, SMB/CIFS, AFS, Ceph, FUSE mounts (sshfs, ...), 9p and the
 // like: anything whose files other machines may open at the same time;
 // also when the file system cannot be told.
-bool IsOnNetworkFileSystem(const std::string& path);
+bool IsOnNetworkFileSystem(const HostFiles& files, const std::string& path);
 
 }  // namespace pv::platform

@@ -25,9 +25,9 @@ FileStamp FromStat(const struct stat& st) {
 
 }  // namespace
 
-Existence StatOf(const std::string& path, struct stat& st) {
+Existence StatOf(const HostFiles& files, const std::string& path, struct stat& st) {
     int rc = -1;
-    if (!OnExistingHostPath(path, [&](const std::string& host) {
+    if (!OnExistingHostPath(files.Environment(), path, [&](const std::string& host) {
             rc = ::stat(host.c_str(), &st);
             return rc == 0 || (errno != ENOENT && errno != ENOTDIR);
         }))
@@ -36,9 +36,9 @@ Existence StatOf(const std::string& path, struct stat& st) {
     return Existence::present;
 }
 
-Existence StampOf(const std::string& path, FileStamp& stamp) {
+Existence StampOf(const HostFiles& files, const std::string& path, FileStamp& stamp) {
     struct stat st {};
-    const Existence state = StatOf(path, st);
+    const Existence state = StatOf(files, path, st);
     if (state == Existence::present) stamp = FromStat(st);
     return state;
 }

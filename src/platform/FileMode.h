@@ -27,8 +27,8 @@ struct FileStamp {
 
 // Examines the path (following symbolic links), as written and then without
 // regard to case; "unknown" when the question could not be answered.
-Existence StatOf(const std::string& path, struct stat& st);
-Existence StampOf(const std::string& path, FileStamp& stamp);
+Existence StatOf(const HostFiles& files, const std::string& path, struct stat& st);
+Existence StampOf(const HostFiles& files, const std::string& path, FileStamp& stamp);
 // Examines an open file; false when it cannot be examined.
 bool StampOf(const File& file, FileStamp& stamp);
 

@@ -29,9 +29,9 @@ std::string WithoutTrailingSeparator(std::string host) {
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The host path of an entry about to be made.
-bool MapNew(const std::string& path, std::string& host, std::string* error) {
+bool MapNew(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
     std::string mapError;
-    if (ToNewHostPath(path, host, &mapError)) return true;
+    if (ToNewHostPath(env, path, host, &mapError)) return true;
     if (error) *error = mapError;
     return false;
 }
@@ -45,17 +45,17 @@ struct Look {
     std::string host;
 };
 
-Look LookAt(const std::string& path, struct stat& st, bool follow, bool keepTrailingSeparator = false,
+Look LookAt(HostEnvironment* env, const std::string& path, struct stat& st, bool follow, bool keepTrailingSeparator = false,
             std::string* mapError = nullptr) {
     Look look;
     look.mapped = OnExistingHostPath(
-        path,
+        env, path,
         [&](const std::string& host) {
             look.host = host;
             const std::string target = keepTrailingSeparator ? host : WithoutTrailingSeparator(host);
             look.rc = follow ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st);
             look.error = look.rc == 0 ? 0 : errno;
-            if (look.rc == 0 && S_ISDIR(st.st_mode)) NoteHostFolderSeen(target, st);
+            if (look.rc == 0 && S_ISDIR(st.st_mode)) NoteHostFolderSeen(env, target, st);
             return look.rc == 0 || !IsMissing(look.error);
         },
         mapError);
@@ -113,7 +113,7 @@ EntryKind KindOf(mode_t mode) {
 // Size and time of one folder entry, following a symbolic link (a dangling
 // link counts as an empty file), and its own kind.  False when the entry
 // vanished.
-bool DescribeEntry(int folderFd, const char* name, DirEntry& entry) {
+bool DescribeEntryAt(int folderFd, const char* name, DirEntry& entry) {
     struct stat st {};
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     entry.kind = KindOf(st.st_mode);
@@ -175,26 +175,27 @@ KernelCopy CopyInKernel(int source, int target, int64_t& size, const ByteProgres
     }
 }
 
-// What the installed environment has found of the pair of folders; with
-// none installed every way is tried.
-bool KnownToFail(CrossDeviceFolders::Way way, const std::string& hostFrom, const std::string& hostTo) {
-    HostEnvironment* env = HostEnvironment::Installed();
+// What the environment has found of the pair of folders; without one every
+// way is tried.
+bool KnownToFail(HostEnvironment* env, CrossDeviceFolders::Way way, const std::string& hostFrom,
+                 const std::string& hostTo) {
     return env && env->CrossDevice().KnownToFail(way, hostFrom, hostTo);
 }
 
-void NoteFailed(CrossDeviceFolders::Way way, const std::string& hostFrom, const std::string& hostTo) {
-    if (HostEnvironment* env = HostEnvironment::Installed()) env->CrossDevice().NoteFailed(way, hostFrom, hostTo);
+void NoteFailed(HostEnvironment* env, CrossDeviceFolders::Way way, const std::string& hostFrom,
+                const std::string& hostTo) {
+    if (env) env->CrossDevice().NoteFailed(way, hostFrom, hostTo);
 }
 
 // Adds the bytes copied to size.
-bool CopyBytes(int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
+bool CopyBytes(HostEnvironment* env, int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
                std::string* error, const ByteProgress& progress) {
     constexpr auto kernelCopy = CrossDeviceFolders::Way::kernelCopy;
-    if (!KnownToFail(kernelCopy, hostFrom, hostTo)) {
+    if (!KnownToFail(env, kernelCopy, hostFrom, hostTo)) {
         switch (CopyInKernel(source, target, size, progress)) {
         case KernelCopy::done: return true;
         case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
-        case KernelCopy::unsupported: NoteFailed(kernelCopy, hostFrom, hostTo); break;
+        case KernelCopy::unsupported: NoteFailed(env, kernelCopy, hostFrom, hostTo); break;
         }
     }
     constexpr size_t bufferSize = 256 * 1024;
@@ -241,9 +242,9 @@ bool IsSameFile(const struct stat& source, const std::string& hostTo) {
            target.st_ino == source.st_ino;
 }
 
-void Renamed(const std::string& hostFrom, const std::string& hostTo) {
-    NoteHostEntryRemoved(hostFrom);
-    NoteHostEntryAdded(hostTo);
+void Renamed(HostEnvironment* env, const std::string& hostFrom, const std::string& hostTo) {
+    NoteHostEntryRemoved(env, hostFrom);
+    NoteHostEntryAdded(env, hostTo);
 }
 
 constexpr mode_t kNewFileMode = 0644;  // less the process's umask
@@ -300,9 +301,9 @@ int RenameOnHost(const std::string& hostFrom, const std::string& hostTo, bool re
     return 0;
 }
 
-bool RenameHost(const std::string& hostFrom, const std::string& hostTo, bool replace, std::string* error) {
+bool RenameHost(HostEnvironment* env, const std::string& hostFrom, const std::string& hostTo, bool replace, std::string* error) {
     if (RenameOnHost(hostFrom, hostTo, replace) == 0) {
-        Renamed(hostFrom, hostTo);
+        Renamed(env, hostFrom, hostTo);
         return true;
     }
     SetErrno(error, "cannot rename", hostFrom + " to " + hostTo);
@@ -311,11 +312,11 @@ bool RenameHost(const std::string& hostFrom, const std::string& hostTo, bool rep
 
 // Renames from (a path as the operator wrote it) to a host path: the source
 // is looked up without regard to case only when it is not there as written.
-bool RenameTo(const std::string& from, const std::string& hostTo, bool replace, std::string* error) {
+bool RenameTo(HostEnvironment* env, const std::string& from, const std::string& hostTo, bool replace, std::string* error) {
     std::string hostFrom;
     int rc = -1;
     if (!OnExistingHostPath(
-            from,
+            env, from,
             [&](const std::string& host) {
                 hostFrom = host;
                 rc = RenameOnHost(host, hostTo, replace);
@@ -324,7 +325,7 @@ bool RenameTo(const std::string& from, const std::string& hostTo, bool replace, 
             error))
         return false;
     if (rc == 0) {
-        Renamed(hostFrom, hostTo);
+        Renamed(env, hostFrom, hostTo);
         return true;
     }
     SetErrno(error, "cannot rename", hostFrom + " to " + hostTo);
@@ -341,9 +342,9 @@ struct OpenSource {
     }
 };
 
-bool OpenCopySource(const std::string& from, OpenSource& source, std::string* error, bool refuseLink = false) {
+bool OpenCopySource(HostEnvironment* env, const std::string& from, OpenSource& source, std::string* error, bool refuseLink = false) {
     if (!OnExistingHostPath(
-            from,
+            env, from,
             [&](const std::string& host) {
                 source.host = host;
                 source.fd = OpenExistingFile(host, O_RDONLY | (refuseLink ? O_NOFOLLOW : 0));
@@ -361,21 +362,21 @@ bool OpenCopySource(const std::string& from, OpenSource& source, std::string* er
 // unless failIfExists).  hostFinal is the name the copy ends up under: when
 // it may exist already, the source must not be that file.  A target left
 // incomplete is removed.
-bool CopyHost(const OpenSource& source, const std::string& hostTarget, const std::string& hostFinal,
+bool CopyHost(HostEnvironment* env, const OpenSource& source, const std::string& hostTarget, const std::string& hostFinal,
               bool failIfExists, bool finalMayExist, int64_t& size, std::string* error,
               const ByteProgress& progress = {}) {
     if (finalMayExist && IsSameFile(source.st, hostFinal))
         return Fail(error, "cannot copy " + source.host + " onto itself");
     UniqueFd target(OpenTarget(hostTarget, failIfExists));
     if (!target.IsOpen()) return FailErrno(error, "cannot create", hostTarget);
-    const bool copied = CopyBytes(source.fd, target.Get(), source.host, hostTarget, size, error, progress);
+    const bool copied = CopyBytes(env, source.fd, target.Get(), source.host, hostTarget, size, error, progress);
     // Flushed once, when whole: the copy's bytes are on disk before it
     // is closed.
     const bool flushed = copied && SyncData(target.Get());
     if (copied && !flushed) SetErrno(error, "cannot flush", hostTarget);
     const bool closed = target.Close();
     if (flushed && closed) {
-        NoteHostEntryAdded(hostTarget);
+        NoteHostEntryAdded(env, hostTarget);
         return true;
     }
     if (flushed) SetErrno(error, "cannot write", hostTarget);
@@ -399,20 +400,28 @@ bool InFolderOf(const std::string& path, const std::string& other) {
 
 }  // namespace
 
-Existence Exists(const std::string& path) {
+bool HostFiles::ToHostPath(const std::string& path, std::string& host, std::string* error) const {
+    return platform::ToHostPath(m_environment, path, host, error);
+}
+
+bool HostFiles::ToNewHostPath(const std::string& path, std::string& host, std::string* error) const {
+    return platform::ToNewHostPath(m_environment, path, host, error);
+}
+
+Existence HostFiles::Exists(const std::string& path) const {
     struct stat st {};
-    const Look look = LookAt(path, st, true);
+    const Look look = LookAt(m_environment, path, st, true);
     if (!look.mapped) return Existence::unknown;
     if (look.rc == 0) return Existence::present;
     return IsMissing(look.error) ? Existence::absent : Existence::unknown;
 }
 
-bool PathExists(const std::string& path) { return Exists(path) == Existence::present; }
+bool HostFiles::PathExists(const std::string& path) const { return Exists(path) == Existence::present; }
 
-bool SyncFolderOf(const std::string& path, std::string* error) {
+bool HostFiles::SyncFolderOf(const std::string& path, std::string* error) const {
     std::string host;
     if (!OnExistingHostPath(
-            path,
+            m_environment, path,
             [&](const std::string& attempt) {
                 host = attempt;
                 return ::access(WithoutTrailingSeparator(attempt).c_str(), F_OK) == 0 || !IsMissing(errno);
@@ -422,32 +431,32 @@ bool SyncFolderOf(const std::string& path, std::string* error) {
     return SyncHostFolder(WithoutTrailingSeparator(host), error);
 }
 
-bool IsDirectory(const std::string& path) {
+bool HostFiles::IsDirectory(const std::string& path) const {
     struct stat st {};
-    const Look look = LookAt(path, st, true);
+    const Look look = LookAt(m_environment, path, st, true);
     return look.mapped && look.rc == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirs(const std::string& path, std::string* error) {
+bool HostFiles::MakeDirs(const std::string& path, std::string* error) const {
     struct stat st {};
-    if (const Look look = LookAt(path, st, true); look.rc == 0 && S_ISDIR(st.st_mode)) return true;
+    if (const Look look = LookAt(m_environment, path, st, true); look.rc == 0 && S_ISDIR(st.st_mode)) return true;
     std::string host;
-    if (!MapNew(path, host, error)) return false;
+    if (!MapNew(m_environment, path, host, error)) return false;
     std::error_code ec;
     std::filesystem::create_directories(WithoutTrailingSeparator(host), ec);
     if (::stat(WithoutTrailingSeparator(host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (!ec) NoteHostEntryAdded(host);
+        if (!ec) NoteHostEntryAdded(m_environment, host);
         return true;
     }
     if (error) *error = "cannot create folder " + host + ": " + (ec ? ec.message() : "not a folder");
     return false;
 }
 
-bool RemoveFile(const std::string& path, std::string* error) {
+bool HostFiles::RemoveFile(const std::string& path, std::string* error) const {
     std::string host;
     int rc = -1;
     if (!OnExistingHostPath(
-            path,
+            m_environment, path,
             [&](const std::string& attempt) {
                 host = attempt;
                 rc = ::unlink(attempt.c_str());
@@ -456,7 +465,7 @@ bool RemoveFile(const std::string& path, std::string* error) {
             error))
         return false;
     if (rc == 0) {
-        NoteHostEntryRemoved(host);
+        NoteHostEntryRemoved(m_environment, host);
         return true;
     }
     if (errno == ENOENT) return true;
@@ -464,19 +473,19 @@ bool RemoveFile(const std::string& path, std::string* error) {
     return false;
 }
 
-bool RenameReplace(const std::string& from, const std::string& to, std::string* error) {
+bool HostFiles::RenameReplace(const std::string& from, const std::string& to, std::string* error) const {
     std::string hostTo;
-    return MapNew(to, hostTo, error) && RenameTo(from, hostTo, true, error);
+    return MapNew(m_environment, to, hostTo, error) && RenameTo(m_environment, from, hostTo, true, error);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {
+bool HostFiles::RenameNoReplace(const std::string& from, const std::string& to, std::string* error) const {
     std::string hostTo;
-    return MapNew(to, hostTo, error) && RenameTo(from, hostTo, false, error);
+    return MapNew(m_environment, to, hostTo, error) && RenameTo(m_environment, from, hostTo, false, error);
 }
 
-bool IsExecutable(const std::string& path) {
+bool HostFiles::IsExecutable(const std::string& path) const {
     int rc = -1;
-    return OnExistingHostPath(path,
+    return OnExistingHostPath(m_environment, path,
                               [&](const std::string& host) {
                                   rc = ::access(host.c_str(), X_OK);
                                   return rc == 0 || !IsMissing(errno);
@@ -484,24 +493,24 @@ bool IsExecutable(const std::string& path) {
            rc == 0;
 }
 
-int64_t FileSize(const std::string& path) {
+int64_t HostFiles::FileSize(const std::string& path) const {
     struct stat st {};
-    const Look look = LookAt(path, st, true, true);
+    const Look look = LookAt(m_environment, path, st, true, true);
     return look.mapped && look.rc == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-std::time_t ModifiedTime(const std::string& path) {
+std::time_t HostFiles::ModifiedTime(const std::string& path) const {
     struct stat st {};
-    const Look look = LookAt(path, st, true);
+    const Look look = LookAt(m_environment, path, st, true);
     return look.mapped && look.rc == 0 ? st.st_mtime : -1;
 }
 
-bool SetModifiedTime(const std::string& path, std::time_t modified, std::string* error) {
+bool HostFiles::SetModifiedTime(const std::string& path, std::time_t modified, std::string* error) const {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
     std::string host;
     int rc = -1;
     if (!OnExistingHostPath(
-            path,
+            m_environment, path,
             [&](const std::string& attempt) {
                 host = attempt;
                 rc = ::utimensat(AT_FDCWD, WithoutTrailingSeparator(attempt).c_str(), times, 0);
@@ -512,9 +521,9 @@ bool SetModifiedTime(const std::string& path, std::time_t modified, std::string*
     return rc == 0 || FailErrno(error, "cannot set the modified time of", host);
 }
 
-Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why) {
+Existence HostFiles::DescribeEntry(const std::string& path, DirEntry& entry, std::string* why) const {
     struct stat st {};
-    const Look look = LookAt(path, st, true, true, why);
+    const Look look = LookAt(m_environment, path, st, true, true, why);
     if (!look.mapped) return Existence::unknown;
     if (look.rc != 0 && IsMissing(look.error)) return Existence::absent;
     if (look.rc != 0) {
@@ -532,13 +541,13 @@ Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* w
     return Existence::present;
 }
 
-bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
-                std::string* error) {
+bool HostFiles::ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
+                std::string* error) const {
     out.clear();
     std::string host;
     DirHandle dir(nullptr, ::closedir);
     if (!OnExistingHostPath(
-            folder,
+            m_environment, folder,
             [&](const std::string& attempt) {
                 host = attempt;
                 dir.reset(::opendir(attempt.empty() ? "." : attempt.c_str()));
@@ -555,7 +564,7 @@ bool ListFolder(const std::string& folder, const std::string& pattern, std::vect
         const std::string_view name(found->d_name);
         if (name == "." || name == ".." || !WildcardMatch(wanted, found->d_name)) continue;
         DirEntry entry;
-        if (DescribeEntry(::dirfd(dir.get()), found->d_name, entry)) out.push_back(std::move(entry));
+        if (DescribeEntryAt(::dirfd(dir.get()), found->d_name, entry)) out.push_back(std::move(entry));
     }
     if (errno != 0) {
         out.clear();
@@ -565,26 +574,26 @@ bool ListFolder(const std::string& folder, const std::string& pattern, std::vect
     return true;
 }
 
-bool CopyFileContents(const std::string& from, const std::string& to, bool failIfExists, std::string* error) {
+bool HostFiles::CopyFileContents(const std::string& from, const std::string& to, bool failIfExists, std::string* error) const {
     OpenSource source;
     std::string hostTo;
     int64_t size = 0;
-    return OpenCopySource(from, source, error) && MapNew(to, hostTo, error) &&
-           CopyHost(source, hostTo, hostTo, failIfExists, !failIfExists, size, error) &&
+    return OpenCopySource(m_environment, from, source, error) && MapNew(m_environment, to, hostTo, error) &&
+           CopyHost(m_environment, source, hostTo, hostTo, failIfExists, !failIfExists, size, error) &&
            SyncHostFolder(hostTo, error);
 }
 
-bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
-                       bool failIfExists, std::string* error, const PlacedCopy& placed) {
+bool HostFiles::CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
+                       bool failIfExists, std::string* error, const PlacedCopy& placed) const {
     std::string hostTo, hostTemporary;
-    if (!MapNew(to, hostTo, error)) return false;
+    if (!MapNew(m_environment, to, hostTo, error)) return false;
     // The temporary name is new in the target's folder: no need to look for it there.
     if (InFolderOf(temporary, to)) {
         const size_t cut = hostTo.find_last_of('/');
         const size_t nameCut = temporary.find_last_of("\\/");
         hostTemporary = (cut == std::string::npos ? std::string() : hostTo.substr(0, cut + 1)) +
                         (nameCut == std::string::npos ? temporary : temporary.substr(nameCut + 1));
-    } else if (!MapNew(temporary, hostTemporary, error)) {
+    } else if (!MapNew(m_environment, temporary, hostTemporary, error)) {
         return false;
     }
     if (failIfExists && ::access(hostTo.c_str(), F_OK) == 0) {
@@ -593,29 +602,29 @@ bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std
     }
     OpenSource source;
     int64_t size = 0;
-    if (!OpenCopySource(from, source, error, placed.refuseLinkedSource) ||
-        !CopyHost(source, hostTemporary, hostTo, true, !failIfExists, size, error, placed.progress))
+    if (!OpenCopySource(m_environment, from, source, error, placed.refuseLinkedSource) ||
+        !CopyHost(m_environment, source, hostTemporary, hostTo, true, !failIfExists, size, error, placed.progress))
         return false;
     const std::time_t modified = placed.keepSourceTime ? source.st.st_mtime : placed.modified;
     if (modified >= 0) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
         ::utimensat(AT_FDCWD, hostTemporary.c_str(), times, 0);
     }
-    if (RenameHost(hostTemporary, hostTo, !failIfExists, error)) {
+    if (RenameHost(m_environment, hostTemporary, hostTo, !failIfExists, error)) {
         // In place under its name: a copy whose name might not survive a
         // power cut is no copy (the file stays, the caller keeps the source).
         if (!placed.callerSyncsFolder && !SyncHostFolder(hostTo, error)) return false;
         if (placed.size) *placed.size = size;
         return true;
     }
-    if (::unlink(hostTemporary.c_str()) == 0) NoteHostEntryRemoved(hostTemporary);
+    if (::unlink(hostTemporary.c_str()) == 0) NoteHostEntryRemoved(m_environment, hostTemporary);
     return false;
 }
 
-bool MoveByRename(const std::string& from, const std::string& to, bool replace, int64_t* movedSize) {
+bool HostFiles::MoveByRename(const std::string& from, const std::string& to, bool replace, int64_t* movedSize) const {
     std::string hostFrom, hostTo;
     struct stat st {};
-    const Look look = LookAt(from, st, false);
+    const Look look = LookAt(m_environment, from, st, false);
     hostFrom = look.host;
     if (look.rc != 0 || !SourceMayBeRenamed(st)) return false;
     // Between two file systems the caller copies: found once per pair of folders.
@@ -626,14 +635,14 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     // target's folder is taken as written until the rename finds it missing.
     const auto attempt = [&](const std::string& host) {
         hostTo = host;
-        crossDevice = KnownToFail(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        crossDevice = KnownToFail(m_environment, CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         if (crossDevice || !(synced = synced || SyncFileData(hostFrom))) return true;
         renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
         return renamed == 0 || (errno != ENOENT && errno != ENOTDIR);
     };
-    if (!OnNewHostPath(to, attempt) || crossDevice || !synced) return false;
+    if (!OnNewHostPath(m_environment, to, attempt) || crossDevice || !synced) return false;
     if (renamed != 0 && errno == EXDEV) {
-        NoteFailed(CrossDeviceFolders::Way::rename, hostFrom, hostTo);
+        NoteFailed(m_environment, CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         return false;
     }
     const bool looked = renamed != 0 && (errno == EEXIST || errno == EINVAL || errno == ENOSYS);
@@ -645,7 +654,7 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
     // A target whose name might not survive a power cut is put back: the
     // caller then copies, and reports why that failed too.
     if (!SyncHostFolder(hostTo, nullptr) && ::rename(hostTo.c_str(), hostFrom.c_str()) == 0) return false;
-    Renamed(hostFrom, hostTo);
+    Renamed(m_environment, hostFrom, hostTo);
     const mode_t copyMode = kNewFileMode & ~ProcessUmask();
     if ((st.st_mode & 07777) != copyMode) ::chmod(hostTo.c_str(), copyMode);
     if (movedSize) *movedSize = st.st_size;
@@ -653,3 +662,4 @@ bool MoveByRename(const std::string& from, const std::string& to, bool replace, 
 }
 
 }  // namespace pv::platform
+

@@ -1,7 +1,7 @@
 #pragma once
-// File-system operations on paths as the operator wrote them (mapped through
-// HostPath).  Failures come back as false plus an error text, never as
-// exceptions.
+// File-system operations on paths as the operator wrote them, mapped
+// through one host environment (HostFiles).  Failures come back as false
+// plus an error text, never as exceptions.
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -11,30 +11,6 @@
 namespace pv::platform {
 
 enum class Existence { absent, present, unknown };
-
-// Whether a file or folder exists.  "unknown" when the question could not be
-// answered (permission denied on a parent, unmapped path, I/O error).
-Existence Exists(const std::string& path);
-bool PathExists(const std::string& path);  // Exists(path) == present
-bool IsDirectory(const std::string& path);
-
-// Creates the folder and all missing parents; true when it exists afterwards.
-bool MakeDirs(const std::string& path, std::string* error = nullptr);
-// Removes a file; true only when the file is known to be absent afterwards.
-bool RemoveFile(const std::string& path, std::string* error = nullptr);
-// Renames, replacing an existing target atomically.
-bool RenameReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
-// Renames only when the target does not exist (never replaces).
-bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
-// Whether the file exists and may be run by us.
-bool IsExecutable(const std::string& path);
-// Size in bytes, or -1 when the file cannot be examined.
-int64_t FileSize(const std::string& path);
-
-// Last-modified time, or -1 when the file cannot be examined.
-std::time_t ModifiedTime(const std::string& path);
-// Sets the last-modified time (the access time is left alone).
-bool SetModifiedTime(const std::string& path, std::time_t modified, std::string* error = nullptr);
 
 // What an entry is in itself: a symbolic link is a link, whatever it
 // points to (or when it points nowhere).
@@ -47,35 +23,6 @@ struct DirEntry {
     std::time_t modified = 0;
     EntryKind kind = EntryKind::regularFile;
 };
-
-// One entry, found without listing its folder (the name is the one on disk,
-// which may differ from the path in letter case).  why: when unknown, the
-// reason (an unmapped drive, "Permission denied").
-Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why = nullptr);
-
-// The entries of folder whose names match the wildcard pattern (Windows rules,
-// see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted
-// by name without regard to ASCII case (equal names then byte-wise), so the
-// order is the same on every pass.  Symbolic links are described by their
-// target (kind aside); a dangling link is listed as a file of size 0.  False with an error
-// when the folder cannot be read, which is not the same as an empty folder.
-bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
-                std::string* error = nullptr);
-
-// Makes the entries of the folder holding path (a file's name made, renamed
-// or removed there) survive a power cut: one fsync of the folder.
-bool SyncFolderOf(const std::string& path, std::string* error = nullptr);
-
-// Every copy below is on disk when it returns true: its bytes are flushed
-// (one fdatasync) before it is closed, and its folder (one fsync) once it
-// has its final name - a copy is what lets its source be deleted.
-
-// Copies the bytes of one file to another through a fixed-size buffer.
-// failIfExists: an existing target is an error and is left untouched;
-// otherwise it is replaced.  A target left incomplete by a failure is removed.
-// Only the contents are copied: the target gets a new modified time.
-bool CopyFileContents(const std::string& from, const std::string& to, bool failIfExists,
-                      std::string* error = nullptr);
 
 // What a copy into place may set on the copy, and what it tells of it.
 struct PlacedCopy {
@@ -94,27 +41,107 @@ struct PlacedCopy {
     std::function<void(int64_t)> progress;
 };
 
-// Copies as CopyFileContents does, but into `temporary` (a new name in the
-// target's folder) first, which is then renamed to the target in one step -
-// replacing it, or never (failIfExists) - so that no reader, and no crash,
-// ever leaves part of the file under the target's name.  The temporary file
-// is removed again on failure; a copy in place whose folder could not be
-// flushed stays there, and the result is false all the same.
-bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
-                       bool failIfExists, std::string* error = nullptr, const PlacedCopy& placed = {});
+class HostEnvironment;
+class File;
 
-// Moves a file by renaming it, where that leaves exactly what copying it and
-// then removing the source would: both names on one file system, the source
-// a regular file owned by this user with no other name (hard link), the
-// target not the source itself.  An existing target is replaced atomically
-// (or, without replace, makes the move fail), and the moved file gets the
-// permissions a copy would get.  False when the file was not moved - nothing
-// was changed, and the caller copies instead (which also reports whatever
-// made the rename fail).  movedSize receives the size of the file moved.
-// As a copy, the moved file is on disk when it returns true: its bytes are
-// flushed before the rename and the target's folder after it.  The source's
-// folder is not: should a power cut bring the old name back, the file is
-// there twice, never lost.
-bool MoveByRename(const std::string& from, const std::string& to, bool replace = true, int64_t* movedSize = nullptr);
+// The host's files as the operator's paths name them, seen through one host
+// environment (its drive map, share root, relative base and the index of
+// folder names).  Cheap to copy; it holds no more than the environment's
+// address, and the environment must outlive it.  Made without one, it maps
+// only host paths (drive and share paths are refused), relative paths hang
+// off the current folder, names are looked up by reading their folder each
+// time, and a rename or kernel copy between two folders is tried every time.
+class HostFiles {
+public:
+    HostFiles() = default;
+    explicit HostFiles(HostEnvironment* environment) : m_environment(environment) {}
+    HostEnvironment* Environment() const { return m_environment; }
+
+    // Maps a path as ToHostPath / ToNewHostPath (HostPath.h) do, through
+    // this environment.
+    bool ToHostPath(const std::string& path, std::string& host, std::string* error = nullptr) const;
+    bool ToNewHostPath(const std::string& path, std::string& host, std::string* error = nullptr) const;
+    // Opens file at path (see File::OpenHost for the modes).
+    bool Open(File& file, const std::string& path, unsigned mode, std::string* error = nullptr) const;
+
+    // Whether a file or folder exists.  "unknown" when the question could not be
+    // answered (permission denied on a parent, unmapped path, I/O error).
+    Existence Exists(const std::string& path) const;
+    bool PathExists(const std::string& path) const;  // Exists(path) == present
+    bool IsDirectory(const std::string& path) const;
+
+    // Creates the folder and all missing parents; true when it exists afterwards.
+    bool MakeDirs(const std::string& path, std::string* error = nullptr) const;
+    // Removes a file; true only when the file is known to be absent afterwards.
+    bool RemoveFile(const std::string& path, std::string* error = nullptr) const;
+    // Renames, replacing an existing target atomically.
+    bool RenameReplace(const std::string& from, const std::string& to, std::string* error = nullptr) const;
+    // Renames only when the target does not exist (never replaces).
+    bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr) const;
+    // Whether the file exists and may be run by us.
+    bool IsExecutable(const std::string& path) const;
+    // Size in bytes, or -1 when the file cannot be examined.
+    int64_t FileSize(const std::string& path) const;
+
+    // Last-modified time, or -1 when the file cannot be examined.
+    std::time_t ModifiedTime(const std::string& path) const;
+    // Sets the last-modified time (the access time is left alone).
+    bool SetModifiedTime(const std::string& path, std::time_t modified, std::string* error = nullptr) const;
+
+    // One entry, found without listing its folder (the name is the one on disk,
+    // which may differ from the path in letter case).  why: when unknown, the
+    // reason (an unmapped drive, "Permission denied").
+    Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why = nullptr) const;
+
+    // The entries of folder whose names match the wildcard pattern (Windows rules,
+    // see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted
+    // by name without regard to ASCII case (equal names then byte-wise), so the
+    // order is the same on every pass.  Symbolic links are described by their
+    // target (kind aside); a dangling link is listed as a file of size 0.  False with an error
+    // when the folder cannot be read, which is not the same as an empty folder.
+    bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
+                    std::string* error = nullptr) const;
+
+    // Makes the entries of the folder holding path (a file's name made, renamed
+    // or removed there) survive a power cut: one fsync of the folder.
+    bool SyncFolderOf(const std::string& path, std::string* error = nullptr) const;
+
+    // Every copy below is on disk when it returns true: its bytes are flushed
+    // (one fdatasync) before it is closed, and its folder (one fsync) once it
+    // has its final name - a copy is what lets its source be deleted.
+
+    // Copies the bytes of one file to another through a fixed-size buffer.
+    // failIfExists: an existing target is an error and is left untouched;
+    // otherwise it is replaced.  A target left incomplete by a failure is removed.
+    // Only the contents are copied: the target gets a new modified time.
+    bool CopyFileContents(const std::string& from, const std::string& to, bool failIfExists,
+                          std::string* error = nullptr) const;
+
+    // Copies as CopyFileContents does, but into `temporary` (a new name in the
+    // target's folder) first, which is then renamed to the target in one step -
+    // replacing it, or never (failIfExists) - so that no reader, and no crash,
+    // ever leaves part of the file under the target's name.  The temporary file
+    // is removed again on failure; a copy in place whose folder could not be
+    // flushed stays there, and the result is false all the same.
+    bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
+                           bool failIfExists, std::string* error = nullptr, const PlacedCopy& placed = {}) const;
+
+    // Moves a file by renaming it, where that leaves exactly what copying it and
+    // then removing the source would: both names on one file system, the source
+    // a regular file owned by this user with no other name (hard link), the
+    // target not the source itself.  An existing target is replaced atomically
+    // (or, without replace, makes the move fail), and the moved file gets the
+    // permissions a copy would get.  False when the file was not moved - nothing
+    // was changed, and the caller copies instead (which also reports whatever
+    // made the rename fail).  movedSize receives the size of the file moved.
+    // As a copy, the moved file is on disk when it returns true: its bytes are
+    // flushed before the rename and the target's folder after it.  The source's
+    // folder is not: should a power cut bring the old name back, the file is
+    // there twice, never lost.
+    bool MoveByRename(const std::string& from, const std::string& to, bool replace = true, int64_t* movedSize = nullptr) const;
+
+private:
+    HostEnvironment* m_environment = nullptr;
+};
 
 }  // namespace pv::platform

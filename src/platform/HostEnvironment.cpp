@@ -1,17 +1,8 @@
 #include "platform/HostEnvironment.h"
 
-#include <atomic>
-
 #include "platform/Wildcard.h"
 
 namespace pv::platform {
-
-namespace {
-
-// The one environment installed; it is owned by whoever installed it.
-std::atomic<HostEnvironment*> g_installed{nullptr};
-
-}  // namespace
 
 void HostEnvironment::SetPathMap(const PathMapSettings& map) {
     std::lock_guard<std::mutex> lock(m_mapMutex);
@@ -46,12 +37,6 @@ void HostEnvironment::SetRelativeBase(const std::string& hostFolder) {
 std::string HostEnvironment::RelativeBase() const {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     return m_relativeBase;
-}
-
-HostEnvironment* HostEnvironment::Installed() { return g_installed.load(std::memory_order_acquire); }
-
-HostEnvironment* HostEnvironment::Install(HostEnvironment* env) {
-    return g_installed.exchange(env, std::memory_order_acq_rel);
 }
 
 }  // namespace pv::platform

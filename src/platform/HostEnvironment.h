@@ -1,18 +1,14 @@
 #pragma once
 // What the platform layer keeps between calls: the path map (drive table,
 // share root) and the index of folder names used to look names up without
-// regard to case.  The service makes one at start-up and installs it before
-// its threads start; every platform function that takes a path as the
-// operator wrote it then maps it through the installed one.  A test installs
-// its own (ScopedHostEnvironment).
-//
-// With none installed, paths map through an empty map (drive and share
-// paths are refused), a name is looked up by reading its folder each time,
-// and a rename or kernel copy between two folders is tried every time.
+// regard to case.  The service makes one at start-up and hands it, as a
+// HostFiles, to everything that works on the operator's paths; a test makes
+// its own.
 #include <mutex>
 #include <string>
 
 #include "platform/CrossDeviceFolders.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderCaseIndex.h"
 #include "platform/HostPath.h"
 
@@ -43,30 +39,12 @@ public:
     // found not to work.
     CrossDeviceFolders& CrossDevice() { return m_crossDevice; }
 
-    // The environment platform functions use; null when none is installed.
-    static HostEnvironment* Installed();
-    // Installs env (null: none) and returns the one installed before.
-    static HostEnvironment* Install(HostEnvironment* env);
-
 private:
     mutable std::mutex m_mapMutex;
     PathMapSettings m_map;
     std::string m_relativeBase;
     FolderCaseIndex m_names;
     CrossDeviceFolders m_crossDevice;
-};
-
-// Installs an environment for as long as it lives, then puts back the one
-// installed before.  Scopes nest: the last one made goes first.
-class ScopedHostEnvironment {
-public:
-    explicit ScopedHostEnvironment(HostEnvironment& env) : m_previous(HostEnvironment::Install(&env)) {}
-    ~ScopedHostEnvironment() { HostEnvironment::Install(m_previous); }
-    ScopedHostEnvironment(const ScopedHostEnvironment&) = delete;
-    ScopedHostEnvironment& operator=(const ScopedHostEnvironment&) = delete;
-
-private:
-    HostEnvironment* m_previous;
 };
 
 // One piece of work in a few folders, such as relaying one file to one
@@ -78,7 +56,7 @@ private:
 // batch.  Batches may nest; the outermost one counts.
 class LookupBatch {
 public:
-    explicit LookupBatch(HostEnvironment* env = HostEnvironment::Installed()) : m_env(env) {
+    explicit LookupBatch(const HostFiles& files) : m_env(files.Environment()) {
         if (m_env) m_env->Names().BeginBatch();
     }
     ~LookupBatch() {

@@ -211,9 +211,8 @@ void ResolveMissing(HostEnvironment* env, SplitPath& split) {
 
 }  // namespace
 
-bool OnExistingHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+bool OnExistingHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
                         std::string* error) {
-    HostEnvironment* env = HostEnvironment::Installed();
     SplitPath split;
     if (!Split(env, path, split, error)) return false;
     const std::string asWritten = split.Host();
@@ -226,23 +225,21 @@ bool OnExistingHostPath(const std::string& path, const std::function<bool(const 
     return true;
 }
 
-bool OnNewHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+bool OnNewHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
                    std::string* error) {
-    HostEnvironment* env = HostEnvironment::Installed();
     SplitPath split;
     if (!Split(env, path, split, error)) return false;
     const std::string asWritten = split.Host();
     if (attempt(asWritten)) return true;
     const int missing = errno;
     std::string mapped;
-    if (!ToNewHostPath(path, mapped, error)) return false;
+    if (!ToNewHostPath(env, path, mapped, error)) return false;
     if (mapped != asWritten) attempt(mapped);
     else errno = missing;
     return true;
 }
 
-bool ToHostPath(const std::string& path, std::string& host, std::string* error) {
-    HostEnvironment* env = HostEnvironment::Installed();
+bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
     SplitPath split;
     if (!Split(env, path, split, error)) return false;
     if (split.parts.empty()) {
@@ -265,12 +262,11 @@ bool ToHostPath(const std::string& path, std::string& host, std::string* error) 
     return true;
 }
 
-bool ToNewHostPath(const std::string& path, std::string& host, std::string* error) {
-    HostEnvironment* env = HostEnvironment::Installed();
+bool ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
     SplitPath split;
     if (!Split(env, path, split, error)) return false;
     // A path ending in a separator names a folder, found as any folder is.
-    if (split.trailingSeparator) return ToHostPath(path, host, error);
+    if (split.trailingSeparator) return ToHostPath(env, path, host, error);
     if (split.parts.empty()) {
         host = split.Host();
         return true;
@@ -295,16 +291,16 @@ std::string WithoutTrailingSlash(std::string host) {
 
 }  // namespace
 
-void NoteHostEntryAdded(const std::string& hostPath) {
-    if (HostEnvironment* env = HostEnvironment::Installed()) env->Names().NoteAdded(hostPath);
+void NoteHostEntryAdded(HostEnvironment* env, const std::string& hostPath) {
+    if (env) env->Names().NoteAdded(hostPath);
 }
 
-void NoteHostEntryRemoved(const std::string& hostPath) {
-    if (HostEnvironment* env = HostEnvironment::Installed()) env->Names().NoteRemoved(hostPath);
+void NoteHostEntryRemoved(HostEnvironment* env, const std::string& hostPath) {
+    if (env) env->Names().NoteRemoved(hostPath);
 }
 
-void NoteHostFolderSeen(const std::string& hostPath, const struct stat& st) {
-    if (HostEnvironment* env = HostEnvironment::Installed()) env->Names().Observed(WithoutTrailingSlash(hostPath), st);
+void NoteHostFolderSeen(HostEnvironment* env, const std::string& hostPath, const struct stat& st) {
+    if (env) env->Names().Observed(WithoutTrailingSlash(hostPath), st);
 }
 
 bool IsSafeFileName(const std::string& name, std::string* why) {

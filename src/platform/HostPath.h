@@ -10,6 +10,8 @@ struct stat;
 
 namespace pv::platform {
 
+class HostEnvironment;
+
 struct PathMapSettings {
     // Drive letter (upper case) -> host folder, e.g. 'C' -> "/srv/pressvane/c".
     std::map<char, std::string> drives;
@@ -18,14 +20,15 @@ struct PathMapSettings {
     std::string shareRoot;
 };
 
-// The map lives in the installed HostEnvironment (HostEnvironment.h), as does
-// the index of folder names that keeps case-insensitive lookups cheap.
+// The map lives in a HostEnvironment (HostEnvironment.h), as does the index
+// of folder names that keeps case-insensitive lookups cheap; each function
+// takes the environment to map through (null: none, see HostFiles).
 //
 // Maps a local path to a host path:
 //   "X:\a\b", "x:/a/b", "X:"   drive table folder + "/a/b"
 //   "\\server\share\a"         shareRoot + "/server/share/a"
 //   "/a/b"                     host absolute, as written
-//   anything else              relative: under the installed environment's
+//   anything else              relative: under the environment's
 //                              relative base (the working folder), else
 //                              relative to the current folder
 // Backslashes become '/', a trailing separator is kept.  When the result does
@@ -34,7 +37,7 @@ struct PathMapSettings {
 // False with an error text for "ftp://" paths, an unmapped drive, a UNC path
 // without share root, a ".." component, '|' or control bytes.  The error text
 // never repeats the path (it may carry credentials); callers add context.
-bool ToHostPath(const std::string& path, std::string& host, std::string* error = nullptr);
+bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error = nullptr);
 
 // Maps the path of an entry about to be made (a created file, the target of
 // a rename or copy): its folders are found as ToHostPath finds them, but its
@@ -42,7 +45,7 @@ bool ToHostPath(const std::string& path, std::string& host, std::string* error =
 // folder and maps as ToHostPath maps it).  A name that differs only in case from
 // an existing entry ("news.txt" beside "News.txt") is a different file, which
 // a new file must never replace.
-bool ToNewHostPath(const std::string& path, std::string& host, std::string* error = nullptr);
+bool ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error = nullptr);
 
 // The platform's own file operations map a path when they use it, and look
 // at the disk only where the operation itself cannot tell.  A name about to
@@ -52,19 +55,19 @@ bool ToNewHostPath(const std::string& path, std::string& host, std::string* erro
 // runs again on the path with each component looked up without regard to
 // case, when that differs (errno is left as the last attempt left it).
 // False, with the reason, when the path cannot be mapped.
-bool OnExistingHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+bool OnExistingHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
                         std::string* error = nullptr);
 // The same for an entry about to be made: attempt runs on the path as
 // written, and again on the path ToNewHostPath maps when its folder is not
 // there as written (attempt returned false with ENOENT or ENOTDIR) and the
 // mapping differs.  No look at the disk when the folder is there as written.
-bool OnNewHostPath(const std::string& path, const std::function<bool(const std::string& host)>& attempt,
+bool OnNewHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
                    std::string* error = nullptr);
 // This process made, or removed, the entry at hostPath; a folder was just
 // examined (st: what stat said).  Keeps the folder name index current.
-void NoteHostEntryAdded(const std::string& hostPath);
-void NoteHostEntryRemoved(const std::string& hostPath);
-void NoteHostFolderSeen(const std::string& hostPath, const struct stat& st);
+void NoteHostEntryAdded(HostEnvironment* env, const std::string& hostPath);
+void NoteHostEntryRemoved(HostEnvironment* env, const std::string& hostPath);
+void NoteHostFolderSeen(HostEnvironment* env, const std::string& hostPath, const struct stat& st);
 
 // Whether a single file name taken from input (a listing, a story, a cart
 // chunk) may be used inside a folder: not empty, not "." or "..", and free of

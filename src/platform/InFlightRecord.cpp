@@ -75,10 +75,10 @@ InFlightRecord::~InFlightRecord() {
     ::close(m_fd);
 }
 
-bool InFlightRecord::Open(const std::string& path, std::string* error) {
+bool InFlightRecord::Open(const HostFiles& files, const std::string& path, std::string* error) {
     std::string host;
     std::string mapError;
-    if (!ToHostPath(path, host, &mapError)) {
+    if (!files.ToHostPath(path, host, &mapError)) {
         if (error) *error = mapError;
         return false;
     }

@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace pv::platform {
 
 class InFlightRecord {
@@ -26,7 +28,7 @@ public:
     // left in it is kept for Leftover(); the file itself starts empty.
     // False when another live process holds the file or it cannot be made:
     // Set and Clear then do nothing.
-    bool Open(const std::string& path, std::string* error = nullptr);
+    bool Open(const HostFiles& files, const std::string& path, std::string* error = nullptr);
     bool IsOpen() const { return m_fd >= 0; }
 
     // The entries a process that ended without clearing them left behind.

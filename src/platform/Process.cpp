@@ -53,18 +53,18 @@ private:
     posix_spawnattr_t m_attributes;
 };
 
-bool MapOptional(const std::string& path, std::string& host, std::string& error) {
+bool MapOptional(const HostFiles& files, const std::string& path, std::string& host, std::string& error) {
     if (path.empty()) return true;
     std::string why;
-    if (ToHostPath(path, host, &why)) return true;
+    if (files.ToHostPath(path, host, &why)) return true;
     error = "cannot use " + path + ": " + why;
     return false;
 }
 
 bool MapOptions(const ProcessOptions& options, HostOptions& host, std::string& error) {
-    if (!MapOptional(options.workingDir, host.workingDir, error) ||
-        !MapOptional(options.stdoutFile, host.stdoutFile, error) ||
-        !MapOptional(options.stderrFile, host.stderrFile, error))
+    if (!MapOptional(options.files, options.workingDir, host.workingDir, error) ||
+        !MapOptional(options.files, options.stdoutFile, host.stdoutFile, error) ||
+        !MapOptional(options.files, options.stderrFile, host.stderrFile, error))
         return false;
     struct stat st {};
     if (host.workingDir.empty() || (::stat(host.workingDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace pv::platform {
 
 struct ProcessOptions {
-    // Folder the program starts in; empty = ours.  Paths here are local paths
-    // as the operator wrote them (mapped through ToHostPath).
+    // How the paths here are mapped: they are local paths as the operator
+    // wrote them.
+    HostFiles files;
+    // Folder the program starts in; empty = ours.
     std::string workingDir;
     // Longest the program may run; 0 = no limit.  On time-out its whole
     // process group gets SIGTERM, and SIGKILL about a second later.

@@ -42,10 +42,10 @@ WorkingFolderLock::~WorkingFolderLock() {
     ::close(m_fd);
 }
 
-FolderClaim WorkingFolderLock::Acquire(const std::string& path, std::string* error) {
+FolderClaim WorkingFolderLock::Acquire(const HostFiles& files, const std::string& path, std::string* error) {
     std::string host;
     std::string mapError;
-    if (!ToNewHostPath(path, host, &mapError)) {
+    if (!files.ToNewHostPath(path, host, &mapError)) {
         if (error) *error = mapError;
         return FolderClaim::unavailable;
     }
@@ -72,9 +72,9 @@ void WorkingFolderLock::WriteHolder() {
     [[maybe_unused]] const ssize_t written = ::pwrite(m_fd, text.data(), text.size(), 0);
 }
 
-std::string WorkingFolderLock::Holder(const std::string& path) {
+std::string WorkingFolderLock::Holder(const HostFiles& files, const std::string& path) {
     std::string host;
-    if (!ToHostPath(path, host)) return {};
+    if (!files.ToHostPath(path, host)) return {};
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
     char buffer[kMaxHolderBytes];

@@ -10,6 +10,8 @@
 // folder (a desktop user beside the system service) can still find it held.
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace pv::platform {
 
 enum class FolderClaim {
@@ -30,11 +32,11 @@ public:
     WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
 
     // Takes the lock file at path (created when missing), without waiting.
-    FolderClaim Acquire(const std::string& path, std::string* error = nullptr);
+    FolderClaim Acquire(const HostFiles& files, const std::string& path, std::string* error = nullptr);
     bool Held() const { return m_fd >= 0; }
     // Who holds the lock file at path, as its holder wrote it: "process 1234
     // of user pressvane"; empty when it does not say.
-    static std::string Holder(const std::string& path);
+    static std::string Holder(const HostFiles& files, const std::string& path);
 
 private:
     void WriteHolder();

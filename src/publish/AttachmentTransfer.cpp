@@ -23,11 +23,11 @@ constexpr int kMaxNumberedName = 99;
 // is copied (the attachment itself, or a temporary file made from it), and
 // the name it gets.  Every temporary file goes with it.
 struct AttachmentTransfer::Transfer {
-    Transfer(Publication& publication, FileAccess& files) : publication(publication), file(files) {
+    Transfer(Publication& publication, FileAccess& files) : publication(publication), host(files.Host()), file(files) {
         file.SetCredentials(publication.Options().userId, publication.Options().password);
     }
     ~Transfer() {
-        for (const std::string& path : temporaries) platform::RemoveFile(path);
+        for (const std::string& path : temporaries) host.RemoveFile(path);
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -41,6 +41,7 @@ struct AttachmentTransfer::Transfer {
     }
 
     Publication& publication;
+    const platform::HostFiles host;
     CFTPFile file;  // with the alias's FTP user
     Location source;
     Location folder;
@@ -144,7 +145,7 @@ void AttachmentTransfer::PutClipAround(Transfer& transfer) {
     m_context.rotation.ResolvePlayName(m_context.rotation.PlayFolder(), plan.prependName, clip);
     if (!clip.Usable()) return;
     transfer.publication.prependedAudio.CopyValues(*clip.header);
-    CAudioFileMerge merge;
+    CAudioFileMerge merge(transfer.host);
     std::string joined = TemporaryPath();
     transfer.temporaries.push_back(joined);
     if (Status merged = merge.Merge(clip.path, transfer.working, joined, plan.prependSilenceMs); merged.ok())
@@ -238,7 +239,7 @@ std::optional<Location> AttachmentTransfer::TransferAttachedFile(Publication& pu
     if (FetchWorkingCopy(transfer) && IsAttachedAudioName(transfer.source.Name())) {
         // Audio that does not read as a WAV file (MPEG audio without its
         // wrapper) goes as any other file.
-        transfer.audio = transfer.header.ReadHeader(transfer.working);
+        transfer.audio = transfer.header.ReadHeader(transfer.host, transfer.working);
         if (transfer.audio) {
             const AttachmentAudioPlan plan = AttachmentAudioPlan::Of(story.options, publication.Route().audio);
             transfer.outputName =

@@ -49,10 +49,10 @@ std::string PlainHostPath(const std::string& host) {
 // Whether inner is folder or lies in it, as the host sees them (drive and
 // share paths mapped).  A folder on a server lies outside every local one;
 // a path that cannot be mapped is not judged.
-bool IsWithin(const Location& folder, const Location& inner) {
+bool IsWithin(const platform::HostFiles& files, const Location& folder, const Location& inner) {
     if (folder.IsFtp() || inner.IsFtp()) return false;
     std::string outerHost, innerHost;
-    if (!platform::ToHostPath(folder.Path(), outerHost) || !platform::ToHostPath(inner.Path(), innerHost)) return true;
+    if (!files.ToHostPath(folder.Path(), outerHost) || !files.ToHostPath(inner.Path(), innerHost)) return true;
     const std::string outer = PlainHostPath(outerHost), path = PlainHostPath(innerHost);
     return path == outer || path.starts_with(outer == "/" ? outer : outer + "/");
 }
@@ -152,7 +152,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
 // from looks like: said, so that nobody files pages there unknowingly.
 void DatabaseArchive::NoteIfOutside(Publication& publication, const Location& storage, const ArchiveDay& day) {
     const Location& folder = publication.Options().databaseFolder;
-    if (IsWithin(folder, storage)) return;
+    if (IsWithin(m_files.Host(), folder, storage)) return;
     publication.reports.Log("The storage folder " + storage.Display() + " of " + day.YearAndMonth() +
                             " in table Path of " + Shown(publication) +
                             " lies outside the database folder " + folder.Display() + ".");

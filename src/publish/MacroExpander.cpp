@@ -95,7 +95,7 @@ bool MacroExpander::IsLinkToAlias(std::string_view name) {
 // written; empty when the story has none (yet) in this attempt.
 std::string MacroExpander::LinkToAlias(std::string_view alias) const {
     if (!m_values.storyPages || !m_values.page) return {};
-    return m_values.storyPages->LinkFrom(*m_values.page, alias);
+    return m_values.storyPages->LinkFrom(m_values.files, *m_values.page, alias);
 }
 
 std::optional<std::string> MacroExpander::AudioValue(std::string_view name) const {

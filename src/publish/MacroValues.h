@@ -46,6 +46,7 @@ struct MacroValues {
     // other).
     const StoryPages* storyPages = nullptr;
     const Location* page = nullptr;
+    platform::HostFiles files{};  // how the two pages' paths are mapped
 
     std::string slug;            // as the scan cleaned it
     std::string aliasName;       // the folder alias published to

@@ -89,7 +89,7 @@ Status OutputSwap::Fail(const std::string& subject, const std::string& debugText
 Status PutInPlace(CFTPFile& file, const Location& finished, const Location& target) {
     if (!finished.IsFtp() && !target.IsFtp()) {
         std::string error;
-        if (platform::RenameReplace(finished.Path(), target.Path(), &error)) return Status::OK();
+        if (file.Host().RenameReplace(finished.Path(), target.Path(), &error)) return Status::OK();
         return Status::IoError(error);
     }
     if (file.Rename(finished, target) == 0) return Status::OK();

@@ -217,7 +217,7 @@ Status PendingArchiveRows::List(const Location& database, std::vector<Location>&
     std::vector<platform::DirEntry> entries;
     std::string error;
     const Location folder = database.Folder();
-    if (!platform::ListFolder(folder.Path(), database.Name() + std::string(kRecordInfix) + "*", entries, &error))
+    if (!m_files.Host().ListFolder(folder.Path(), database.Name() + std::string(kRecordInfix) + "*", entries, &error))
         return Status::IoError("Cannot list " + folder.Display() + ".").WithDetail(error);
     for (const platform::DirEntry& entry : entries)
         if (!entry.isDirectory) records.push_back(folder.Join(entry.name));
@@ -227,7 +227,7 @@ Status PendingArchiveRows::List(const Location& database, std::vector<Location>&
 Status PendingArchiveRows::Read(const Location& record, PendingPublication& publication) const {
     platform::File file;
     std::string error;
-    if (!file.Open(record.Path(), platform::File::modeRead | platform::File::shareDenyNone, &error))
+    if (!m_files.Host().Open(file, record.Path(), platform::File::modeRead | platform::File::shareDenyNone, &error))
         return Status::IoError("Cannot read " + record.Display() + ".").WithDetail(error);
     std::string text;
     char buffer[4096];
@@ -252,20 +252,20 @@ Status PendingArchiveRows::Write(const Location& database, const PendingPublicat
     InFlightNote writing(m_files, kInFlightCopy, hidden);
     platform::File file;
     std::string error;
-    if (!file.Open(hidden.Path(), platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
+    if (!m_files.Host().Open(file, hidden.Path(), platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
                    &error))
         return failed.WithDetail(error);
     const bool written = file.Write(PendingRecordText(publication)) && file.Sync();
-    if (!file.Close() || !written || !platform::RenameNoReplace(hidden.Path(), record.Path(), &error)) {
-        platform::RemoveFile(hidden.Path());
+    if (!file.Close() || !written || !m_files.Host().RenameNoReplace(hidden.Path(), record.Path(), &error)) {
+        m_files.Host().RemoveFile(hidden.Path());
         return failed.WithDetail(error.empty() ? "The disk did not take it." : error);
     }
     // The record is what brings the rows back after a power cut: its name is
     // on disk before the page it stands for goes live.
-    if (!platform::SyncFolderOf(record.Path(), &error)) return failed.WithDetail(error);
+    if (!m_files.Host().SyncFolderOf(record.Path(), &error)) return failed.WithDetail(error);
     return Status::OK();
 }
 
-bool PendingArchiveRows::Remove(const Location& record) const { return platform::RemoveFile(record.Path()); }
+bool PendingArchiveRows::Remove(const Location& record) const { return m_files.Host().RemoveFile(record.Path()); }
 
 }  // namespace pv

@@ -443,9 +443,9 @@ Status SqliteArchiveDatabase::AddAudioRows(const std::vector<AudioRow>& rows, in
 
 }  // namespace
 
-DatabaseFileKind InspectDatabaseFile(const Location& file, std::string* error) {
+DatabaseFileKind InspectDatabaseFile(const platform::HostFiles& files, const Location& file, std::string* error) {
     platform::File reader;
-    if (!reader.Open(file.Path(), platform::File::modeRead | platform::File::shareDenyNone, error))
+    if (!files.Open(reader, file.Path(), platform::File::modeRead | platform::File::shareDenyNone, error))
         return DatabaseFileKind::unreadable;
     char head[kMagicBytes] = {};
     int64_t got = 0;
@@ -477,10 +477,10 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
     if (!database.Problem().ok()) return Status::InvalidArgument(openFailed).WithDetail(database.Problem().message());
 
     platform::FileIdentity identity;
-    switch (platform::IdentifyFile(database.Path(), identity)) {
+    switch (platform::IdentifyFile(m_files.Host(), database.Path(), identity)) {
     case platform::Existence::absent:
         if (Status made = MakeFromMaster(database, master); !made.ok()) return made;
-        if (platform::IdentifyFile(database.Path(), identity) != platform::Existence::present)
+        if (platform::IdentifyFile(m_files.Host(), database.Path(), identity) != platform::Existence::present)
             return Status::IoError(openFailed).WithDetail("Cannot tell whether " + shown + " exists.");
         break;
     case platform::Existence::unknown:
@@ -491,7 +491,7 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
 
     std::string error;
     std::string host;
-    if (!platform::ToHostPath(database.Path(), host, &error)) return Status::InvalidArgument(openFailed).WithDetail(error);
+    if (!m_files.Host().ToHostPath(database.Path(), host, &error)) return Status::InvalidArgument(openFailed).WithDetail(error);
     // The same file as a story before (under whatever name): its
     // connection serves again.  No other descriptor of the file may be
     // opened and closed while it is open: closing one gives up the locks
@@ -500,7 +500,7 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         opened = std::make_unique<SqliteArchiveDatabase>(kept->second, shown, m_reporter);
         return Status::OK();
     }
-    if (const DatabaseFileKind kind = InspectDatabaseFile(database, &error); kind != DatabaseFileKind::sqlite)
+    if (const DatabaseFileKind kind = InspectDatabaseFile(m_files.Host(), database, &error); kind != DatabaseFileKind::sqlite)
         return RefuseFile(database, kind, error);
 
     // Never made here: a database comes into being only as a copy of the master.
@@ -513,7 +513,7 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         ShowDatabaseError(m_reporter, shown, code, description);
         return Status::IoError(openFailed).WithDetail(shown + ": " + description);
     }
-    const bool local = !platform::IsOnNetworkFileSystem(host);
+    const bool local = !platform::IsOnNetworkFileSystem(m_files.Host(), host);
     auto archive = std::make_unique<SqliteArchiveDatabase>(db, shown, m_reporter);
     if (Status configured = archive->Configure(m_busyTimeoutMs, local); !configured.ok()) return configured;
     if (local) {
@@ -552,7 +552,7 @@ SqliteArchiveStore::~SqliteArchiveStore() {
 Status SqliteArchiveStore::MakeFromMaster(const Location& database, const Location& master) {
     const std::string failed = "Could not database the master database to " + database.Display();
     std::string error;
-    switch (InspectDatabaseFile(master, &error)) {
+    switch (InspectDatabaseFile(m_files.Host(), master, &error)) {
     case DatabaseFileKind::sqlite:
         break;
     case DatabaseFileKind::access:
@@ -566,7 +566,7 @@ Status SqliteArchiveStore::MakeFromMaster(const Location& database, const Locati
     }
     CFTPFile copier(m_files);
     if (copier.CopyFile(master, database, true)) return Status::OK();
-    if (platform::Exists(database.Path()) == platform::Existence::present) return Status::OK();
+    if (m_files.Host().Exists(database.Path()) == platform::Existence::present) return Status::OK();
     return Status::IoError(failed).WithDetail(copier.ErrorText());
 }
 

@@ -44,7 +44,8 @@ namespace pv {
 
 // What the first bytes of a file say it is.
 enum class DatabaseFileKind { sqlite, access, other, unreadable };
-DatabaseFileKind InspectDatabaseFile(const Location& file, std::string* error = nullptr);
+DatabaseFileKind InspectDatabaseFile(const platform::HostFiles& files, const Location& file,
+                                     std::string* error = nullptr);
 
 class SqliteArchiveStore final : public ArchiveStore {
 public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
 #include "transport/Location.h"
 
 namespace pv {
@@ -22,7 +23,7 @@ public:
     // on this host or both on one FTP server; otherwise the page as shown
     // (never with credentials).  Empty when the story has no page under
     // alias in this attempt.
-    std::string LinkFrom(const Location& from, std::string_view alias) const;
+    std::string LinkFrom(const platform::HostFiles& files, const Location& from, std::string_view alias) const;
 
 private:
     std::map<std::string, Location> m_pages;  // by alias, lower case

@@ -101,6 +101,7 @@ bool StoryPublisher::PublishStory(StorySubmission& submission) {
     values.audio = &references.AttachmentHeader();
     values.prependedAudio = &publication.prependedAudio;
     values.storyPages = &submission.pages;
+    values.files = m_context.files.Host();
     values.page = &publication.paths.output;
     Progress progress;
     const bool published = Publish(publication, progress).ok();

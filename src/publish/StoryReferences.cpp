@@ -228,7 +228,7 @@ std::string StoryReferences::LinkOf(ReferenceFile& file) {
 
 void StoryReferences::ReadHeader(const Location& file) {
     if (!file.Problem().ok() || file.IsFtp()) return;
-    m_header.ReadHeader(file.Path());
+    m_header.ReadHeader(m_files.Host(), file.Path());
 }
 
 void StoryReferences::TransferAll(CFileString& storyText) {

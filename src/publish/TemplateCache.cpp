@@ -16,7 +16,7 @@ constexpr int64_t kReadChunk = 64 * 1024;
 TemplateCache::Template TemplateCache::Read(const Location& where) {
     if (where.IsFtp() || !where.Problem().ok()) return ReadFile(where);
     platform::FileStamp before;
-    if (platform::StampOf(where.Path(), before) != platform::Existence::present || !before.regular) {
+    if (platform::StampOf(m_files.Host(), where.Path(), before) != platform::Existence::present || !before.regular) {
         m_held.erase(where.Path());
         return ReadFile(where);
     }
@@ -27,7 +27,7 @@ TemplateCache::Template TemplateCache::Read(const Location& where) {
     Template read = ReadFile(where);
     platform::FileStamp after;
     // Held only when the file stood still while it was read.
-    if (read.result == ReadResult::ok && platform::StampOf(where.Path(), after) == platform::Existence::present &&
+    if (read.result == ReadResult::ok && platform::StampOf(m_files.Host(), where.Path(), after) == platform::Existence::present &&
         after == before)
         m_held.insert_or_assign(where.Path(), Held{after, readAt, read.bytes});
     else

@@ -27,9 +27,9 @@ void CrashLeftovers::Clean(const std::map<std::string, std::string>& leftover, c
 void CrashLeftovers::RemoveCopy(const std::string& path) {
     std::string name;
     SplitFolderAndName(path, nullptr, &name);
-    if (!IsHiddenCopyName(name) || platform::Exists(path) != platform::Existence::present) return;
+    if (!IsHiddenCopyName(name) || m_files.Host().Exists(path) != platform::Existence::present) return;
     std::string error;
-    if (platform::RemoveFile(path, &error))
+    if (m_files.Host().RemoveFile(path, &error))
         m_reporter.Status("Removed the unfinished copy " + path + " this service left when it stopped.", true);
     else
         m_reporter.Warning("Can't remove the unfinished copy " + path + ". " + error, true);
@@ -60,9 +60,9 @@ void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& ro
 void CrashLeftovers::RemoveWorkFile(const std::string& path) {
     std::string name;
     SplitFolderAndName(path, nullptr, &name);
-    if (!name.ends_with(".part") || platform::Exists(path) != platform::Existence::present) return;
+    if (!name.ends_with(".part") || m_files.Host().Exists(path) != platform::Existence::present) return;
     std::string error;
-    if (platform::RemoveFile(path, &error))
+    if (m_files.Host().RemoveFile(path, &error))
         m_reporter.Status("Removed the unfinished page " + path + " this service left when it stopped.", true);
     else
         m_reporter.Warning("Can't remove the unfinished page " + path + ". " + error, true);
@@ -73,11 +73,11 @@ void CrashLeftovers::RemoveWorkFile(const std::string& path) {
 // list.
 void CrashLeftovers::RemoveStoryNote(const std::string& path) {
     constexpr std::string_view kNoteEnd = ".published";
-    if (!path.ends_with(kNoteEnd) || platform::Exists(path) != platform::Existence::present) return;
+    if (!path.ends_with(kNoteEnd) || m_files.Host().Exists(path) != platform::Existence::present) return;
     const std::string storyText = path.substr(0, path.size() - kNoteEnd.size()) + ".txt";
-    if (platform::Exists(storyText) != platform::Existence::absent) return;
+    if (m_files.Host().Exists(storyText) != platform::Existence::absent) return;
     std::string error;
-    if (platform::RemoveFile(path, &error))
+    if (m_files.Host().RemoveFile(path, &error))
         m_reporter.Status("Removed the note " + path + " of a published story this service left when it stopped.",
                           true);
     else

@@ -182,7 +182,7 @@ bool DirectoryScan::DueForReport(const std::string& path) {
 bool DirectoryScan::StillBeingWritten(const Location& file, bool ftp) {
     if (ftp) return false;
     TraceScope scope(m_trace, "CPressvaneDlg::ProcessDirectory - Trial open");
-    return platform::ProbeWriters(file.Path()) == platform::WriteState::beingWritten;
+    return platform::ProbeWriters(m_files.Host(), file.Path()) == platform::WriteState::beingWritten;
 }
 
 void DirectoryScan::ShowStart(const tagFileInfo& file) {

@@ -137,7 +137,7 @@ bool FileTransfer::DrawUniquePath(CFTPFile& file, const Location& folder, const 
 bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destination, const std::string& name,
                              const Location& workingSource, bool lastOutput, bool mayMoveSource, Delivery& delivery) {
     // The folder's names are checked once for the lock, the number and the copy.
-    platform::LookupBatch batch;
+    platform::LookupBatch batch(m_files.Host());
     delivery.folder = destination;
     const std::string prefix = PrefixFolder(name, route.relay.m_nPrefixCharCount);
     CFTPFile file(m_files);
@@ -167,7 +167,7 @@ bool FileTransfer::DeliverTo(const CDirOptions& route, const Location& destinati
     }
     const Location& source = converted.Empty() ? workingSource : converted;
     const bool listed = converted.Empty() && m_listedInputSize >= 0;
-    m_reporter.Report(OutputStarted{delivery.path.Display(), listed ? m_listedInputSize : platform::FileSize(source.Path())});
+    m_reporter.Report(OutputStarted{delivery.path.Display(), listed ? m_listedInputSize : m_files.Host().FileSize(source.Path())});
     // A converted file is ours alone: the last output may take it.
     CopyOutcome outcome;
     const bool mayMove = converted.Empty() ? mayMoveSource : lastOutput;
@@ -249,9 +249,9 @@ void FileTransfer::Transfer(const CDirOptions& route, const tagFileInfo& info) {
         }
         if (route.relay.m_bExecuteBatsAfterMove) m_postMove.RunPostMoveBatchFiles(delivery.folder);
     }
-    if (m_conversion && !m_conversion->file.empty()) platform::RemoveFile(m_conversion->file);
+    if (m_conversion && !m_conversion->file.empty()) m_files.Host().RemoveFile(m_conversion->file);
     m_conversion.reset();
-    if (!localCopy.Empty()) platform::RemoveFile(localCopy.Path());
+    if (!localCopy.Empty()) m_files.Host().RemoveFile(localCopy.Path());
     if (inputKept || (anyFailed && !route.relay.m_bDeleteFailedFiles)) return;
     Status("Deleting " + input.Display() + ".");
     if (inputMoved) return;

@@ -18,9 +18,13 @@ public:
 // Local and share folders only (no FTP); credentials are not needed.
 class LocalFolderAccess final : public FolderAccess {
 public:
-    platform::Existence Exists(const Location& folder) override { return platform::Exists(folder.Path()); }
-    bool MakeDirs(const Location& folder) override { return platform::MakeDirs(folder.Path()); }
+    explicit LocalFolderAccess(platform::HostFiles files = {}) : m_files(files) {}
+    platform::Existence Exists(const Location& folder) override { return m_files.Exists(folder.Path()); }
+    bool MakeDirs(const Location& folder) override { return m_files.MakeDirs(folder.Path()); }
     void CloseAllFtpClients() override {}
+
+private:
+    platform::HostFiles m_files;
 };
 
 }  // namespace pv

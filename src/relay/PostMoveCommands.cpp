@@ -77,9 +77,10 @@ void DropCarriageReturns(const std::string& host) {
 
 void PostMoveCommands::RunOne(const std::string& batchFile) {
     std::string host, launcherHost;
-    if (!platform::ToHostPath(batchFile, host) || !platform::ToHostPath(LauncherPath(), launcherHost)) return;
+    if (!m_files.Host().ToHostPath(batchFile, host) || !m_files.Host().ToHostPath(LauncherPath(), launcherHost)) return;
     DropCarriageReturns(host);
     platform::ProcessOptions options;
+    options.files = m_files.Host();
     options.timeLimit = m_timeLimit;
     const platform::ProcessResult result = platform::RunProcess(LaunchCommand(ReadScript(launcherHost), launcherHost, host), options);
     if (result.timedOut)

@@ -13,7 +13,7 @@ bool Watchdog::Open(const WatchdogSettings& settings, long processId, const std:
     m_settings = settings;
     if (settings.delaySeconds == 0 || settings.timeoutSeconds == 0) return false;
     std::string error;
-    if (!m_library.Load(settings.library, &error)) {
+    if (!m_library.Load(settings.files, settings.library, &error)) {
         reporter.Trace("Watchdog library not loaded: " + error);
         return false;
     }

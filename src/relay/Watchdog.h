@@ -14,6 +14,7 @@ struct WatchdogSettings {
     int timeoutSeconds = 30;            // "Timeout-In-Seconds"; 0 = off
     int fatalErrorTimeoutMinutes = 30;  // "Fatal-Error-Timeout-In-Minutes"
     std::string library;                // shared library exporting the Keepwell_ functions
+    platform::HostFiles files{};        // how the library's path is mapped
 };
 
 class Watchdog {

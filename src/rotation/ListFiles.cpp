@@ -16,7 +16,7 @@ ListWriter::~ListWriter() { Discard(); }
 void ListWriter::Discard() {
     if (!m_file.IsOpen()) return;
     m_file.Close();
-    platform::RemoveFile(m_temporaryPath);
+    m_files.RemoveFile(m_temporaryPath);
 }
 
 Status ListWriter::Begin(const std::string& listPath) {
@@ -30,7 +30,7 @@ Status ListWriter::Begin(const std::string& listPath) {
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
     std::string reason;
-    if (!m_file.Open(m_temporaryPath, mode, &reason))
+    if (!m_files.Open(m_file, m_temporaryPath, mode, &reason))
         return Status::IoError("cannot write " + m_temporaryPath + " (" + reason + ")");
     if (!m_file.Truncate(0)) {
         Discard();
@@ -62,8 +62,8 @@ Status ListWriter::Commit(bool replace) {
     // Renamed while still held, so no other writer can start on the
     // temporary name before the list is in place.
     std::string error;
-    const bool placed = replace ? platform::RenameReplace(m_temporaryPath, m_listPath, &error)
-                                : platform::RenameNoReplace(m_temporaryPath, m_listPath, &error);
+    const bool placed = replace ? m_files.RenameReplace(m_temporaryPath, m_listPath, &error)
+                                : m_files.RenameNoReplace(m_temporaryPath, m_listPath, &error);
     if (!placed) {
         Discard();
         return Status::IoError(error);
@@ -80,13 +80,14 @@ std::string RotationRecordName(const char* record) {
     return std::string(record, length);
 }
 
-Status ConvertRotationFile(const std::string& rotationPath, const std::string& listPath) {
+Status ConvertRotationFile(const platform::HostFiles& files, const std::string& rotationPath,
+                           const std::string& listPath) {
     platform::File rotation;
     std::string reason;
-    if (!rotation.Open(rotationPath, platform::File::modeRead, &reason)) return Status::IoError(reason);
+    if (!files.Open(rotation, rotationPath, platform::File::modeRead, &reason)) return Status::IoError(reason);
     if (rotation.Seek(kRotationHeaderBytes, platform::File::fromBegin) != kRotationHeaderBytes)
         return Status::IoError("cannot read " + rotationPath);
-    ListWriter list;
+    ListWriter list(files);
     if (Status begun = list.Begin(listPath); !begun.ok()) return begun;
     char record[kRotationRecordBytes * 512];
     for (;;) {
@@ -98,7 +99,7 @@ Status ConvertRotationFile(const std::string& rotationPath, const std::string& l
     }
     Status committed = list.Commit(false);
     // Another writer converted it first: theirs is the same list.
-    if (!committed.ok() && platform::Exists(listPath) == platform::Existence::present) return Status::OK();
+    if (!committed.ok() && files.Exists(listPath) == platform::Existence::present) return Status::OK();
     return committed;
 }
 

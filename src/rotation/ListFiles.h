@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/Status.h"
 
 namespace pv::rotation {
@@ -16,7 +17,8 @@ namespace pv::rotation {
 // it in place.
 class ListWriter {
 public:
-    ListWriter() = default;
+    // files: how the list's path is mapped.
+    explicit ListWriter(platform::HostFiles files = {}) : m_files(files) {}
     ~ListWriter();
     ListWriter(const ListWriter&) = delete;
     ListWriter& operator=(const ListWriter&) = delete;
@@ -35,6 +37,7 @@ private:
     bool Flush();
     void Discard();
 
+    platform::HostFiles m_files;
     platform::File m_file;
     std::string m_listPath;
     std::string m_temporaryPath;
@@ -55,6 +58,7 @@ std::string RotationRecordName(const char* record);
 // record, in record order, without a marker; a short remainder is ignored.
 // The list appears only when whole, and never replaces a list that another
 // writer put there meanwhile (that list is used: ok).
-Status ConvertRotationFile(const std::string& rotationPath, const std::string& listPath);
+Status ConvertRotationFile(const platform::HostFiles& files, const std::string& rotationPath,
+                           const std::string& listPath);
 
 }  // namespace pv::rotation

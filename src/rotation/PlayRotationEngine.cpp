@@ -76,10 +76,10 @@ Status CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listP
         return Status::OK();
     }
     const std::string rotationPath = parts.base + parts.extension;
-    if (!CFilename(rotationPath).Exists()) return Status::NotFound({});
+    if (!CFilename(rotationPath).Exists(m_files)) return Status::NotFound({});
     listPath = parts.base + ".rpl";
-    if (CFilename(listPath).Exists()) return Status::OK();
-    const Status converted = rotation::ConvertRotationFile(rotationPath, listPath);
+    if (CFilename(listPath).Exists(m_files)) return Status::OK();
+    const Status converted = rotation::ConvertRotationFile(m_files, rotationPath, listPath);
     if (converted.ok()) return converted;
     return Status::IoError("Unable to convert rotation file " + rotationPath + " to " + listPath + ": " +
                            converted.message());
@@ -90,7 +90,7 @@ Status CPlayRotationEngine::ListToWalk(const PlayPath& parts, std::string& listP
 // that is gone fails without words.
 Status CPlayRotationEngine::MayWalk(const std::string& listPath, ListId& id) {
     platform::FileStamp stamp;
-    if (platform::StampOf(listPath, stamp) != platform::Existence::present) return Status::NotFound({});
+    if (platform::StampOf(m_files, listPath, stamp) != platform::Existence::present) return Status::NotFound({});
     id = {stamp.device, stamp.inode};
     for (const ListId& walking : m_walking) {
         if (walking == id) {
@@ -116,7 +116,7 @@ bool CPlayRotationEngine::PlayNextFromPlacedList(const std::string& path, PlayCh
     choice.found = true;
     std::string listPath;
     if (!Said(ListToWalk(rotation::SplitPlayPath(path), listPath))) return false;
-    CFileString list;
+    CFileString list(m_files);
     if (!list.Open(listPath, platform::File::modeRead | platform::File::shareDenyNone)) return false;
     ListId id;
     if (!Said(MayWalk(listPath, id))) return false;
@@ -174,7 +174,7 @@ int64_t CPlayRotationEngine::Walk(CFileString& list, PlayChoice& choice) {
 // (the same entry then plays next time).
 Status CPlayRotationEngine::Advance(CFileString& list, const std::string& listPath, int64_t chosenEnd) {
     if (list.SeekToBegin() != 0) return Status::IoError("cannot read " + listPath);
-    rotation::ListWriter writer;
+    rotation::ListWriter writer(m_files);
     if (Status begun = writer.Begin(listPath); !begun.ok()) return begun;
     std::string line;
     bool marked = false;

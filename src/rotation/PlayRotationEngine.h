@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/AudioFileHeaderCache.h"
+#include "platform/FileSystem.h"
 #include "platform/Reporter.h"
 #include "platform/Status.h"
 #include "rotation/PlayName.h"
@@ -40,8 +41,10 @@ public:
     static constexpr int kMaxNesting = 16;
 
     // playFolder: where relative names are looked up ("DefaultPlayPath").
-    CPlayRotationEngine(CAudioFileHeaderCache& headers, std::string playFolder, Reporter& reporter)
-        : m_headers(headers), m_playFolder(std::move(playFolder)), m_reporter(reporter) {}
+    // files: how the paths of plays and lists are mapped.
+    CPlayRotationEngine(CAudioFileHeaderCache& headers, std::string playFolder, Reporter& reporter,
+                        platform::HostFiles files)
+        : m_headers(headers), m_playFolder(std::move(playFolder)), m_reporter(reporter), m_files(files) {}
 
     // True when the name resolved to an audio file or to an existing list
     // (even one without a playable entry); the choice is usable only when
@@ -74,6 +77,7 @@ private:
     CAudioFileHeaderCache& m_headers;
     const std::string m_playFolder;
     Reporter& m_reporter;
+    const platform::HostFiles m_files;
     std::vector<ListId> m_walking;  // the lists being walked, outermost first
 };
 

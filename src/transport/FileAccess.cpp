@@ -6,13 +6,16 @@
 namespace pv {
 
 FileAccess::FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSettings settings, Mailer* mailer,
-                       platform::InFlightRecord* inFlight)
+                       platform::InFlightRecord* inFlight, platform::HostFiles files)
     : m_reporter(reporter),
       m_clock(clock),
       m_settings(settings),
       m_mailer(mailer),
       m_tempFolder(platform::TemporaryFolder()),
-      m_inFlight(inFlight) {}
+      m_inFlight(inFlight),
+      m_files(files) {
+    m_settings.client.files = files;
+}
 
 FileAccess::~FileAccess() { CloseAllFtpClients(); }
 

@@ -50,9 +50,10 @@ public:
 
     // mailer: where copy failures are mailed (null: not mailed); inFlight:
     // where work under way in shared folders is noted, so that a start after
-    // a crash can clean up (null: not noted).
+    // a crash can clean up (null: not noted); files: the host's files as the
+    // operator's paths name them (the service's host environment).
     FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSettings settings = {}, Mailer* mailer = nullptr,
-               platform::InFlightRecord* inFlight = nullptr);
+               platform::InFlightRecord* inFlight = nullptr, platform::HostFiles files = {});
     ~FileAccess();
     FileAccess(const FileAccess&) = delete;
     FileAccess& operator=(const FileAccess&) = delete;
@@ -108,6 +109,7 @@ public:
     Mailer* GetMailer() const { return m_mailer; }
     Reporter& GetReporter() { return m_reporter; }
     platform::Clock& Clock() { return m_clock; }
+    const platform::HostFiles& Host() const { return m_files; }
     const FileAccessSettings& Settings() const { return m_settings; }
     // Trace lines of the file operations go out only with "TraceLogFtpFile".
     void Trace(const std::string& text);
@@ -132,6 +134,7 @@ private:
     std::time_t m_lastCommandTime = 0;
     platform::PrivateTempFolder m_tempFolder;
     platform::InFlightRecord* m_inFlight;
+    platform::HostFiles m_files;
     int m_tempCounter = 0;
     std::mutex m_findMutex;
     std::array<FindSlot, kFindSlots> m_find;

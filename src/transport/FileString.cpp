@@ -6,7 +6,8 @@
 
 namespace pv {
 
-CFileString::CFileString() : m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+CFileString::CFileString(platform::HostFiles files)
+    : m_files(files), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 // The platform file closes itself; a derived class's Close is not reachable
 // from here, and nobody is left to hear a close failure anyway.
@@ -14,7 +15,7 @@ CFileString::~CFileString() = default;
 
 bool CFileString::Open(const std::string& path, unsigned mode, std::string* error) {
     CFileString::Close();
-    if (!m_file.Open(path, mode, error)) return false;
+    if (!m_files.Open(m_file, path, mode, error)) return false;
     m_path = path;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace pv {
 
@@ -28,7 +29,8 @@ public:
     static constexpr int seekCurrent = 1;
     static constexpr int seekEnd = 2;
 
-    CFileString();
+    // files: how the paths given to Open are mapped.
+    explicit CFileString(platform::HostFiles files = {});
     virtual ~CFileString();
     CFileString(const CFileString&) = delete;
     CFileString& operator=(const CFileString&) = delete;
@@ -98,6 +100,7 @@ private:
     const char* FindLineFeed() const;
     int64_t TakeBuffered(char* destination, int64_t count);
 
+    platform::HostFiles m_files;
     platform::File m_file;
     std::string m_path;
     std::unique_ptr<char[]> m_buffer;

@@ -28,13 +28,15 @@ CFilename::CFilename(const std::string& path) : m_path(path) {
     }
 }
 
-platform::Existence CFilename::CheckExists() const {
+platform::Existence CFilename::CheckExists(const platform::HostFiles& files) const {
     std::string path = m_path;
     if (!path.empty() && IsSeparator(path.back())) path.pop_back();
     if (path.empty()) return platform::Existence::absent;
-    return platform::Exists(path);
+    return files.Exists(path);
 }
 
-bool CFilename::Exists() const { return CheckExists() == platform::Existence::present; }
+bool CFilename::Exists(const platform::HostFiles& files) const {
+    return CheckExists(files) == platform::Existence::present;
+}
 
 }  // namespace pv

@@ -15,9 +15,9 @@ public:
 
     // Whether the path names an existing file or folder.  One trailing
     // separator is ignored, so "C:\News\" asks about the folder.
-    bool Exists() const;
+    bool Exists(const platform::HostFiles& files) const;
     // The same question with "could not tell" kept apart from "absent".
-    platform::Existence CheckExists() const;
+    platform::Existence CheckExists(const platform::HostFiles& files) const;
 
     const std::string& GetFullPath() const { return m_path; }
     const std::string& GetDrive() const { return m_drive; }

@@ -27,7 +27,7 @@ const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-CFTPFile::CFTPFile(FileAccess& access) : m_access(access) {}
+CFTPFile::CFTPFile(FileAccess& access) : CFileString(access.Host()), m_access(access) {}
 
 CFTPFile::~CFTPFile() {
     if (IsOpen()) Close();
@@ -81,9 +81,9 @@ CFtpClient* CFTPFile::ClientFor(const Location& url) {
 // Transfers
 
 bool CFTPFile::GetFTPFile(const Location& source, const std::string& local) {
-    platform::RemoveFile(local);
+    m_access.Host().RemoveFile(local);
     const bool ok = TransferWithRetry(source, local, true);
-    if (!ok) platform::RemoveFile(local);  // never leave half a download behind
+    if (!ok) m_access.Host().RemoveFile(local);  // never leave half a download behind
     return ok;
 }
 
@@ -136,7 +136,7 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
     int64_t sourceSize = 0;
     m_nCheckedDestinationSize = -1;
     const bool sourceKnown = get ? ExistState(url, 0, &sourceSize) == platform::Existence::present
-                                 : (sourceSize = platform::FileSize(local)) >= 0;
+                                 : (sourceSize = m_access.Host().FileSize(local)) >= 0;
     if (!sourceKnown) {
         m_strErrorText = Format("Failed to get file %s. Failed to get srce size.", get ? shown : local);
         m_access.SleepBetweenAttempts();
@@ -172,7 +172,7 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
         if (m_bSkipDestSizeCheck) return true;
     }
     int64_t destinationSize = -1;
-    if (get) destinationSize = platform::FileSize(local);
+    if (get) destinationSize = m_access.Host().FileSize(local);
     else if (int64_t found = 0; ExistState(url, 0, &found) == platform::Existence::present) destinationSize = found;
     if (destinationSize < 0) {
         // Why the server did not list it (a name it refuses), when it said.
@@ -238,9 +238,9 @@ bool CFTPFile::CopyLocal(const Location& source, const Location& destination, bo
     placed.size = &m_nDeliveredSize;
     placed.callerSyncsFolder = m_bCallerSyncsFolder;
     placed.refuseLinkedSource = m_bRefuseLinkedSources;
-    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Copying " + name, platform::FileSize(from));
+    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Copying " + name, m_access.Host().FileSize(from));
     placed.progress = progress.Callback();
-    const bool copied = platform::CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
+    const bool copied = m_access.Host().CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
     m_access.ClearInFlight(kInFlightCopy);
     if (copied) return true;
     m_strErrorText = error;
@@ -258,10 +258,10 @@ bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination
     if (!Accept(source, error) || !Accept(destination, error)) return false;
     const std::string& to = destination.Path();
     m_nDeliveredSize = -1;
-    if (!platform::MoveByRename(source.Path(), to, replace, &m_nDeliveredSize)) return false;
+    if (!m_access.Host().MoveByRename(source.Path(), to, replace, &m_nDeliveredSize)) return false;
     // A rename keeps the source's modified time, as a local copy does.
     if (m_access.Settings().updateDateTimeForUncDestinations)
-        platform::SetModifiedTime(to, m_access.Clock().NowSeconds());
+        m_access.Host().SetModifiedTime(to, m_access.Clock().NowSeconds());
     return true;
 }
 
@@ -280,7 +280,7 @@ bool CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination)
                             ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
                         temporary);
     }
-    if (!platform::RemoveFile(temporary) && ok) {
+    if (!m_access.Host().RemoveFile(temporary) && ok) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file Remove failed");
         m_strErrorText = "Error during Remove(" + temporary + ")";
         ok = false;
@@ -295,8 +295,8 @@ void CFTPFile::MailCopyFailure(const std::string& message, const std::string& at
     Mailer* mailer = m_access.GetMailer();
     if (!mailer) return;
     m_strErrorMailAttachments.clear();
-    if (!IsFtpUrl(NormalisePath(attachment)) && platform::Exists(attachment) == platform::Existence::present &&
-        !platform::IsDirectory(attachment))
+    if (!IsFtpUrl(NormalisePath(attachment)) && m_access.Host().Exists(attachment) == platform::Existence::present &&
+        !m_access.Host().IsDirectory(attachment))
         m_strErrorMailAttachments.push_back(attachment);
     const Status sent = mailer->SendFileError("CFtpFile::CopyFile Error", message, m_strErrorMailAttachments);
     if (!sent.ok()) m_strErrorText += "\nThe failure e-mail was not sent: " + sent.message();
@@ -324,8 +324,8 @@ platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, 
 platform::Existence CFTPFile::FolderExists(const Location& folder) {
     if (!Accept(folder, m_strErrorText)) return platform::Existence::unknown;
     if (!folder.IsFtp()) {
-        if (platform::IsDirectory(folder.Path())) return platform::Existence::present;
-        return platform::Exists(folder.Path()) == platform::Existence::unknown ? platform::Existence::unknown
+        if (m_access.Host().IsDirectory(folder.Path())) return platform::Existence::present;
+        return m_access.Host().Exists(folder.Path()) == platform::Existence::unknown ? platform::Existence::unknown
                                                                                : platform::Existence::absent;
     }
     CFtpClient* client = ClientFor(folder);
@@ -396,7 +396,7 @@ void CFTPFile::FindFirstLocal(const std::string& pattern, FindSlot& slot) {
         // One named file: look at it alone instead of listing its whole folder.
         platform::DirEntry entry;
         std::string why;
-        const platform::Existence state = platform::DescribeEntry(pattern, entry, &why);
+        const platform::Existence state = m_access.Host().DescribeEntry(pattern, entry, &why);
         if (state == platform::Existence::present) slot.local.push_back(entry);
         else if (state == platform::Existence::unknown)
             m_strErrorText = "Cannot examine " + pattern + (why.empty() ? "." : ": " + why);
@@ -404,9 +404,9 @@ void CFTPFile::FindFirstLocal(const std::string& pattern, FindSlot& slot) {
         return;
     }
     std::string error;
-    if (!platform::ListFolder(folder, mask, slot.local, &error)) {
+    if (!m_access.Host().ListFolder(folder, mask, slot.local, &error)) {
         slot.local.clear();
-        if (platform::Exists(folder) != platform::Existence::absent) m_strErrorText = error.empty() ? "Listing failed." : error;
+        if (m_access.Host().Exists(folder) != platform::Existence::absent) m_strErrorText = error.empty() ? "Listing failed." : error;
         return;
     }
     slot.found = !slot.local.empty() || platform::WildcardMatch(mask, ".");
@@ -502,7 +502,7 @@ int CFTPFile::Remove(const Location& path) {
         result = SendFtpCommand(path, "DELE ", 2);
     } else {
         std::string error;
-        result = platform::RemoveFile(path.Path(), &error) ? 0 : -1;
+        result = m_access.Host().RemoveFile(path.Path(), &error) ? 0 : -1;
         if (result != 0) m_strErrorText = error;
     }
     // Gone is gone: but only a file known to be absent counts, never one we
@@ -520,7 +520,7 @@ int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool repl
                               m_access.Settings().traceFtpFile);
     if (!oldPath.IsFtp()) {
         std::string error;
-        if (replace ? platform::RenameReplace(from, to, &error) : platform::RenameNoReplace(from, to, &error)) return 0;
+        if (replace ? m_access.Host().RenameReplace(from, to, &error) : m_access.Host().RenameNoReplace(from, to, &error)) return 0;
         m_strErrorText = error;
         return -1;
     }
@@ -561,7 +561,7 @@ int CFTPFile::mkdir(const Location& made) {
 int CFTPFile::mkdirInternal(const Location& folder) {
     if (!Accept(folder, m_strErrorText)) return -1;
     if (folder.IsFtp()) return SendFtpCommand(folder, "MKD ", 2);
-    return platform::MakeDirs(folder.Path(), &m_strErrorText) ? 0 : -1;
+    return m_access.Host().MakeDirs(folder.Path(), &m_strErrorText) ? 0 : -1;
 }
 
 }  // namespace pv

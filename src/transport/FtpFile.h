@@ -139,6 +139,8 @@ public:
     std::string GetNextNumberText(const std::string& folder);
 
     const std::string& ErrorText() const { return m_strErrorText; }
+    // The host's files as this object maps local paths.
+    const platform::HostFiles& Host() const { return m_access.Host(); }
     void SetSkipDestinationSizeCheck(bool skip) { m_bSkipDestSizeCheck = skip; }
     // Local sources of copies and uploads made by this object arrived in an
     // input folder: a symbolic link at a source's name is refused.

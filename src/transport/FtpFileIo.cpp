@@ -33,7 +33,7 @@ bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) 
             if (!absent) {
                 m_access.Trace("CFTPFile::Open - FAILED - FTP file Copy file failed");
                 if (error) *error = m_strErrorText;
-                platform::RemoveFile(m_tempCopy);
+                m_access.Host().RemoveFile(m_tempCopy);
                 m_tempCopy.clear();
                 return false;
             }
@@ -41,7 +41,7 @@ bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) 
     }
     if (!CFileString::Open(m_tempCopy, mode, error)) {
         m_access.Trace("CFTPFile::Open - FAILED - FTP file Local open failed");
-        platform::RemoveFile(m_tempCopy);
+        m_access.Host().RemoveFile(m_tempCopy);
         m_tempCopy.clear();
         return false;
     }
@@ -80,10 +80,10 @@ bool CFTPFile::Close() {
         m_strErrorText = "cannot write " + m_openPath.Path() + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
     if (!m_bIsFtp) {
         if (ok && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
-            platform::SetModifiedTime(m_openPath.Path(), m_access.Clock().NowSeconds());
+            m_access.Host().SetModifiedTime(m_openPath.Path(), m_access.Clock().NowSeconds());
     } else {
         if (ok && Writable(m_openMode)) ok = CopyFile(Location::ParseWithoutPathChecks(m_tempCopy), m_openPath);
-        platform::RemoveFile(m_tempCopy);
+        m_access.Host().RemoveFile(m_tempCopy);
         m_tempCopy.clear();
     }
     m_openPath = Location();
@@ -95,7 +95,7 @@ void CFTPFile::Abandon() {
     if (!IsOpen()) return;
     CFileString::Close();
     if (m_bIsFtp) {
-        platform::RemoveFile(m_tempCopy);
+        m_access.Host().RemoveFile(m_tempCopy);
         m_tempCopy.clear();
     }
     m_openPath = Location();

@@ -158,7 +158,7 @@ Status CFtpClient::Transfer(const std::string& remote, const std::string& local,
     platform::File file;
     const unsigned mode = get ? platform::File::modeWrite | platform::File::modeCreate
                               : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
-    if (!file.Open(local, mode)) return FailTransfer("Failure trying to open file on local machine.");
+    if (!m_settings.files.Open(file, local, mode)) return FailTransfer("Failure trying to open file on local machine.");
 
     const FtpState sent = get ? FtpState::retrieving : FtpState::storing;
     platform::TcpSocket data;

@@ -115,19 +115,18 @@ protected:
 
     test::TempDir dir;
     platform::HostEnvironment host{Drives(dir)};
-    platform::ScopedHostEnvironment installed{host};
     const std::string workingFolder = dir.Folder();
     test::FakeClock clock;
     test::RecordingReporter reporter;
     TraceLog trace{clock};
-    FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
+    FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}, nullptr, nullptr, platform::HostFiles(&host)};
     WireMessages messages{files, reporter, workingFolder};
     MailSender mail;
     Receipts receipts{files, messages, mail, clock, workingFolder};
     std::atomic<bool> exit{false};
     audio::CodecModule codecs;
     FolderLock lock{files, reporter, trace, clock, exit};
-    DebugFiles debugFiles{clock, workingFolder};
+    DebugFiles debugFiles{clock, files.Host(), workingFolder};
     ServiceOptions options;
     CDirOptions route;
 };

@@ -81,7 +81,7 @@ protected:
     std::atomic<bool> exit{false};
     audio::CodecModule codecs;
     FolderLock lock{files, reporter, trace, clock, exit};
-    DebugFiles debugFiles{clock, workingFolder};
+    DebugFiles debugFiles{clock, files.Host(), workingFolder};
     ServiceOptions options;
     CDirOptions route;
 };

@@ -131,7 +131,7 @@ TEST(ServiceViews, TheConsoleGivesTheJournalEachLinesPriority) {
 // the rest of the settings file stays as it was.
 TEST(ServiceViews, TheMinimiseToTrayChoiceIsWrittenBack) {
     test::TempDir dir;
-    platform::MakeDirs(dir / "Pressvane");
+    platform::HostFiles().MakeDirs(dir / "Pressvane");
     const std::string settings = dir / "Pressvane/Pressvane.ini";
     test::WriteWholeFile(settings, "[Pressvane]\r\nMinimize To System Tray=Yes\r\nDelay=7\r\n");
     test::FakeClock clock;

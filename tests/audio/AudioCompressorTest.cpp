@@ -23,14 +23,14 @@ protected:
     void SetUp() override {
         m_source = m_dir / "source.wav";
         ASSERT_TRUE(test::MakeSine(m_source, 44100, 2, 16, 0.5));
-        ASSERT_TRUE(m_header.ReadHeader(m_source));
+        ASSERT_TRUE(m_header.ReadHeader(platform::HostFiles(), m_source));
         m_header.SetTag(tagDescription, "Council vote\r\nsecond line");
         m_header.SetTag(tagArtist, "Desk");
     }
 
     bool Compress(const std::string& source, std::string& dest, int format, int bitRate, bool lock = false,
                   int rate = 0, const CAudioFileHeader* header = nullptr) {
-        AudioCompressor compressor(m_codecs, m_clock);
+        AudioCompressor compressor(m_codecs, m_clock, platform::HostFiles());
         const Status compressed = compressor.Compress(source, dest, format, bitRate, 0, m_dir / "Format.dat", lock, rate, header);
         m_error = compressed.message();
         return compressed.ok();
@@ -95,11 +95,11 @@ TEST_F(AudioCompressorTest, ConvertsToMpegAndPcmInAWaveFile) {
         EXPECT_EQ(test::DecodeErrors(dest), "");
 
         CAudioFileHeader out;
-        ASSERT_TRUE(out.ReadHeader(dest));
+        ASSERT_TRUE(out.ReadHeader(platform::HostFiles(), dest));
         EXPECT_EQ(out.Tag(tagDescription), "Council vote\r\nsecond line");
         EXPECT_EQ(out.Tag(tagArtist), "Desk");
         EXPECT_EQ(out.BuildTagBlock(), m_header.BuildTagBlock());
-        platform::RemoveFile(dest);
+        platform::HostFiles().RemoveFile(dest);
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(AudioCompressorTest, ConvertsRawMpegStreams) {
         // Decoding adds the encoder's delay and the last frame's padding.
         EXPECT_NEAR(std::stod(probe["duration"]), 0.5, c.slack) << probe["duration"];
         EXPECT_EQ(test::DecodeErrors(dest), "");
-        platform::RemoveFile(dest);
+        platform::HostFiles().RemoveFile(dest);
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(AudioCompressorTest, ConvertsMpegInAWaveFileAgain) {
     std::string mp3 = m_dir / "first";
     ASSERT_TRUE(Compress(m_source, mp3, 85, 128000, false, 0, &m_header)) << m_error;
     CAudioFileHeader mp3Header;
-    ASSERT_TRUE(mp3Header.ReadHeader(mp3));
+    ASSERT_TRUE(mp3Header.ReadHeader(platform::HostFiles(), mp3));
     EXPECT_EQ(mp3Header.FormatTag(), 85);
     EXPECT_EQ(mp3Header.LengthMs() / 100, 5);
     for (const int format : {80, 1}) {
@@ -195,7 +195,7 @@ TEST_F(AudioCompressorTest, ConvertsMpegInAWaveFileAgain) {
         EXPECT_NEAR(std::stod(probe["duration"]), 0.5, 0.1) << format;
         EXPECT_EQ(test::DecodeErrors(dest), "");
         CAudioFileHeader out;
-        ASSERT_TRUE(out.ReadHeader(dest));
+        ASSERT_TRUE(out.ReadHeader(platform::HostFiles(), dest));
         EXPECT_EQ(out.Tag(tagDescription), "Council vote\r\nsecond line");
     }
 }
@@ -281,7 +281,7 @@ TEST_F(AudioCompressorTest, FailuresSayWhyAndLeaveNoDestination) {
         std::string expected = c.message;
         if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, source);
         EXPECT_EQ(m_error, expected);
-        EXPECT_EQ(platform::Exists(dest), platform::Existence::absent);
+        EXPECT_EQ(platform::HostFiles().Exists(dest), platform::Existence::absent);
     }
 }
 
@@ -340,7 +340,7 @@ TEST_F(AudioCompressorTest, SourcesThatDoNotDecodeCleanlyFail) {
         EXPECT_FALSE(Compress(source, dest, 1, 0));
         EXPECT_EQ(m_error.rfind("Compress: Source file " + source + " does not decode cleanly: ", 0), 0u) << m_error;
         EXPECT_NE(m_error.find(c.message), std::string::npos) << m_error;
-        EXPECT_EQ(platform::Exists(dest), platform::Existence::absent);
+        EXPECT_EQ(platform::HostFiles().Exists(dest), platform::Existence::absent);
     }
 }
 
@@ -350,7 +350,7 @@ TEST_F(AudioCompressorTest, ThrottlesBetweenBlocks) {
     const std::string source = m_dir / "long.wav";
     ASSERT_TRUE(test::MakeSine(source, 44100, 2, 16, 1.5));
     std::string dest = m_dir / "out";
-    AudioCompressor compressor(m_codecs, m_clock);
+    AudioCompressor compressor(m_codecs, m_clock, platform::HostFiles());
     compressor.SetShare(50);
     ASSERT_TRUE(compressor.Compress(source, dest, 1, 0, 0, m_dir / "Format.dat", false, 0, nullptr).ok());
     EXPECT_EQ(m_clock.Sleeps(), 0);

@@ -17,7 +17,7 @@ std::string Tagged(const std::string& description) {
 TEST(AudioFileHeaderCache, KeepsHeadersWhileFreshAndRereadsStaleOnes) {
     test::TempDir dir;
     test::FakeClock clock;
-    CAudioFileHeaderCache cache(clock);
+    CAudioFileHeaderCache cache(clock, platform::HostFiles());
     const std::string path = dir / "Ident.wav";
     test::WriteWholeFile(path, Tagged("one"));
 
@@ -42,14 +42,14 @@ TEST(AudioFileHeaderCache, KeepsHeadersWhileFreshAndRereadsStaleOnes) {
 TEST(AudioFileHeaderCache, DropsHeadersThatCannotBeRead) {
     test::TempDir dir;
     test::FakeClock clock;
-    CAudioFileHeaderCache cache(clock);
+    CAudioFileHeaderCache cache(clock, platform::HostFiles());
     EXPECT_EQ(cache.GetHeader(dir / "absent.wav", 1000), nullptr);
     EXPECT_EQ(cache.Size(), 0u);
 
     const std::string path = dir / "a.wav";
     test::WriteWholeFile(path, Tagged("x"));
     ASSERT_NE(cache.GetHeader(path, 0), nullptr);
-    ASSERT_TRUE(platform::RemoveFile(path));
+    ASSERT_TRUE(platform::HostFiles().RemoveFile(path));
     EXPECT_NE(cache.GetHeader(path, 10), nullptr);  // still fresh
     clock.Advance(std::chrono::milliseconds(11));
     EXPECT_EQ(cache.GetHeader(path, 10), nullptr);

@@ -31,7 +31,7 @@ std::string TagList(const std::string& block) { return Chunk("LIST", "INFO" + Ch
 
 TEST_F(AudioFileHeaderTest, AFileWithoutTagsGivesEmptyTagsAndDefaults) {
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(Write("a.wav", PcmWav(2, 44100, 16, 176400 * 3 + 1000))));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), Write("a.wav", PcmWav(2, 44100, 16, 176400 * 3 + 1000))));
     for (int tag = 0; tag < kAudioTagCount; ++tag) EXPECT_EQ(header.Tag(static_cast<AudioTag>(tag)), "");
     EXPECT_EQ(header.StartTime(), audio::MakeLocalTime(2002, 1, 1, 0, 0, 0));
     EXPECT_EQ(header.StopTime(), audio::MakeLocalTime(2037, 1, 1, 23, 59, 59));
@@ -55,7 +55,7 @@ TEST_F(AudioFileHeaderTest, LengthIsRoundedToSecondsAndZeroByteRateGivesNoLength
         fmt.replace(8, 4, LE32(c.byteRate));
         const std::string path = Write("len.wav", test::RiffWave(Chunk("fmt ", fmt) + Chunk("data", std::string(c.dataBytes, 'x'))));
         CAudioFileHeader header;
-        ASSERT_TRUE(header.ReadHeader(path));
+        ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path));
         EXPECT_EQ(header.LengthMs(), c.ms) << c.byteRate << " " << c.dataBytes;
         EXPECT_EQ(header.LengthSeconds(), c.seconds);
     }
@@ -68,7 +68,7 @@ TEST_F(AudioFileHeaderTest, TagsRoundTripThroughTheFile) {
         for (const std::string& desc : {"Line one\r\nline two"s, "Line one\r\nline two!"s}) {
             const std::string path = Write("t.wav", PcmWav(1, 8000, 8, dataBytes));
             CAudioFileHeader written;
-            ASSERT_TRUE(written.ReadHeader(path));
+            ASSERT_TRUE(written.ReadHeader(platform::HostFiles(), path));
             written.SetTag(tagDescription, desc);
             written.SetTag(tagArtist, "Ann Other");
             written.SetTag(tagIntroTime, "7.25");
@@ -77,11 +77,11 @@ TEST_F(AudioFileHeaderTest, TagsRoundTripThroughTheFile) {
             audio::DayPartFlags flags{};
             flags[5] = flags[167] = 1;
             written.SetDayPartFlags(flags);
-            const Status tagged = written.WriteTags(path);
+            const Status tagged = written.WriteTags(platform::HostFiles(), path);
             ASSERT_TRUE(tagged.ok()) << tagged.message();
 
             CAudioFileHeader read;
-            ASSERT_TRUE(read.ReadHeader(path));
+            ASSERT_TRUE(read.ReadHeader(platform::HostFiles(), path));
             EXPECT_EQ(read.Tag(tagDescription), desc);
             EXPECT_EQ(read.Tag(tagArtist), "Ann Other");
             EXPECT_EQ(read.Tag(tagYear), "1999");
@@ -108,9 +108,9 @@ TEST_F(AudioFileHeaderTest, SoxStillReadsATaggedFile) {
     const std::string path = m_dir / "sox.wav";
     ASSERT_TRUE(test::MakeSine(path, 8000, 1, 16, 0.25));
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(path));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path));
     header.SetTag(tagDescription, "x");
-    ASSERT_TRUE(header.WriteTagsToFile(path, false));
+    ASSERT_TRUE(header.WriteTagsToFile(platform::HostFiles(), path, false));
     const auto info = test::RunTool({"sox", "--i", "-s", path});
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_EQ(info.output, "2000\n");
@@ -121,14 +121,14 @@ TEST_F(AudioFileHeaderTest, WritingTagsKeepsChunksBeforeDataAndDropsThoseAfter) 
     const std::string after = Chunk("junk", "after") + TagList("QMTGDESC:old\r\n");
     const std::string path = Write("c.wav", PcmWav(1, 8000, 16, 8, before, after));
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(path));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path));
     EXPECT_EQ(header.Tag(tagDescription), "old");
     header.SetTag(tagDescription, "new");
-    ASSERT_TRUE(header.WriteTagsToFile(path, false));
+    ASSERT_TRUE(header.WriteTagsToFile(platform::HostFiles(), path, false));
     const std::string bytes = ReadWholeFile(path);
     EXPECT_NE(test::FindTopChunk(bytes, "bext"), std::string::npos);
     EXPECT_EQ(test::FindTopChunk(bytes, "junk"), std::string::npos);
-    ASSERT_TRUE(header.ReadHeader(path));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path));
     EXPECT_EQ(header.Tag(tagDescription), "new");
 }
 
@@ -148,12 +148,12 @@ TEST_F(AudioFileHeaderTest, WrittenTagsReadBackWhereAnInfoListPrecedesTheData) {
     for (const auto& c : cases) {
         const std::string path = Write("i.wav", c.bytes);
         CAudioFileHeader header;
-        ASSERT_TRUE(header.ReadHeader(path)) << c.what;
+        ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path)) << c.what;
         header.SetTag(tagDescription, "new");
         header.SetTag(tagArtist, "Ann Other");
-        ASSERT_TRUE(header.WriteTagsToFile(path, false)) << c.what;
+        ASSERT_TRUE(header.WriteTagsToFile(platform::HostFiles(), path, false)) << c.what;
         CAudioFileHeader reread;
-        ASSERT_TRUE(reread.ReadHeader(path)) << c.what;
+        ASSERT_TRUE(reread.ReadHeader(platform::HostFiles(), path)) << c.what;
         EXPECT_EQ(reread.Tag(tagDescription), "new") << c.what;
         EXPECT_EQ(reread.Tag(tagArtist), "Ann Other") << c.what;
         EXPECT_EQ(reread.BuildTagBlock(), header.BuildTagBlock()) << c.what;
@@ -179,10 +179,10 @@ TEST_F(AudioFileHeaderTest, WriteFailuresSayWhy) {
     for (const auto& c : cases) {
         const std::string path = c.name.empty() ? m_dir / "missing.wav" : Write(c.name, c.bytes);
         CAudioFileHeader quiet(&m_reporter);
-        EXPECT_FALSE(quiet.WriteTagsToFile(path, false));
-        EXPECT_EQ(quiet.WriteTags(path).message(), c.message);
+        EXPECT_FALSE(quiet.WriteTagsToFile(platform::HostFiles(), path, false));
+        EXPECT_EQ(quiet.WriteTags(platform::HostFiles(), path).message(), c.message);
         CAudioFileHeader loud(&m_reporter);
-        EXPECT_FALSE(loud.WriteTagsToFile(path, true));
+        EXPECT_FALSE(loud.WriteTagsToFile(platform::HostFiles(), path, true));
         if (!c.name.empty()) {
             EXPECT_EQ(ReadWholeFile(path), c.bytes);
         }
@@ -216,11 +216,11 @@ TEST_F(AudioFileHeaderTest, HostileFilesFailWithoutHarm) {
     };
     for (const auto& c : cases) {
         CAudioFileHeader header;
-        EXPECT_FALSE(header.ReadHeader(Write("h.wav", c.bytes))) << c.what;
+        EXPECT_FALSE(header.ReadHeader(platform::HostFiles(), Write("h.wav", c.bytes))) << c.what;
         EXPECT_EQ(header.StartTime(), audio::MakeLocalTime(2002, 1, 1, 0, 0, 0)) << c.what;
     }
     CAudioFileHeader header;
-    EXPECT_FALSE(header.ReadHeader(m_dir / "absent.wav"));
+    EXPECT_FALSE(header.ReadHeader(platform::HostFiles(), m_dir / "absent.wav"));
 }
 
 TEST_F(AudioFileHeaderTest, AHostileTagListStillLeavesAReadableFile) {
@@ -237,7 +237,7 @@ TEST_F(AudioFileHeaderTest, AHostileTagListStillLeavesAReadableFile) {
     };
     for (const auto& c : cases) {
         CAudioFileHeader header;
-        EXPECT_TRUE(header.ReadHeader(Write("l.wav", test::RiffWave(fmt + data + c.after)))) << c.what;
+        EXPECT_TRUE(header.ReadHeader(platform::HostFiles(), Write("l.wav", test::RiffWave(fmt + data + c.after)))) << c.what;
         EXPECT_EQ(header.Tag(tagDescription), "") << c.what;
     }
 }
@@ -266,7 +266,7 @@ TEST_F(AudioFileHeaderTest, ReadsTheCartChunkAndItsProgramAssociatedData) {
         "<property name=\"Bogus\" value=\"b\"/><property name=\"Album\" value=\"LP\"/></program-associated-data>";
     const std::string path = Write("cart.wav", PcmWav(2, 44100, 16, 40, Chunk("cart", SampleCart(pad))));
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(path));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), path));
     ASSERT_TRUE(header.HasCart());
     EXPECT_EQ(header.Cart().Text(audio::cartTitle), "Budget, part 2");
     EXPECT_EQ(header.CartProperties()[2], "PAD title");
@@ -277,12 +277,12 @@ TEST_F(AudioFileHeaderTest, ReadsTheCartChunkAndItsProgramAssociatedData) {
 
 TEST_F(AudioFileHeaderTest, ATenByteCartIsReadAsPaddedAndANullCartIsNone) {
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(Write("c10.wav", PcmWav(1, 8000, 8, 4, Chunk("cart", "0101Title!")))));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), Write("c10.wav", PcmWav(1, 8000, 8, 4, Chunk("cart", "0101Title!")))));
     ASSERT_TRUE(header.HasCart());
     EXPECT_EQ(header.Cart().Text(audio::cartTitle), "Title!");
     EXPECT_EQ(header.Cart().PostTimer(0).value, 0u);
     EXPECT_EQ(header.CartProperties()[0], "");
-    ASSERT_TRUE(header.ReadHeader(Write("c0.wav", PcmWav(1, 8000, 8, 4, Chunk("cart", "")))));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), Write("c0.wav", PcmWav(1, 8000, 8, 4, Chunk("cart", "")))));
     EXPECT_FALSE(header.HasCart());
 }
 
@@ -290,12 +290,12 @@ TEST_F(AudioFileHeaderTest, SetInfoFromCartWritesTheCartValuesAsTags) {
     const std::string source = Write("src.wav", PcmWav(2, 44100, 16, 40, Chunk("cart", SampleCart("tt"))));
     const std::string target = Write("dst.wav", PcmWav(1, 22050, 16, 10, {}, TagList("QMTGTAG1:keep\r\nQMTGALBM:A\r\n")));
     CAudioFileHeader sourceHeader;
-    ASSERT_TRUE(sourceHeader.ReadHeader(source));
+    ASSERT_TRUE(sourceHeader.ReadHeader(platform::HostFiles(), source));
     CAudioFileHeader targetHeader(&m_reporter);
-    ASSERT_TRUE(targetHeader.SetInfoFromCart(sourceHeader, target, true));
+    ASSERT_TRUE(targetHeader.SetInfoFromCart(platform::HostFiles(), sourceHeader, target, true));
 
     CAudioFileHeader read;
-    ASSERT_TRUE(read.ReadHeader(target));
+    ASSERT_TRUE(read.ReadHeader(platform::HostFiles(), target));
     EXPECT_EQ(read.Tag(tagDescription), "Budget_ part 2");
     EXPECT_EQ(read.Tag(tagArtist), "Desk");
     EXPECT_EQ(read.Tag(tagCategory), "NEWS");
@@ -315,7 +315,7 @@ TEST_F(AudioFileHeaderTest, SetInfoFromCartWritesTheCartValuesAsTags) {
     EXPECT_EQ(lines[1], "   Tag1 set to entire Cart Chunk");
 
     // Without the whole cart, Tag1 stays as the target had it.
-    ASSERT_TRUE(targetHeader.SetInfoFromCart(sourceHeader, Write("d2.wav", PcmWav(1, 8000, 8, 2)), false));
+    ASSERT_TRUE(targetHeader.SetInfoFromCart(platform::HostFiles(), sourceHeader, Write("d2.wav", PcmWav(1, 8000, 8, 2)), false));
     EXPECT_EQ(targetHeader.Tag(tagTag1), "");
 }
 
@@ -340,7 +340,7 @@ TEST_F(AudioFileHeaderTest, NamesFromTheCartStayInTheirFolder) {
     for (const auto& c : cases) {
         const std::string path = Write("n.wav", PcmWav(1, 8000, 8, 2, Chunk("cart", c.cart)));
         CAudioFileHeader source;
-        ASSERT_TRUE(source.ReadHeader(path));
+        ASSERT_TRUE(source.ReadHeader(platform::HostFiles(), path));
         CAudioFileHeader header(&m_reporter);
         Location output = Location::Parse(c.output);
         EXPECT_EQ(header.NameFromCart(source, output, c.mode), c.expected != c.output);
@@ -374,7 +374,7 @@ TEST_F(AudioFileHeaderTest, LongNamesKeepTheTitleAsWrittenButNeverLeaveTheFolder
         cart.replace(4, 64, std::string(64, '\0'));
         cart.replace(4, c.title.size(), c.title);
         CAudioFileHeader source;
-        ASSERT_TRUE(source.ReadHeader(Write("t.wav", PcmWav(1, 8000, 8, 2, Chunk("cart", cart)))));
+        ASSERT_TRUE(source.ReadHeader(platform::HostFiles(), Write("t.wav", PcmWav(1, 8000, 8, 2, Chunk("cart", cart)))));
         CAudioFileHeader header(&m_reporter);
         Location output = Location::Parse(c.output);
         EXPECT_EQ(header.NameFromCart(source, output, CAudioFileHeader::nameFromTitle), c.expected != c.output);
@@ -386,7 +386,7 @@ TEST_F(AudioFileHeaderTest, LongNamesKeepTheTitleAsWrittenButNeverLeaveTheFolder
 
 TEST_F(AudioFileHeaderTest, CopyValuesTakesTheListedFieldsOnly) {
     CAudioFileHeader from;
-    ASSERT_TRUE(from.ReadHeader(Write("f.wav", PcmWav(1, 1000, 8, 2500, {},
+    ASSERT_TRUE(from.ReadHeader(platform::HostFiles(), Write("f.wav", PcmWav(1, 1000, 8, 2500, {},
                                                       TagList("QMTGDESC:d\r\nQMTGINTM:1.5\r\nQMTGINFD:EOM\r\n"
                                                               "QMTGMDAT:m\r\nQMTGISCI:i\r\nQMTGALBM:a\r\nQMTGYEAR:y\r\n")))));
     CAudioFileHeader to;
@@ -405,7 +405,7 @@ TEST_F(AudioFileHeaderTest, CopyValuesTakesTheListedFieldsOnly) {
 
 TEST_F(AudioFileHeaderTest, AfMacroValues) {
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(Write("m.wav", PcmWav(1, 1000, 8, 61042, {},
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), Write("m.wav", PcmWav(1, 1000, 8, 61042, {},
                                                         TagList("QMTGDESC:a<BR>b\r\nQMTGTAG1:First. Second\r\n")))));
     const struct {
         std::string name, value;

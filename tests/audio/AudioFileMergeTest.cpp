@@ -27,7 +27,7 @@ protected:
     }
     bool Merge(const std::string& a, const std::string& b, const std::string& out, int ms,
                CAudioFileMerge::TagsFrom tags = CAudioFileMerge::TagsFrom::second) {
-        const Status merged = CAudioFileMerge().Merge(a, b, out, ms, tags);
+        const Status merged = CAudioFileMerge(platform::HostFiles()).Merge(a, b, out, ms, tags);
         m_error = merged.message();
         return merged.ok();
     }
@@ -81,7 +81,7 @@ TEST_F(AudioFileMergeTest, TheSecondFilesTagsCarryOverAndTheFirstsAreDropped) {
     const std::string out = m_dir / "out.wav";
     ASSERT_TRUE(Merge(first, second, out, 1)) << m_error;  // 8 bytes of silence: 24, padded
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(out));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), out));
     EXPECT_EQ(header.Tag(tagDescription), "second");
     EXPECT_EQ(test::ReadWholeFile(out).find("first"), std::string::npos);
     EXPECT_EQ(test::RunTool({"sox", "--i", "-s", out}).output, "24\n");
@@ -89,7 +89,7 @@ TEST_F(AudioFileMergeTest, TheSecondFilesTagsCarryOverAndTheFirstsAreDropped) {
     // Asked for, the first file's tags go with the join instead (a clip put
     // behind a cut keeps the cut's tags).
     ASSERT_TRUE(Merge(first, second, out, 1, CAudioFileMerge::TagsFrom::first)) << m_error;
-    ASSERT_TRUE(header.ReadHeader(out));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), out));
     EXPECT_EQ(header.Tag(tagDescription), "first");
     EXPECT_EQ(test::ReadWholeFile(out).find("second"), std::string::npos);
     EXPECT_EQ(test::RunTool({"sox", "--i", "-s", out}).output, "24\n");
@@ -104,7 +104,7 @@ TEST_F(AudioFileMergeTest, JoinsInPlaceThroughATemporaryFile) {
     EXPECT_EQ(Samples(test::ReadWholeFile(story)), identSamples + storySamples);
     ASSERT_TRUE(Merge(story, ident, story, 0)) << m_error;
     EXPECT_EQ(Samples(test::ReadWholeFile(story)), identSamples + storySamples + identSamples);
-    EXPECT_EQ(platform::Exists(story + ".joining"), platform::Existence::absent);
+    EXPECT_EQ(platform::HostFiles().Exists(story + ".joining"), platform::Existence::absent);
 
     // A failure leaves the file as it was.
     const std::string before = test::ReadWholeFile(story);
@@ -158,8 +158,8 @@ TEST_F(AudioFileMergeTest, RefusesWhatItCannotJoin) {
         std::string message = c.message;
         if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, second);
         EXPECT_EQ(m_error, "Can't merge audio files " + good + "\nand " + second + ".\n" + message);
-        EXPECT_EQ(platform::Exists(out), platform::Existence::absent);
-        EXPECT_EQ(platform::Exists(out + ".joining"), platform::Existence::absent);
+        EXPECT_EQ(platform::HostFiles().Exists(out), platform::Existence::absent);
+        EXPECT_EQ(platform::HostFiles().Exists(out + ".joining"), platform::Existence::absent);
     }
 }
 

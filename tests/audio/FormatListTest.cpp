@@ -80,7 +80,7 @@ TEST(FormatList, TheListFileIsReusedForTheSameSourceAndRebuiltForAnother) {
     const std::string list = dir / "Format.dat";
     const WaveFormat stereo = Pcm(2, 44100, 16);
     WaveFormat chosen;
-    ASSERT_TRUE(GetDestFormat(stereo, FormatRequest{85, 128000}, list, chosen));
+    ASSERT_TRUE(GetDestFormat(platform::HostFiles(), stereo, FormatRequest{85, 128000}, list, chosen));
     std::string bytes = test::ReadWholeFile(list);
     ASSERT_EQ(bytes.substr(0, 18), stereo.Serialize());
 
@@ -88,20 +88,20 @@ TEST(FormatList, TheListFileIsReusedForTheSameSourceAndRebuiltForAnother) {
     WaveFormat only = chosen;
     only.samplesPerSec = 12345;
     test::WriteWholeFile(list, stereo.Serialize() + only.Serialize());
-    ASSERT_TRUE(GetDestFormat(stereo, FormatRequest{85, 128000}, list, chosen));
+    ASSERT_TRUE(GetDestFormat(platform::HostFiles(), stereo, FormatRequest{85, 128000}, list, chosen));
     EXPECT_EQ(chosen.samplesPerSec, 12345u);
 
     const WaveFormat mono = Pcm(1, 22050, 16);
-    ASSERT_TRUE(GetDestFormat(mono, FormatRequest{85, 128000}, list, chosen));
+    ASSERT_TRUE(GetDestFormat(platform::HostFiles(), mono, FormatRequest{85, 128000}, list, chosen));
     EXPECT_EQ(chosen.samplesPerSec, 22050u);
     EXPECT_EQ(chosen.channels, 1);
     EXPECT_EQ(test::ReadWholeFile(list).substr(0, 18), mono.Serialize());
 
     // Sources with more than 32 bits are listed as 16 bits and still found.
     const WaveFormat wide = Pcm(1, 48000, 64);
-    ASSERT_TRUE(GetDestFormat(wide, FormatRequest{1}, list, chosen));
+    ASSERT_TRUE(GetDestFormat(platform::HostFiles(), wide, FormatRequest{1}, list, chosen));
     EXPECT_EQ(chosen.bitsPerSample, 16);
-    ASSERT_TRUE(GetDestFormat(wide, FormatRequest{1}, list, chosen));
+    ASSERT_TRUE(GetDestFormat(platform::HostFiles(), wide, FormatRequest{1}, list, chosen));
 }
 
 TEST(FormatList, AGarbledListIsRebuilt) {
@@ -111,7 +111,7 @@ TEST(FormatList, AGarbledListIsRebuilt) {
     for (const std::string& garbage : {std::string("x"), stereo.Serialize() + "\x01\x02", stereo.Serialize().substr(0, 17)}) {
         test::WriteWholeFile(list, garbage);
         WaveFormat chosen;
-        const bool found = GetDestFormat(stereo, FormatRequest{85, 128000}, list, chosen);
+        const bool found = GetDestFormat(platform::HostFiles(), stereo, FormatRequest{85, 128000}, list, chosen);
         if (garbage.size() > 18) {
             EXPECT_FALSE(found);  // the list is made for this source but holds no such format
         } else {

@@ -6,6 +6,7 @@
 #include "audio/ByteOrder.h"
 #include "audio/MpegAudio.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "support/AudioTestSupport.h"
 #include "support/TempDir.h"
 
@@ -74,7 +75,7 @@ TEST(MpegFormat, RawStreamRecordsFollowTheWaveLayouts) {
     for (const auto& c : cases) {
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(file.Open(dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
         RawMpegStream stream;
         ASSERT_EQ(LocateRawMpeg(file, stream), RawMpegResult::ok);
         EXPECT_EQ(stream.dataOffset, c.offset);
@@ -129,7 +130,7 @@ TEST(MpegFormat, UnsupportedAndMissingFramesAreTold) {
     for (const auto& c : cases) {
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(file.Open(dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
         RawMpegStream stream;
         EXPECT_EQ(LocateRawMpeg(file, stream), c.result) << c.bytes.size();
     }
@@ -189,7 +190,7 @@ TEST(MpegFormat, OnlyAStreamOfFramesCountsAsMpegAudio) {
         SCOPED_TRACE(c.what);
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(file.Open(dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
         RawMpegStream stream;
         ASSERT_EQ(LocateRawMpeg(file, stream), c.result);
         if (c.result != RawMpegResult::ok) continue;

@@ -34,7 +34,7 @@ std::string ReadFromCopy(const TempDir& dir, const std::string& bytes, std::stri
 
 platform::FileStamp StampOf(const std::string& path) {
     platform::FileStamp stamp;
-    EXPECT_EQ(platform::StampOf(path, stamp), platform::Existence::present) << path;
+    EXPECT_EQ(platform::StampOf(platform::HostFiles(), path, stamp), platform::Existence::present) << path;
     return stamp;
 }
 

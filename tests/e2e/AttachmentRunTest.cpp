@@ -193,7 +193,7 @@ TEST_F(AttachmentRun, ClipSilenceAndCutBecomeOneMp3WithTheCutsTags) {
     EXPECT_EQ(test::DecodeErrors(mp3), "");
     ExpectMpegLength(mp3);
     CAudioFileHeader tags;
-    ASSERT_TRUE(tags.ReadHeader(mp3));
+    ASSERT_TRUE(tags.ReadHeader(platform::HostFiles(), mp3));
     EXPECT_EQ(tags.Tag(tagDescription), "Council vote cut");
     EXPECT_EQ(test::ReadWholeFile(mp3).find("Station ident"), std::string::npos);
     ExpectNothingLeft();

@@ -99,7 +99,7 @@ TEST_F(AudioRelayRun, Mp3RouteConvertsKeepsTagsAndNamesFromTheCart) {
     EXPECT_EQ(probe["bit_rate"], "128000");
     EXPECT_EQ(test::DecodeErrors(out), "");
     CAudioFileHeader header;
-    ASSERT_TRUE(header.ReadHeader(out));
+    ASSERT_TRUE(header.ReadHeader(platform::HostFiles(), out));
     EXPECT_FALSE(header.Tag(tagDescription).empty());
     EXPECT_NE(log.find("Changing Output filename from"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(work / "in"));

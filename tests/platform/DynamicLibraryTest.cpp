@@ -11,7 +11,7 @@ namespace {
 TEST(DynamicLibrary, LoadsALibraryAndFindsItsSymbols) {
     DynamicLibrary library;
     std::string error;
-    ASSERT_TRUE(library.Load("libc.so.6", &error)) << error;
+    ASSERT_TRUE(library.Load(HostFiles(), "libc.so.6", &error)) << error;
     EXPECT_TRUE(library.IsLoaded());
     using StrlenFunction = size_t (*)(const char*);
     const auto length = reinterpret_cast<StrlenFunction>(library.Symbol("strlen"));
@@ -34,7 +34,7 @@ TEST(DynamicLibrary, AMissingOrBrokenLibraryFailsWithAReason) {
     for (const auto& path : paths) {
         DynamicLibrary library;
         std::string error;
-        EXPECT_FALSE(library.Load(path, &error)) << path;
+        EXPECT_FALSE(library.Load(HostFiles(), path, &error)) << path;
         EXPECT_FALSE(library.IsLoaded());
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }

@@ -11,6 +11,9 @@
 namespace pv::platform {
 namespace {
 
+// Host paths only: no drive map, no name index.
+const HostFiles kFiles;
+
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
     std::vector<std::string> names;
     for (const auto& entry : entries) names.push_back(entry.name);
@@ -20,7 +23,7 @@ std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
 std::vector<std::string> List(const std::string& folder, const std::string& pattern) {
     std::vector<DirEntry> entries;
     std::string error;
-    EXPECT_TRUE(ListFolder(folder, pattern, entries, &error)) << error;
+    EXPECT_TRUE(kFiles.ListFolder(folder, pattern, entries, &error)) << error;
     return Names(entries);
 }
 
@@ -41,10 +44,10 @@ TEST(ListFolder, DescribesEachEntry) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "a.txt", std::string(1000, 'x'));
     std::filesystem::create_directory(dir / "folder");
-    ASSERT_TRUE(SetModifiedTime(dir / "a.txt", 1700000000));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", 1700000000));
     std::filesystem::create_symlink(dir / "gone", dir / "dangling");
     std::vector<DirEntry> entries;
-    ASSERT_TRUE(ListFolder(dir.Folder(), "*", entries));
+    ASSERT_TRUE(kFiles.ListFolder(dir.Folder(), "*", entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "a.txt");
     EXPECT_FALSE(entries[0].isDirectory);
@@ -61,10 +64,10 @@ TEST(ListFolder, AMissingFolderIsAnErrorNotAnEmptyListing) {
     test::TempDir dir;
     std::vector<DirEntry> entries{DirEntry{"stale", false, 1, 1}};
     std::string error;
-    EXPECT_FALSE(ListFolder(dir / "missing", "*.*", entries, &error));
+    EXPECT_FALSE(kFiles.ListFolder(dir / "missing", "*.*", entries, &error));
     EXPECT_TRUE(entries.empty());
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(ListFolder(dir.Folder(), "*.*", entries, &error));
+    EXPECT_TRUE(kFiles.ListFolder(dir.Folder(), "*.*", entries, &error));
     EXPECT_TRUE(entries.empty());
 }
 
@@ -79,13 +82,13 @@ TEST(ModifiedTime, RoundTripsAndReportsFailure) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "a.txt", "x");
     for (std::time_t when : {std::time_t{0}, std::time_t{946684800}, std::time_t{4102444800}}) {
-        ASSERT_TRUE(SetModifiedTime(dir / "a.txt", when));
-        EXPECT_EQ(ModifiedTime(dir / "a.txt"), when);
+        ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", when));
+        EXPECT_EQ(kFiles.ModifiedTime(dir / "a.txt"), when);
     }
     std::string error;
-    EXPECT_FALSE(SetModifiedTime(dir / "missing.txt", 0, &error));
+    EXPECT_FALSE(kFiles.SetModifiedTime(dir / "missing.txt", 0, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ModifiedTime(dir / "missing.txt"), -1);
+    EXPECT_EQ(kFiles.ModifiedTime(dir / "missing.txt"), -1);
 }
 
 std::string Pattern(size_t size) {
@@ -100,7 +103,7 @@ TEST(CopyFileContents, CopiesEveryByte) {
         const std::string bytes = Pattern(size);
         test::WriteWholeFile(dir / "from.bin", bytes);
         std::string error;
-        ASSERT_TRUE(CopyFileContents(dir / "from.bin", dir / "to.bin", false, &error)) << error;
+        ASSERT_TRUE(kFiles.CopyFileContents(dir / "from.bin", dir / "to.bin", false, &error)) << error;
         EXPECT_EQ(test::ReadWholeFile(dir / "to.bin"), bytes) << size;
     }
 }
@@ -110,10 +113,10 @@ TEST(CopyFileContents, FailIfExistsLeavesTheTargetAlone) {
     test::WriteWholeFile(dir / "from.txt", "new");
     test::WriteWholeFile(dir / "to.txt", "old");
     std::string error;
-    EXPECT_FALSE(CopyFileContents(dir / "from.txt", dir / "to.txt", true, &error));
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", true, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::ReadWholeFile(dir / "to.txt"), "old");
-    EXPECT_TRUE(CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error)) << error;
+    EXPECT_TRUE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error)) << error;
     EXPECT_EQ(test::ReadWholeFile(dir / "to.txt"), "new");
 }
 
@@ -122,11 +125,11 @@ TEST(CopyFileContents, RefusesWhatWouldLoseData) {
     test::WriteWholeFile(dir / "a.txt", "keep me");
     std::filesystem::create_directory(dir / "folder");
     std::string error;
-    EXPECT_FALSE(CopyFileContents(dir / "a.txt", dir / "a.txt", false, &error));  // the same file
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "a.txt", dir / "a.txt", false, &error));  // the same file
     EXPECT_EQ(test::ReadWholeFile(dir / "a.txt"), "keep me");
-    EXPECT_FALSE(CopyFileContents(dir / "missing.txt", dir / "b.txt", false, &error));
-    EXPECT_FALSE(CopyFileContents(dir / "folder", dir / "c.txt", false, &error));
-    EXPECT_FALSE(CopyFileContents(dir / "a.txt", dir / "no/such/d.txt", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "missing.txt", dir / "b.txt", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "folder", dir / "c.txt", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "a.txt", dir / "no/such/d.txt", false, &error));
     EXPECT_FALSE(std::filesystem::exists(dir / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c.txt"));
 }
@@ -141,13 +144,13 @@ TEST(CopyFileContents, ANameDifferingOnlyInCaseIsAnotherFile) {
     };
     test::WriteWholeFile(dir / "News.txt", "first");
     test::WriteWholeFile(dir / "in", "second");
-    ASSERT_TRUE(CopyFileContents(dir / "in", dir / "news.txt", false));
+    ASSERT_TRUE(kFiles.CopyFileContents(dir / "in", dir / "news.txt", false));
     twinMade("news.txt");
-    ASSERT_TRUE(CopyFileIntoPlace(dir / "in", dir / "NEWS.txt", dir / ".part", false));
+    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "in", dir / "NEWS.txt", dir / ".part", false));
     twinMade("NEWS.txt");
-    ASSERT_TRUE(RenameReplace(dir / "NEWS.txt", dir / "NEWS.TXT"));
+    ASSERT_TRUE(kFiles.RenameReplace(dir / "NEWS.txt", dir / "NEWS.TXT"));
     twinMade("NEWS.TXT");
-    ASSERT_TRUE(MoveByRename(dir / "in", dir / "news.TXT", true));
+    ASSERT_TRUE(kFiles.MoveByRename(dir / "in", dir / "news.TXT", true));
     twinMade("news.TXT");
 }
 
@@ -159,7 +162,7 @@ TEST(CopyFileContents, RemovesATargetItCouldNotFinish) {
     test::WriteWholeFile(dir / "from.txt", "bytes");
     std::filesystem::create_symlink("/dev/full", dir / "to.txt");
     std::string error;
-    EXPECT_FALSE(CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "to.txt"));
     EXPECT_EQ(::stat("/dev/full", &st), 0);
@@ -176,21 +179,21 @@ TEST(CopyFileIntoPlace, TheTargetAppearsWholeUnderItsNameOrNotAtAll) {
     test::WriteWholeFile(dir / "target", "old");
     std::string error;
     // Replacing: the temporary name is gone, the target holds the new bytes.
-    ASSERT_TRUE(CopyFileIntoPlace(dir / "source", dir / "target", dir / ".part1", false, &error)) << error;
+    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", dir / "target", dir / ".part1", false, &error)) << error;
     EXPECT_EQ(test::ReadWholeFile(dir / "target"), std::string(300000, 'n'));
     EXPECT_FALSE(std::filesystem::exists(dir / ".part1"));
     // Never replacing: an existing target is left alone, nothing stays behind.
     test::WriteWholeFile(dir / "kept", "keep");
-    EXPECT_FALSE(CopyFileIntoPlace(dir / "source", dir / "kept", dir / ".part2", true, &error));
+    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "source", dir / "kept", dir / ".part2", true, &error));
     EXPECT_EQ(test::ReadWholeFile(dir / "kept"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / ".part2"));
-    ASSERT_TRUE(CopyFileIntoPlace(dir / "source", dir / "new", dir / ".part3", true, &error)) << error;
+    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", dir / "new", dir / ".part3", true, &error)) << error;
     EXPECT_EQ(std::filesystem::file_size(dir / "new"), 300000u);
     // A failed copy leaves neither name.
-    EXPECT_FALSE(CopyFileIntoPlace(dir / "missing", dir / "none", dir / ".part4", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "missing", dir / "none", dir / ".part4", false, &error));
     EXPECT_FALSE(std::filesystem::exists(dir / "none"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".part4"));
-    EXPECT_FALSE(CopyFileIntoPlace(dir / "new", dir / "new", dir / ".part5", false, &error));
+    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "new", dir / "new", dir / ".part5", false, &error));
     EXPECT_EQ(std::filesystem::file_size(dir / "new"), 300000u);
 }
 
@@ -199,7 +202,7 @@ TEST(CopyFileIntoPlace, TheTargetAppearsWholeUnderItsNameOrNotAtAll) {
 TEST(CopyFileIntoPlace, SetsTheModifiedTimeAskedForAndTellsTheSize) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "source", std::string(70000, 's'));
-    ASSERT_TRUE(SetModifiedTime(dir / "source", 946684800));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "source", 946684800));
     struct Case {
         bool keepSourceTime;
         std::time_t modified;
@@ -216,10 +219,10 @@ TEST(CopyFileIntoPlace, SetsTheModifiedTimeAskedForAndTellsTheSize) {
         placed.modified = c.modified;
         placed.size = &size;
         std::string error;
-        ASSERT_TRUE(CopyFileIntoPlace(dir / "source", target, temporary, true, &error, placed)) << error;
+        ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", target, temporary, true, &error, placed)) << error;
         EXPECT_EQ(size, 70000);
-        if (c.expected >= 0) EXPECT_EQ(ModifiedTime(target), c.expected) << n;
-        else EXPECT_NE(ModifiedTime(target), 946684800) << n;
+        if (c.expected >= 0) EXPECT_EQ(kFiles.ModifiedTime(target), c.expected) << n;
+        else EXPECT_NE(kFiles.ModifiedTime(target), 946684800) << n;
         EXPECT_FALSE(std::filesystem::exists(temporary));
     }
 }
@@ -228,9 +231,9 @@ TEST(MoveByRename, WithoutReplaceNeverTakesAnExistingName) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "from", "new");
     test::WriteWholeFile(dir / "to", "old");
-    EXPECT_FALSE(MoveByRename(dir / "from", dir / "to", false));
+    EXPECT_FALSE(kFiles.MoveByRename(dir / "from", dir / "to", false));
     EXPECT_EQ(test::ReadWholeFile(dir / "to"), "old");
-    EXPECT_TRUE(MoveByRename(dir / "from", dir / "free", false));
+    EXPECT_TRUE(kFiles.MoveByRename(dir / "from", dir / "free", false));
     EXPECT_EQ(test::ReadWholeFile(dir / "free"), "new");
 }
 
@@ -239,15 +242,15 @@ TEST(MoveByRename, MovesWhereARenameLeavesWhatACopyWould) {
     test::WriteWholeFile(dir / "in.bin", "news");
     test::WriteWholeFile(dir / "out.bin", "old");
     ASSERT_EQ(::chmod((dir / "in.bin").c_str(), 0600), 0);
-    ASSERT_TRUE(SetModifiedTime(dir / "in.bin", 946684800));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "in.bin", 946684800));
     const ino_t inode = Inode(dir / "in.bin");
     int64_t moved = -1;
-    EXPECT_TRUE(MoveByRename(dir / "in.bin", dir / "out.bin", true, &moved));
+    EXPECT_TRUE(kFiles.MoveByRename(dir / "in.bin", dir / "out.bin", true, &moved));
     EXPECT_EQ(moved, 4);
     EXPECT_FALSE(std::filesystem::exists(dir / "in.bin"));
     EXPECT_EQ(test::ReadWholeFile(dir / "out.bin"), "news");  // replaced
     EXPECT_EQ(Inode(dir / "out.bin"), inode);
-    EXPECT_EQ(ModifiedTime(dir / "out.bin"), 946684800);
+    EXPECT_EQ(kFiles.ModifiedTime(dir / "out.bin"), 946684800);
     // The permissions a copy would have got, not the source's.
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out.bin").c_str(), &st), 0);
@@ -275,7 +278,7 @@ TEST(MoveByRename, LeavesEverythingAloneWhereOnlyACopyWillDo) {
         {dir / "missing.bin", dir / "x.bin"},
         {dir / "plain.bin", dir / "no/such/folder/x.bin"},  // the copy will say why
     };
-    for (const auto& c : cases) EXPECT_FALSE(MoveByRename(c.from, c.to)) << c.from << " -> " << c.to;
+    for (const auto& c : cases) EXPECT_FALSE(kFiles.MoveByRename(c.from, c.to)) << c.from << " -> " << c.to;
     EXPECT_EQ(test::ReadWholeFile(dir / "linked.bin"), "two names");
     EXPECT_EQ(test::ReadWholeFile(dir / "plain.bin"), "plain");
     EXPECT_EQ(test::ReadWholeFile(dir / "target.bin"), "kept");
@@ -289,7 +292,7 @@ TEST(MoveByRename, LeavesAFileOfAnotherUserToACopy) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "theirs.bin", "uploaded");
     ASSERT_EQ(::chown((dir / "theirs.bin").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(MoveByRename(dir / "theirs.bin", dir / "out.bin"));
+    EXPECT_FALSE(kFiles.MoveByRename(dir / "theirs.bin", dir / "out.bin"));
     EXPECT_TRUE(std::filesystem::exists(dir / "theirs.bin"));
 }
 

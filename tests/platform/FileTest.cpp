@@ -10,15 +10,18 @@
 namespace pv::platform {
 namespace {
 
+// Host paths only: no drive map, no name index.
+const HostFiles kFiles;
+
 TEST(File, CreateNewRefusesAnExistingFile) {
     test::TempDir dir;
     File first;
-    ASSERT_TRUE(first.Open(dir / "a.txt", File::modeWrite | File::modeCreateNew));
+    ASSERT_TRUE(platform::HostFiles().Open(first, dir / "a.txt", File::modeWrite | File::modeCreateNew));
     ASSERT_TRUE(first.Write("x\r\n"));
     ASSERT_TRUE(first.Close());
     File second;
     std::string error;
-    EXPECT_FALSE(second.Open(dir / "a.txt", File::modeWrite | File::modeCreateNew, &error));
+    EXPECT_FALSE(platform::HostFiles().Open(second, dir / "a.txt", File::modeWrite | File::modeCreateNew, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::ReadWholeFile(dir / "a.txt"), "x\r\n");
 }
@@ -46,18 +49,18 @@ TEST(File, ReadsThroughALinkUnlessAskedNotToAndNeverWaitsOnAPipe) {
     for (const Case& c : cases) {
         File file;
         std::string error;
-        EXPECT_EQ(file.Open(dir / c.name, c.mode, &error), c.opens) << c.name << " " << c.mode << ": " << error;
+        EXPECT_EQ(platform::HostFiles().Open(file, dir / c.name, c.mode, &error), c.opens) << c.name << " " << c.mode << ": " << error;
     }
     const std::string source = dir / "link.mdb";
-    EXPECT_TRUE(CopyFileIntoPlace(source, dir / "copy.mdb", dir / "copy.tmp", false));
+    EXPECT_TRUE(kFiles.CopyFileIntoPlace(source, dir / "copy.mdb", dir / "copy.tmp", false));
     EXPECT_EQ(test::ReadWholeFile(dir / "copy.mdb"), "master");
     PlacedCopy fromInput;
     fromInput.refuseLinkedSource = true;
     std::string error;
-    EXPECT_FALSE(CopyFileIntoPlace(source, dir / "input-copy.mdb", dir / "input.tmp", false, &error, fromInput));
+    EXPECT_FALSE(kFiles.CopyFileIntoPlace(source, dir / "input-copy.mdb", dir / "input.tmp", false, &error, fromInput));
     EXPECT_NE(error.find("it is a symbolic link"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dir / "input-copy.mdb"));
-    EXPECT_FALSE(CopyFileIntoPlace(dir / "pipe", dir / "piped.bin", dir / "piped.tmp", false));
+    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "pipe", dir / "piped.bin", dir / "piped.tmp", false));
 }
 
 }  // namespace

@@ -12,34 +12,25 @@
 namespace pv::platform {
 namespace {
 
-// An environment with its own path map, installed for one test; the one
-// installed before comes back afterwards.
-class ScopedPathMap {
-public:
-    explicit ScopedPathMap(const PathMapSettings& settings) : m_environment(settings), m_installed(m_environment) {}
-    HostEnvironment& Environment() { return m_environment; }
+// Host paths only: no drive map, no name index.
+const HostFiles kFiles;
 
-private:
-    HostEnvironment m_environment;
-    ScopedHostEnvironment m_installed;
-};
-
-std::string Host(const std::string& path) {
+std::string Host(const HostFiles& files, const std::string& path) {
     std::string host, error;
-    EXPECT_TRUE(ToHostPath(path, host, &error)) << path << ": " << error;
+    EXPECT_TRUE(files.ToHostPath(path, host, &error)) << path << ": " << error;
     return host;
 }
 
-std::string Refusal(const std::string& path) {
+std::string Refusal(const HostFiles& files, const std::string& path) {
     std::string host = "untouched", error;
-    EXPECT_FALSE(ToHostPath(path, host, &error)) << path << " gave " << host;
+    EXPECT_FALSE(files.ToHostPath(path, host, &error)) << path << " gave " << host;
     EXPECT_EQ(host, "untouched");
     return error;
 }
 
 class HostPathTest : public ::testing::Test {
 protected:
-    HostPathTest() : m_map(Settings()) {}
+    HostPathTest() : m_environment(Settings()) {}
 
     PathMapSettings Settings() const {
         PathMapSettings settings;
@@ -51,10 +42,13 @@ protected:
 
     std::string News(const std::string& rest) const { return m_news.Path().string() + rest; }
     std::string Shares(const std::string& rest) const { return m_shares.Path().string() + rest; }
+    std::string Host(const std::string& path) const { return platform::Host(m_files, path); }
+    std::string Refusal(const std::string& path) const { return platform::Refusal(m_files, path); }
 
     test::TempDir m_news;
     test::TempDir m_shares;
-    ScopedPathMap m_map;
+    HostEnvironment m_environment;
+    const HostFiles m_files{&m_environment};
 };
 
 TEST_F(HostPathTest, MapsDrivesSharesAndHostPaths) {
@@ -97,14 +91,15 @@ TEST_F(HostPathTest, RefusesWhatCannotBeMapped) {
 }
 
 TEST_F(HostPathTest, ShareAndDriveNeedTheirSettings) {
-    ScopedPathMap empty(PathMapSettings{});
+    HostEnvironment empty(PathMapSettings{});
+    const HostFiles unmapped(&empty);
     // The refusal names the setting to change.
-    EXPECT_NE(Refusal("\\\\srv\\news\\a.wav").find("[Host Paths] Share Root"), std::string::npos);
-    EXPECT_EQ(Refusal("N:\\In"), "drive N: is not in [Host Paths] Drive Map");
+    EXPECT_NE(platform::Refusal(unmapped, "\\\\srv\\news\\a.wav").find("[Host Paths] Share Root"), std::string::npos);
+    EXPECT_EQ(platform::Refusal(unmapped, "N:\\In"), "drive N: is not in [Host Paths] Drive Map");
     PathMapSettings blank;
     blank.drives['N'] = "";
-    ScopedPathMap blankDrive(blank);
-    EXPECT_NE(Refusal("N:\\In").find("drive N:"), std::string::npos);
+    HostEnvironment blankDrive(blank);
+    EXPECT_NE(platform::Refusal(HostFiles(&blankDrive), "N:\\In").find("drive N:"), std::string::npos);
 }
 
 TEST_F(HostPathTest, FindsExistingNamesWithoutRegardToCase) {
@@ -132,7 +127,7 @@ TEST_F(HostPathTest, FindsExistingNamesWithoutRegardToCase) {
     };
     for (const auto& c : made) {
         std::string host, error;
-        EXPECT_TRUE(ToNewHostPath(c.path, host, &error)) << c.path << ": " << error;
+        EXPECT_TRUE(m_files.ToNewHostPath(c.path, host, &error)) << c.path << ": " << error;
         EXPECT_EQ(host, c.host) << c.path;
     }
 }
@@ -165,7 +160,7 @@ TEST_F(HostPathTest, LooksUpRelativePathsInTheCurrentFolder) {
 // looked up without regard to case, whatever the current folder.
 TEST_F(HostPathTest, LooksUpRelativePathsUnderTheRelativeBase) {
     std::filesystem::create_directories(m_news / "Work/Sub");
-    m_map.Environment().SetRelativeBase(m_news.Folder());
+    m_environment.SetRelativeBase(m_news.Folder());
     EXPECT_EQ(Host("work\\sub\\new.txt"), News("/Work/Sub/new.txt"));
     EXPECT_EQ(Host("Inbox/"), News("/Inbox/"));
     EXPECT_EQ(Host("/srv/x"), "/srv/x");
@@ -183,11 +178,11 @@ TEST_F(HostPathTest, SeesNamesAddedSinceAnEarlierLookup) {
     EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/STORY.TXT"));
     // Through this layer: a name it created, and one it removed.
     std::string error;
-    ASSERT_TRUE(CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
+    ASSERT_TRUE(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/Bulletin.txt"));
-    ASSERT_TRUE(RemoveFile(News("/Out/Bulletin.txt")));
+    ASSERT_TRUE(m_files.RemoveFile(News("/Out/Bulletin.txt")));
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/BULLETIN.TXT"));
-    ASSERT_TRUE(RenameNoReplace(News("/Out/STORY.TXT"), News("/Out/Item.txt")));
+    ASSERT_TRUE(m_files.RenameNoReplace(News("/Out/STORY.TXT"), News("/Out/Item.txt")));
     EXPECT_EQ(Host("N:\\Out\\ITEM.TXT"), News("/Out/Item.txt"));
     EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/story.txt"));
 }
@@ -198,7 +193,7 @@ TEST_F(HostPathTest, SeesNamesAddedSinceAnEarlierLookup) {
 TEST_F(HostPathTest, ABatchChecksEachFolderOnce) {
     std::filesystem::create_directories(m_news / "Out");
     {
-        LookupBatch batch;
+        LookupBatch batch(m_files);
         EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/story.txt"));
         test::WriteWholeFile(News("/Out/STORY.TXT"), "x");
         const auto when = std::filesystem::last_write_time(m_news / "Out");
@@ -206,33 +201,28 @@ TEST_F(HostPathTest, ABatchChecksEachFolderOnce) {
         EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/story.txt"));
     }
     EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/STORY.TXT"));
-    LookupBatch batch;
+    LookupBatch batch(m_files);
     EXPECT_EQ(Host("N:\\Out\\bulletin.txt"), News("/Out/bulletin.txt"));
     std::string error;
-    ASSERT_TRUE(CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
+    ASSERT_TRUE(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/Bulletin.txt"));
 }
 
-// Whichever environment is installed maps the paths; without one, drives
+// The environment a HostFiles is given maps its paths; without one, drives
 // and shares are refused and names are still found without regard to case.
-TEST_F(HostPathTest, PathsMapThroughTheInstalledEnvironment) {
+TEST_F(HostPathTest, PathsMapThroughTheEnvironmentGiven) {
     std::filesystem::create_directories(m_news / "In");
     PathMapSettings other;
     other.drives['N'] = m_shares.Path().string();
-    {
-        ScopedPathMap inner(other);
-        EXPECT_EQ(HostEnvironment::Installed(), &inner.Environment());
-        EXPECT_EQ(Host("N:\\In\\a.txt"), Shares("/In/a.txt"));
-    }
+    HostEnvironment inner(other);
+    EXPECT_EQ(platform::Host(HostFiles(&inner), "N:\\In\\a.txt"), Shares("/In/a.txt"));
     EXPECT_EQ(Host("N:\\In\\a.txt"), News("/In/a.txt"));
-    HostEnvironment* const previous = HostEnvironment::Install(nullptr);
     std::string host, error;
-    EXPECT_FALSE(ToHostPath("N:\\In\\a.txt", host, &error));
+    EXPECT_FALSE(kFiles.ToHostPath("N:\\In\\a.txt", host, &error));
     EXPECT_NE(error.find("drive N:"), std::string::npos) << error;
-    EXPECT_FALSE(ToHostPath("\\\\srv\\news\\a.wav", host, &error));
-    EXPECT_TRUE(ToHostPath(News("/in/a.txt"), host, &error)) << error;
+    EXPECT_FALSE(kFiles.ToHostPath("\\\\srv\\news\\a.wav", host, &error));
+    EXPECT_TRUE(kFiles.ToHostPath(News("/in/a.txt"), host, &error)) << error;
     EXPECT_EQ(host, News("/In/a.txt"));
-    HostEnvironment::Install(previous);
 }
 
 // The index answers for a name this process made and removed again without

@@ -10,6 +10,9 @@
 namespace pv::platform {
 namespace {
 
+// Host paths only: no drive map, no name index.
+const HostFiles kFiles;
+
 // One holder at a time, named in the file for whoever is refused; the lock
 // goes with its holder, kill -9 included, although the file stays.
 TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
@@ -21,7 +24,7 @@ TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         WorkingFolderLock lock;
-        const char taken = lock.Acquire(path) == FolderClaim::taken ? 'y' : 'n';
+        const char taken = lock.Acquire(kFiles, path) == FolderClaim::taken ? 'y' : 'n';
         [[maybe_unused]] const ssize_t sent = ::write(ready[1], &taken, 1);
         for (;;) ::pause();
     }
@@ -33,21 +36,21 @@ TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
 
     WorkingFolderLock second;
     std::string error;
-    EXPECT_EQ(second.Acquire(path, &error), FolderClaim::heldByAnother);
+    EXPECT_EQ(second.Acquire(kFiles, path, &error), FolderClaim::heldByAnother);
     EXPECT_FALSE(second.Held());
     EXPECT_TRUE(error.empty()) << error;
-    EXPECT_EQ(WorkingFolderLock::Holder(path).rfind("process " + std::to_string(holder) + " of user ", 0), 0u)
-        << WorkingFolderLock::Holder(path);
+    EXPECT_EQ(WorkingFolderLock::Holder(kFiles, path).rfind("process " + std::to_string(holder) + " of user ", 0), 0u)
+        << WorkingFolderLock::Holder(kFiles, path);
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(second.Acquire(path), FolderClaim::taken);
+    EXPECT_EQ(second.Acquire(kFiles, path), FolderClaim::taken);
     EXPECT_TRUE(second.Held());
-    EXPECT_EQ(WorkingFolderLock::Holder(path).rfind("process " + std::to_string(::getpid()) + " of user ", 0), 0u);
+    EXPECT_EQ(WorkingFolderLock::Holder(kFiles, path).rfind("process " + std::to_string(::getpid()) + " of user ", 0), 0u);
     // Within one process too: every start opens the file afresh.
     {
         WorkingFolderLock third;
-        EXPECT_EQ(third.Acquire(path), FolderClaim::heldByAnother);
+        EXPECT_EQ(third.Acquire(kFiles, path), FolderClaim::heldByAnother);
     }
     EXPECT_TRUE(second.Held());
 }
@@ -58,20 +61,20 @@ TEST(WorkingFolderLock, ACleanEndLeavesTheFileEmpty) {
     const std::string path = dir.Folder() + ".pvinstance.lock";
     {
         WorkingFolderLock lock;
-        ASSERT_EQ(lock.Acquire(path), FolderClaim::taken);
+        ASSERT_EQ(lock.Acquire(kFiles, path), FolderClaim::taken);
         EXPECT_NE(test::ReadWholeFile(path), "");
     }
     EXPECT_EQ(test::ReadWholeFile(path), "");
-    EXPECT_EQ(WorkingFolderLock::Holder(path), "");
+    EXPECT_EQ(WorkingFolderLock::Holder(kFiles, path), "");
 }
 
 TEST(WorkingFolderLock, AFolderThatCannotHoldTheFileIsSaidSo) {
     test::TempDir dir;
     std::string error;
     WorkingFolderLock lock;
-    EXPECT_EQ(lock.Acquire(dir.Folder() + "missing/.pvinstance.lock", &error), FolderClaim::unavailable);
+    EXPECT_EQ(lock.Acquire(kFiles, dir.Folder() + "missing/.pvinstance.lock", &error), FolderClaim::unavailable);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(WorkingFolderLock::Holder(dir.Folder() + "missing/.pvinstance.lock"), "");
+    EXPECT_EQ(WorkingFolderLock::Holder(kFiles, dir.Folder() + "missing/.pvinstance.lock"), "");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ protected:
     Receipts receipts{files, messages, mail, clock, workingFolder};
     std::atomic<bool> exit{false};
     FolderLock lock{files, reporter, trace, clock, exit};
-    DebugFiles debugFiles{clock, workingFolder};
+    DebugFiles debugFiles{clock, files.Host(), workingFolder};
     DebugReports debug{debugFiles, nullptr};
     FolderAliasReader aliases{files, reporter, trace, messages, clock, workingFolder};
     SqliteArchiveStore store{files, reporter, 50};
@@ -116,8 +116,8 @@ protected:
     LinkedFiles links{files, StoryOptions{}};
     TextSummary summary{false};
     audio::CodecModule codecs;
-    CAudioFileHeaderCache audioHeaders{clock};
-    CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter};
+    CAudioFileHeaderCache audioHeaders{clock, files.Host()};
+    CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
     OneLineFiller filler;

@@ -13,7 +13,7 @@ namespace {
 CAudioFileHeader HeaderOf(const test::TempDir& dir, const std::string& bytes) {
     test::WriteWholeFile(dir / "cut.wav", bytes);
     CAudioFileHeader header;
-    EXPECT_TRUE(header.ReadHeader(dir / "cut.wav"));
+    EXPECT_TRUE(header.ReadHeader(platform::HostFiles(), dir / "cut.wav"));
     return header;
 }
 

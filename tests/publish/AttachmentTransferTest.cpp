@@ -110,18 +110,17 @@ public:
     test::ScopedTimeZone zone{"UTC0"};
     test::TempDir dir;
     platform::HostEnvironment host{platform::PathMapSettings{{{'W', (dir.Path() / "w").string()}}, {}}};
-    platform::ScopedHostEnvironment installed{host};
     const std::string workingFolder = dir.Folder();
     test::FakeClock clock;
     test::RecordingReporter reporter;
-    FileAccess files{reporter, clock};
+    FileAccess files{reporter, clock, {}, nullptr, nullptr, platform::HostFiles(&host)};
     WireMessages messages{files, reporter, workingFolder};
     MailSender mail;
     Receipts receipts{files, messages, mail, clock, workingFolder};
     audio::CodecModule codecs;
     // The play rotation reads headers afresh, so it keeps real time.
-    CAudioFileHeaderCache headers{platform::DefaultClock()};
-    CPlayRotationEngine rotation{headers, "W:\\Play", reporter};
+    CAudioFileHeaderCache headers{platform::DefaultClock(), files.Host()};
+    CPlayRotationEngine rotation{headers, "W:\\Play", reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {workingFolder, workingFolder + "Pressvane/Pressvane.ini", {}, 100}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
 
@@ -301,7 +300,7 @@ TEST_F(AttachmentTransferTest, ClipInFrontAndBehindKeepsTheCutsTags) {
     const std::string clip = Samples(Clip()), cut = Samples(Cut());
     EXPECT_TRUE(Samples(joined) == clip + std::string(4000, '\0') + cut + std::string(2000, '\0') + clip);
     CAudioFileHeader tags;
-    ASSERT_TRUE(tags.ReadHeader(path));
+    ASSERT_TRUE(tags.ReadHeader(platform::HostFiles(), path));
     EXPECT_EQ(tags.Tag(tagDescription), "Council vote cut");
     EXPECT_EQ(joined.find("Station ident"), std::string::npos);
     EXPECT_EQ(prepended.Tag(tagDescription), "Station ident") << "the \"Prepended AF\" macros show the clip";

@@ -481,7 +481,7 @@ TEST_F(DatabaseArchiveTest, APublicationsRowsShareOneTextIdAndWaitForTheCommit) 
     test::WriteWholeFile(wav, test::PcmWav(1, 8000, 16, 1600, {},
                                            test::Chunk("LIST", "INFO" + test::Chunk("ICMT", tags))));
     CAudioFileHeader cut;
-    ASSERT_TRUE(cut.ReadHeader(wav));
+    ASSERT_TRUE(cut.ReadHeader(platform::HostFiles(), wav));
 
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     ASSERT_TRUE(archive.WriteAudioRow(publication, "00042_cut.mp3", cut).ok());

@@ -111,11 +111,10 @@ protected:
 
     TempDir dir;
     platform::HostEnvironment host{DriveD(dir)};
-    platform::ScopedHostEnvironment installed{host};
     FakeClock clock;
     RecordingReporter reporter;
     RecordingReporter fileReporter;  // the file operations' own lines and traces
-    FileAccess access{fileReporter, platform::DefaultClock(), FastFileAccess()};
+    FileAccess access{fileReporter, platform::DefaultClock(), FastFileAccess(), nullptr, nullptr, platform::HostFiles(&host)};
     TempDir traceDir;  // apart from the working folder, whose files the tests look at
     TraceLog trace{clock, {traceDir / "trace.txt"}};
     std::atomic<bool> fatalFlag{false};

@@ -43,10 +43,9 @@ protected:
 
     test::TempDir dir;
     platform::HostEnvironment host{DriveC(dir)};
-    platform::ScopedHostEnvironment installed{host};
     test::FakeClock clock;
     test::RecordingReporter reporter;
-    FileAccess access{reporter, clock};
+    FileAccess access{reporter, clock, {}, nullptr, nullptr, platform::HostFiles(&host)};
     WireMessages messages{access, reporter, dir.Folder()};
     CDirOptions route;
     StoryReports reports{messages, reporter, route, "Vote"};

@@ -406,14 +406,14 @@ protected:
     AudioMacros() {
         // 2.4 seconds of 8 kHz 16-bit mono.
         test::WriteWholeFile(dir / "cut.wav", test::PcmWav(1, 8000, 16, 38400));
-        EXPECT_TRUE(audio.ReadHeader(dir / "cut.wav"));
+        EXPECT_TRUE(audio.ReadHeader(platform::HostFiles(), dir / "cut.wav"));
         audio.SetTag(tagDescription, "Mayor's speech");
         audio.SetTag(tagOutCue, "...thank you");
         audio.SetTag(tagStatus, "ready");
         audio.SetTag(tagTag1, "Council. Budget");
         audio.SetTag(tagYear, "2025");
         test::WriteWholeFile(dir / "intro.wav", test::PcmWav(1, 8000, 16, 16000));
-        EXPECT_TRUE(prepended.ReadHeader(dir / "intro.wav"));
+        EXPECT_TRUE(prepended.ReadHeader(platform::HostFiles(), dir / "intro.wav"));
         prepended.SetTag(tagDescription, "Station intro");
         prepended.SetTag(tagStatus, "never shown");
     }

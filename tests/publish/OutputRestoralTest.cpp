@@ -189,7 +189,7 @@ protected:
     test::RecordingReporter reporter;
     FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
     WireMessages messages{files, reporter, workingFolder};
-    DebugFiles debugFiles{clock, workingFolder + "Debug/"};
+    DebugFiles debugFiles{clock, files.Host(), workingFolder + "Debug/"};
     RecordingMailer debugMailer;
     DebugReports debug{debugFiles, &debugMailer};
     OutputSwap swap{files, reporter, clock, debug};

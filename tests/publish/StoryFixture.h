@@ -161,10 +161,9 @@ protected:
 
     TempDir dir;
     platform::HostEnvironment host{DriveW(dir)};
-    platform::ScopedHostEnvironment installed{host};
     FakeClock clock;
     RecordingReporter reporter;
-    FileAccess access{reporter, clock};
+    FileAccess access{reporter, clock, {}, nullptr, nullptr, platform::HostFiles(&host)};
     WireMessages messages{access, reporter, dir.Folder()};
     CDirOptions route;
     StoryFileRecord story;

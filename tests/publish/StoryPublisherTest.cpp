@@ -117,7 +117,7 @@ protected:
     Receipts receipts{files, messages, mail, clock, workingFolder};
     std::atomic<bool> exit{false};
     FolderLock lock{files, reporter, trace, clock, exit};
-    DebugFiles debugFiles{clock, workingFolder};
+    DebugFiles debugFiles{clock, files.Host(), workingFolder};
     DebugReports debug{debugFiles, nullptr};
     KeptPageArchive archive{workingFolder + "Pages/"};
     OutputSwap swap{files, reporter, clock, debug};
@@ -127,8 +127,8 @@ protected:
     LinkedFiles links{files, StoryOptions{}};
     TextSummary summary{false};
     audio::CodecModule codecs;
-    CAudioFileHeaderCache audioHeaders{clock};
-    CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter};
+    CAudioFileHeaderCache audioHeaders{clock, files.Host()};
+    CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {}};
     AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
     PeekingFiller filler{dir / "Pages"};

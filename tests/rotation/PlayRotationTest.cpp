@@ -37,8 +37,7 @@ std::string RotationFile(const std::vector<std::string>& names, const std::strin
 class PlayRotationTest : public ::testing::Test {
 protected:
     PlayRotationTest()
-        : m_environment(platform::PathMapSettings{{{'W', m_root.Path().string()}}, m_root.Path().string()}),
-          m_installed(m_environment) {
+        : m_environment(platform::PathMapSettings{{{'W', m_root.Path().string()}}, m_root.Path().string()}) {
         fs::create_directories(m_root.Path() / "Audio");
     }
 
@@ -64,10 +63,10 @@ protected:
 
     test::TempDir m_root;
     platform::HostEnvironment m_environment;
-    platform::ScopedHostEnvironment m_installed;
+    const platform::HostFiles m_files{&m_environment};
     test::RecordingReporter m_reporter;
-    CAudioFileHeaderCache m_headers{platform::DefaultClock()};
-    CPlayRotationEngine m_engine{m_headers, "W:\\Audio", m_reporter};
+    CAudioFileHeaderCache m_headers{platform::DefaultClock(), m_files};
+    CPlayRotationEngine m_engine{m_headers, "W:\\Audio", m_reporter, m_files};
 };
 
 TEST_F(PlayRotationTest, RotationCases) {
@@ -215,7 +214,7 @@ TEST_F(PlayRotationTest, PlayFolderOnAShare) {
     fs::create_directories(m_root.Path() / "srv/play");
     test::WriteWholeFile(m_root / "srv/play/a.wav", Wav());
     test::WriteWholeFile(m_root / "srv/play/List.rpl", "[a]\r\n");
-    CPlayRotationEngine engine(m_headers, "\\\\srv\\play", m_reporter);
+    CPlayRotationEngine engine(m_headers, "\\\\srv\\play", m_reporter, m_files);
     PlayChoice choice;
     EXPECT_TRUE(engine.ResolvePlayName(engine.PlayFolder(), "List", choice));
     EXPECT_TRUE(choice.Usable());

@@ -56,9 +56,9 @@ TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            CAudioFileHeaderCache headers{platform::DefaultClock()};
+            CAudioFileHeaderCache headers{platform::DefaultClock(), platform::HostFiles()};
             NullReporter quiet;
-            CPlayRotationEngine engine(headers, folder.Folder(), quiet);
+            CPlayRotationEngine engine(headers, folder.Folder(), quiet, platform::HostFiles());
             for (;;) {
                 PlayChoice choice;
                 engine.ResolvePlayName(engine.PlayFolder(), "Spots", choice);
@@ -88,9 +88,9 @@ TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
     RecordProperty("rounds_killed_while_writing", caughtWriting);
 
     // A later advance takes over what a killed one left.
-    CAudioFileHeaderCache headers{platform::DefaultClock()};
+    CAudioFileHeaderCache headers{platform::DefaultClock(), platform::HostFiles()};
     NullReporter quiet;
-    CPlayRotationEngine engine(headers, folder.Folder(), quiet);
+    CPlayRotationEngine engine(headers, folder.Folder(), quiet, platform::HostFiles());
     PlayChoice choice;
     ASSERT_TRUE(engine.ResolvePlayName(engine.PlayFolder(), "Spots", choice));
     EXPECT_TRUE(choice.Usable());

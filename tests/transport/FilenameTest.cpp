@@ -51,13 +51,13 @@ TEST(Filename, ExistsForFilesAndFoldersWithOrWithoutTrailingSeparator) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "a.txt", "x");
     const std::string folder = dir.Path().string();
-    EXPECT_TRUE(CFilename(dir / "a.txt").Exists());
-    EXPECT_TRUE(CFilename(folder).Exists());
-    EXPECT_TRUE(CFilename(folder + "/").Exists());
-    EXPECT_TRUE(CFilename(folder + "\\").Exists());
-    EXPECT_FALSE(CFilename(dir / "b.txt").Exists());
-    EXPECT_EQ(CFilename(dir / "b.txt").CheckExists(), platform::Existence::absent);
-    EXPECT_FALSE(CFilename("").Exists());
+    EXPECT_TRUE(CFilename(dir / "a.txt").Exists(platform::HostFiles()));
+    EXPECT_TRUE(CFilename(folder).Exists(platform::HostFiles()));
+    EXPECT_TRUE(CFilename(folder + "/").Exists(platform::HostFiles()));
+    EXPECT_TRUE(CFilename(folder + "\\").Exists(platform::HostFiles()));
+    EXPECT_FALSE(CFilename(dir / "b.txt").Exists(platform::HostFiles()));
+    EXPECT_EQ(CFilename(dir / "b.txt").CheckExists(platform::HostFiles()), platform::Existence::absent);
+    EXPECT_FALSE(CFilename("").Exists(platform::HostFiles()));
 }
 
 }  // namespace
