@@ -73,7 +73,7 @@ const int kFormats[] = {1, 80, 85, 1};
 void Convert(const std::string& source, int format) {
     Service& service = TheService();
     pv::CAudioFileHeader header;
-    header.ReadHeader(source);
+    header.ReadHeader(pv::platform::HostFiles(), source);
     pv::ConversionTarget to;
     to.format = format;
     to.bitrate = format == 1 ? 0 : 64000;
@@ -83,7 +83,7 @@ void Convert(const std::string& source, int format) {
     const bool converted = service.converter.Convert(to, source, target, "out.wav", header).ok();
     if (converted) {
         pv::CAudioFileHeader result;
-        PV_FUZZ_CHECK(result.ReadHeader(target));
+        PV_FUZZ_CHECK(result.ReadHeader(pv::platform::HostFiles(), target));
         PV_FUZZ_CHECK(result.FormatTag() == format);
         fs::remove(target, ignored);
     } else {
@@ -94,11 +94,11 @@ void Convert(const std::string& source, int format) {
 void Join(const std::string& first, const std::string& second, const std::string& output) {
     const std::string before = ReadWholeFile(output);
     const bool existed = fs::exists(output);
-    pv::CAudioFileMerge merge;
+    pv::CAudioFileMerge merge{pv::platform::HostFiles()};
     if (merge.Merge(first, second, output, 50).ok()) {
         pv::CAudioFileHeader joined, last;
-        PV_FUZZ_CHECK(joined.ReadHeader(output));
-        if (last.ReadHeader(second)) PV_FUZZ_CHECK(joined.Format().Serialize() == last.Format().Serialize());
+        PV_FUZZ_CHECK(joined.ReadHeader(pv::platform::HostFiles(), output));
+        if (last.ReadHeader(pv::platform::HostFiles(), second)) PV_FUZZ_CHECK(joined.Format().Serialize() == last.Format().Serialize());
     } else {
         PV_FUZZ_CHECK(fs::exists(output) == existed);
         if (existed) PV_FUZZ_CHECK(ReadWholeFile(output) == before);

@@ -74,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string fresh = pv::fuzz::Scratch() / "Fresh.dat";
     const WaveFormat source = SourceOf(bytes);
     std::remove(fresh.c_str());
-    PV_FUZZ_CHECK(pv::audio::BuildFormatList(fresh, source));
+    PV_FUZZ_CHECK(pv::audio::BuildFormatList(pv::platform::HostFiles(), fresh, source));
     const std::string rebuilt = ReadWholeFile(fresh);
 
     pv::fuzz::WriteWholeFile(path, bytes);
     for (const pv::audio::FormatRequest& request : kRequests) {
         WaveFormat chosen;
-        const bool found = pv::audio::GetDestFormat(source, request, path, chosen);
+        const bool found = pv::audio::GetDestFormat(pv::platform::HostFiles(), source, request, path, chosen);
         const std::string list = ReadWholeFile(path);
         PV_FUZZ_CHECK(list == bytes || list == rebuilt);
         if (!found) continue;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& record : Records(list)) listed = listed || record == chosen.Serialize();
         PV_FUZZ_CHECK(listed);
         WaveFormat again;
-        PV_FUZZ_CHECK(pv::audio::GetDestFormat(source, request, path, again));
+        PV_FUZZ_CHECK(pv::audio::GetDestFormat(pv::platform::HostFiles(), source, request, path, again));
         PV_FUZZ_CHECK(again.Serialize() == chosen.Serialize());
     }
     return 0;

@@ -32,17 +32,22 @@ const pv::platform::PathMapSettings& PathMap() {
         settings.shareRoot = pv::fuzz::Scratch() / "unc";
         for (const char* folder : {"c/News/In", "w/Audio", "unc/server/share/News"})
             std::filesystem::create_directories(pv::fuzz::Scratch() / folder);
-        static pv::platform::HostEnvironment environment(settings);
-        pv::platform::HostEnvironment::Install(&environment);
         return settings;
     }();
     return map;
 }
 
+// The fuzzer's own environment: one for the whole run, as the service has.
+const pv::platform::HostFiles& Files() {
+    static pv::platform::HostEnvironment environment(PathMap());
+    static const pv::platform::HostFiles files(&environment);
+    return files;
+}
+
 void CheckHostPath(const std::string& path) {
     const pv::platform::PathMapSettings& map = PathMap();
     std::string host, error;
-    if (!pv::platform::ToHostPath(path, host, &error)) return;
+    if (!Files().ToHostPath(path, host, &error)) return;
     PV_FUZZ_CHECK(!HasDotDotComponent(host));
     if (path.size() >= 2 && path[1] == ':' && (path[0] == 'c' || path[0] == 'C'))
         PV_FUZZ_CHECK(host.starts_with(map.drives.at('C')));

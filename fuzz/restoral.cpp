@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::fuzz::StillClock clock;
     pv::FileAccess files(reporter, clock);
     pv::WireMessages messages(files, reporter, Root());
-    pv::DebugFiles debugFiles(clock);
+    pv::DebugFiles debugFiles(clock, pv::platform::HostFiles());
     pv::DebugReports debug(debugFiles, nullptr);
     const pv::MailSender mail;
     pv::OutputSwap swap(files, reporter, clock, debug);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pv::NullReporter reporter;
     pv::CAudioFileHeader header(&reporter);
-    if (header.ReadHeader(path)) {
+    if (header.ReadHeader(pv::platform::HostFiles(), path)) {
         header.CartText();
         std::string value;
         for (const char* macro : kMacros) header.AfMacroValue(macro, value);
@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         header.SetTag(pv::tagDescription, "Written back");
-        if (header.WriteTagsToFile(path, false)) {
+        if (header.WriteTagsToFile(pv::platform::HostFiles(), path, false)) {
             // The file still reads, and with the tags just written.
             pv::CAudioFileHeader reread;
-            PV_FUZZ_CHECK(reread.ReadHeader(path));
+            PV_FUZZ_CHECK(reread.ReadHeader(pv::platform::HostFiles(), path));
             PV_FUZZ_CHECK(reread.BuildTagBlock() == header.BuildTagBlock());
         }
     }

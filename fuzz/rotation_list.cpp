@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(list);
     pv::fuzz::WriteWholeFile(scratch / (rotationFile ? "L.rot" : "L.rpl"), bytes);
 
-    pv::CAudioFileHeaderCache headers{pv::platform::DefaultClock()};
+    pv::CAudioFileHeaderCache headers{pv::platform::DefaultClock(), pv::platform::HostFiles()};
     pv::NullReporter quiet;
-    pv::CPlayRotationEngine engine(headers, scratch.Folder(), quiet);
+    pv::CPlayRotationEngine engine(headers, scratch.Folder(), quiet, pv::platform::HostFiles());
     const std::string playName = rotationFile ? "L.rot" : "L";
     for (int call = 0; call < 3; ++call) {
         const std::string before = ReadWhole(list);
