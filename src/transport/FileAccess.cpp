@@ -6,11 +6,12 @@
 namespace pv {
 
 FileAccess::FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSettings settings, Mailer* mailer,
-                       platform::InFlightRecord* inFlight)
+                       platform::InFlightRecord* inFlight, FileStore* localStore)
     : m_reporter(reporter),
       m_clock(clock),
       m_settings(settings),
       m_mailer(mailer),
+      m_store(localStore ? *localStore : m_hostStore, m_ftpStore),
       m_tempFolder(platform::TemporaryFolder()),
       m_inFlight(inFlight) {}
 
