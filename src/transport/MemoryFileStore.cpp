@@ -163,11 +163,12 @@ Status MemoryFileStore::Remove(const Location& path) {
 }
 
 Status MemoryFileStore::MakeFolder(const Location& folder) {
-    const std::string key = Key(folder.Path());
-    for (std::string at = key; !FolderExists(at); at = ParentOf(at)) {
+    std::vector<std::string> missing;
+    for (std::string at = Key(folder.Path()); !FolderExists(at); at = ParentOf(at)) {
         if (m_files.contains(at)) return Status::IoError("cannot make folder " + folder.Path() + ": File exists");
-        m_folders.insert(at);
+        missing.push_back(at);
     }
+    m_folders.insert(missing.begin(), missing.end());
     return Status::OK();
 }
 
