@@ -4,10 +4,10 @@
 // folder, set a modified time, flush a folder's names.  Every operation
 // answers with a Status whose message is the words an operator reads.
 //
-// The service builds the stores and hands them down (FileAccess holds them):
-// the host's files (HostFileStore), an FTP server's (FtpFileStore), both
-// behind one store that picks by the location (RoutingFileStore), and an
-// in-memory one for tests (MemoryFileStore).
+// FileAccess holds the stores and hands them to the file objects: the host's
+// files (HostFileStore), an FTP server's (FtpFileStore), both behind one
+// store that picks by the location (RoutingFileStore); a test may give it an
+// in-memory one (MemoryFileStore) for the files that are not on a server.
 #include <cstdint>
 #include <ctime>
 #include <memory>
