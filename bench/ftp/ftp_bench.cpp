@@ -33,6 +33,7 @@
 #include "support/TempDir.h"
 #include "transport/FtpClient.h"
 #include "transport/FtpListing.h"
+#include "transport/HostFileStore.h"
 
 extern char** environ;
 
@@ -196,6 +197,7 @@ void OursSession(Fixture& f, const std::vector<std::string>& names, bool get, Ti
     pv::FtpClientSettings settings;
     settings.verifyTls = false;  // the test certificate is self-signed
     pv::CFtpClient client(f.reporter, settings, listings);
+    pv::HostFileStore host;
     pv::FtpLogonParameters logon{.host = f.server.Host(), .port = f.server.Port(), .user = f.server.User(),
                                  .password = f.server.Password(), .tls = f.tls};
     if (const pv::Status status = client.LogOn(logon); !status.ok())
@@ -204,7 +206,7 @@ void OursSession(Fixture& f, const std::vector<std::string>& names, bool get, Ti
         const std::string remote = get ? "/down/" + name : "/up/" + name;
         const std::string local = ((get ? f.localOut : f.localIn) / name).string();
         const auto start = Clock::now();
-        if (const pv::Status moved = client.MoveFile(remote, local, get); !moved.ok())
+        if (const pv::Status moved = client.MoveFile(remote, host, pv::Location::ParseWithoutPathChecks(local), get); !moved.ok())
             throw std::runtime_error("our client failed on " + name + ": " + moved.message());
         t.transfer += std::chrono::duration<double>(Clock::now() - start).count();
     }

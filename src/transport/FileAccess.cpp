@@ -6,11 +6,13 @@
 namespace pv {
 
 FileAccess::FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSettings settings, Mailer* mailer,
-                       platform::InFlightRecord* inFlight, platform::HostFiles files)
+                       platform::InFlightRecord* inFlight, platform::HostFiles files, FileStore* localStore)
     : m_reporter(reporter),
       m_clock(clock),
       m_settings(settings),
       m_mailer(mailer),
+      m_hostStore(files),
+      m_store(localStore ? *localStore : m_hostStore, m_ftpStore),
       m_tempFolder(platform::TemporaryFolder()),
       m_inFlight(inFlight),
       m_files(files) {

@@ -19,8 +19,11 @@
 #include "platform/PrivateTempFolder.h"
 #include "platform/Reporter.h"
 #include "transport/FtpClient.h"
+#include "transport/FtpFileStore.h"
 #include "transport/FtpListing.h"
+#include "transport/HostFileStore.h"
 #include "transport/Mailer.h"
+#include "transport/RoutingFileStore.h"
 
 namespace pv {
 
@@ -32,16 +35,15 @@ struct FileAccessSettings {
     FtpClientSettings client;
 };
 
-// One open find: a local folder listing or an FTP listing of a pooled client.
+// One open find: the matching entries of a folder listing, handed out one
+// by one.
 struct FindSlot {
     bool inUse = false;
     bool isFtp = false;
     bool found = false;
-    std::vector<platform::DirEntry> local;  // local: the matching entries
-    size_t next = 0;                        // local: next entry to hand out
-    const platform::DirEntry* current = nullptr;
-    CFtpClient* client = nullptr;           // FTP: the client holding the listing
-    int clientSlot = -1;                    // FTP: the client's listing handle
+    std::vector<FileEntry> entries;
+    size_t next = 0;  // the next entry to hand out
+    const FileEntry* current = nullptr;
 };
 
 class FileAccess {
@@ -51,9 +53,12 @@ public:
     // mailer: where copy failures are mailed (null: not mailed); inFlight:
     // where work under way in shared folders is noted, so that a start after
     // a crash can clean up (null: not noted); files: the host's files as the
-    // operator's paths name them (the service's host environment).
+    // operator's paths name them (the service's host environment);
+    // localStore: where the files that are not on FTP servers live (null:
+    // the host's).
     FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSettings settings = {}, Mailer* mailer = nullptr,
-               platform::InFlightRecord* inFlight = nullptr, platform::HostFiles files = {});
+               platform::InFlightRecord* inFlight = nullptr, platform::HostFiles files = {},
+               FileStore* localStore = nullptr);
     ~FileAccess();
     FileAccess(const FileAccess&) = delete;
     FileAccess& operator=(const FileAccess&) = delete;
@@ -106,6 +111,14 @@ public:
         if (m_inFlight) m_inFlight->Clear(key);
     }
 
+    // Where every location's file lives: the host's (or the local store
+    // given) or an FTP server's, picked by the location.
+    FileStore& Store() { return m_store; }
+    // The host's files, for what only the host can do (copies put in place,
+    // moves by rename, temporary copies).
+    HostFileStore& HostStore() { return m_hostStore; }
+    FtpFileStore& Ftp() { return m_ftpStore; }
+
     Mailer* GetMailer() const { return m_mailer; }
     Reporter& GetReporter() { return m_reporter; }
     platform::Clock& Clock() { return m_clock; }
@@ -121,6 +134,9 @@ private:
     platform::Clock& m_clock;
     FileAccessSettings m_settings;
     Mailer* m_mailer;
+    HostFileStore m_hostStore;
+    FtpFileStore m_ftpStore{*this};
+    RoutingFileStore m_store;
     FtpListingTable m_listings;  // before the clients, which keep their listings in it
     // A client of the pool, and whether it is handed out for work now.
     struct PooledClient {

@@ -20,6 +20,8 @@ namespace pv {
 
 struct FtpListingSlot;
 class FtpListingTable;
+class FileStore;
+class Location;
 
 struct FtpClientSettings {
     bool traceClient = false;  // "TraceLogFtpClient": protocol traffic to the trace log
@@ -86,8 +88,9 @@ public:
     // refuseLinkedLocal: an upload's local file is refused when a symbolic
     // link stands at its name.  progress: called as the data moves, with
     // the bytes sent or received so far.
-    Status MoveFile(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal = false,
-                    const std::function<void(int64_t)>& progress = {});
+    // The local file is opened in localStore.
+    Status MoveFile(const std::string& remote, FileStore& localStore, const Location& local, bool get,
+                    bool refuseLinkedLocal = false, const std::function<void(int64_t)>& progress = {});
 
     // Listings (see FtpListing.h for the slot table): no slot when none is
     // free or the listing failed.
@@ -140,7 +143,8 @@ private:
     // "TYPE I", "PASV", command (state: what it starts), the connect and the
     // preliminary reply; data is open only when the result is opened.
     DataOpening OpenDataConnection(const std::string& command, FtpState state, platform::TcpSocket& data);
-    Status Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
+    Status Transfer(const std::string& remote, FileStore& localStore, const Location& local, bool get,
+                    bool refuseLinkedLocal,
                     const std::function<void(int64_t)>& progress);
     Status FailTransfer(const std::string& text);
     Status ListInto(const std::string& name, FtpListingSlot& listing);

@@ -49,13 +49,18 @@ bool CFTPFile::Accept(const Location& location, std::string& error) {
     return true;
 }
 
-// The cause of a failed logon, as the line after the operation's own text.
-std::string CFTPFile::LogonCause() const {
-    const Status& cause = m_access.LastLogonFailure();
-    if (cause.ok()) return {};
-    // A server's reply may end its sentence itself ("530 Authentication failed.").
-    const std::string& text = cause.message();
-    return "\nCause: " + text + (text.ends_with('.') ? "" : ".");
+// A location on a server as this object reaches it: with its own
+// credentials, or else with the ones given last.
+Location CFTPFile::AsUser(const Location& location) const {
+    if (location.HasCredentials() || m_strFtpUser.empty()) return location;
+    return location.WithUser(m_strFtpUser, m_strFtpPassword);
+}
+
+// 0 or -1 for a core's outcome; a failure's words become the error text.
+int CFTPFile::Outcome(const Status& status) {
+    if (status.ok()) return 0;
+    m_strErrorText = status.message();
+    return -1;
 }
 
 // The server's last reply, on a line of its own after the failure it explains.
@@ -63,35 +68,22 @@ std::string CFTPFile::ServerReply(const std::string& reply) {
     return reply.empty() ? std::string() : "\nThe server replied: " + reply;
 }
 
-CFtpClient* CFTPFile::ClientFor(const Location& url) {
-    if (url.Server().empty()) {
-        m_strErrorText = Format("Invalid URL %s.", url.Path());
-        return nullptr;
-    }
-    CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword, url.IsTls());
-    if (!client) {
-        m_strErrorText = Format("Can't logon to FTP server %s.", url.Server()) + LogonCause();
-        return nullptr;
-    }
-    m_access.WaitBetweenCommands();
-    return client;
-}
-
 // ---------------------------------------------------------------------------
 // Transfers
 
 bool CFTPFile::GetFTPFile(const Location& source, const std::string& local) {
-    m_access.Host().RemoveFile(local);
-    const bool ok = TransferWithRetry(source, local, true);
-    if (!ok) m_access.Host().RemoveFile(local);  // never leave half a download behind
+    const Location file = Location::ParseWithoutPathChecks(local);
+    m_access.HostStore().Remove(file);
+    const bool ok = TransferWithRetry(source, file, true);
+    if (!ok) m_access.HostStore().Remove(file);  // never leave half a download behind
     return ok;
 }
 
 bool CFTPFile::PutFTPFile(const std::string& local, const Location& destination) {
-    return TransferWithRetry(destination, local, false);
+    return TransferWithRetry(destination, Location::ParseWithoutPathChecks(local), false);
 }
 
-bool CFTPFile::TransferWithRetry(const Location& remote, const std::string& local, bool get) {
+bool CFTPFile::TransferWithRetry(const Location& remote, const Location& local, bool get) {
     if (!Accept(remote, m_strErrorText)) return false;
     if (remote.Server().empty()) {
         m_strErrorText = Format("Invalid URL %s.", remote.Path());
@@ -114,11 +106,12 @@ bool CFTPFile::TransferWithRetry(const Location& remote, const std::string& loca
 void CFTPFile::RemovePartialUpload(const Location& url) {
     const std::string reason = m_strErrorText;
     const std::string& shown = url.Path();
-    if (SendFtpCommand(url, "DELE ", 2) == 0) {
+    const Status removed = m_access.Store().Remove(AsUser(url));
+    if (removed.ok()) {
         m_strErrorText = reason + "\nThe partial file " + shown + " was removed from the server.";
         return;
     }
-    const std::string why = m_strErrorText;
+    const std::string& why = removed.message();
     if (ExistState(url) == platform::Existence::absent) {
         m_strErrorText = reason;
         return;
@@ -130,13 +123,14 @@ void CFTPFile::RemovePartialUpload(const Location& url) {
 // One attempt: size of the side we copy from, the transfer, then the size
 // of the side we copied to.  An empty file is a file like any other: only a
 // size that cannot be found, or two sizes that differ, fail the attempt.
-bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bool get) {
+bool CFTPFile::TransferAttempt(const Location& url, const Location& localFile, bool get) {
+    const std::string& local = localFile.Written();
     const std::string& shown = url.Path();
     const std::string& object = url.Object();
     int64_t sourceSize = 0;
     m_nCheckedDestinationSize = -1;
     const bool sourceKnown = get ? ExistState(url, 0, &sourceSize) == platform::Existence::present
-                                 : (sourceSize = m_access.Host().FileSize(local)) >= 0;
+                                 : (sourceSize = m_access.HostStore().FileSize(localFile)) >= 0;
     if (!sourceKnown) {
         m_strErrorText = Format("Failed to get file %s. Failed to get srce size.", get ? shown : local);
         m_access.SleepBetweenAttempts();
@@ -147,7 +141,7 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
         m_strErrorText = Format(get ? "Failed to get file %s. Failed to logon to server."
                                     : "Failed to Put file %s. Failed to logon to server.",
                                 shown) +
-                         LogonCause();
+                         m_access.Ftp().LogonCause();
         m_access.SleepBetweenAttempts();
         return false;
     }
@@ -157,7 +151,8 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
     SplitFolderAndName(get ? object : local, nullptr, &name);
     TransferProgress progress(m_access.GetReporter(), m_access.Clock(), (get ? "Downloading " : "Uploading ") + name,
                               sourceSize);
-    const Status moved = client->MoveFile(object, local, get, m_bRefuseLinkedSources, progress.Callback());
+    const Status moved =
+        client->MoveFile(object, m_access.HostStore(), localFile, get, m_bRefuseLinkedSources, progress.Callback());
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
     const std::string retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
@@ -172,7 +167,7 @@ bool CFTPFile::TransferAttempt(const Location& url, const std::string& local, bo
         if (m_bSkipDestSizeCheck) return true;
     }
     int64_t destinationSize = -1;
-    if (get) destinationSize = m_access.Host().FileSize(local);
+    if (get) destinationSize = m_access.HostStore().FileSize(localFile);
     else if (int64_t found = 0; ExistState(url, 0, &found) == platform::Existence::present) destinationSize = found;
     if (destinationSize < 0) {
         // Why the server did not list it (a name it refuses), when it said.
@@ -212,7 +207,7 @@ bool CFTPFile::CopyFile(const Location& source, const Location& destination, boo
         MailCopyFailure(std::string(inFtp ? "Error during GetFTPFile(" : "Error during PutFTPFile(") +
                             source.Display() + ", " + destination.Display() +
                             ")\nbInputIsFTP: " + TrueFalse(inFtp) + "\nbOutputIsFTP: " + TrueFalse(outFtp) + "\n",
-                        destination.Display());
+                        destination);
     }
     return ok;
 }
@@ -231,22 +226,22 @@ bool CFTPFile::CopyLocal(const Location& source, const Location& destination, bo
     SplitFolderAndName(from, nullptr, &name);
     const std::string temporary = folder + HiddenCopyName();
     m_access.NoteInFlight(kInFlightCopy, temporary);
-    std::string error;
     platform::PlacedCopy placed;
     if (m_access.Settings().updateDateTimeForUncDestinations) placed.modified = m_access.Clock().NowSeconds();
     else placed.keepSourceTime = true;
     placed.size = &m_nDeliveredSize;
     placed.callerSyncsFolder = m_bCallerSyncsFolder;
     placed.refuseLinkedSource = m_bRefuseLinkedSources;
-    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Copying " + name, m_access.Host().FileSize(from));
+    HostFileStore& host = m_access.HostStore();
+    TransferProgress progress(m_access.GetReporter(), m_access.Clock(), "Copying " + name, host.FileSize(source));
     placed.progress = progress.Callback();
-    const bool copied = m_access.Host().CopyFileIntoPlace(from, to, temporary, failIfExists, &error, placed);
+    const Status copied = host.CopyIntoPlace(source, destination, temporary, failIfExists, placed);
     m_access.ClearInFlight(kInFlightCopy);
-    if (copied) return true;
-    m_strErrorText = error;
+    if (copied.ok()) return true;
+    m_strErrorText = copied.message();
     MailCopyFailure("Error during ::CopyFile(" + from + ", " + to + ", " + TrueFalse(failIfExists) + ")\ndwError: " +
-                        error + "\nbInputIsFTP: false\nbOutputIsFTP: false\n",
-                    to);
+                        copied.message() + "\nbInputIsFTP: false\nbOutputIsFTP: false\n",
+                    destination);
     return false;
 }
 
@@ -256,31 +251,31 @@ bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination
     // the copy says what is wrong with the paths.
     std::string error;
     if (!Accept(source, error) || !Accept(destination, error)) return false;
-    const std::string& to = destination.Path();
     m_nDeliveredSize = -1;
-    if (!m_access.Host().MoveByRename(source.Path(), to, replace, &m_nDeliveredSize)) return false;
+    if (!m_access.HostStore().MoveByRename(source, destination, replace, &m_nDeliveredSize)) return false;
     // A rename keeps the source's modified time, as a local copy does.
     if (m_access.Settings().updateDateTimeForUncDestinations)
-        m_access.Host().SetModifiedTime(to, m_access.Clock().NowSeconds());
+        m_access.HostStore().SetModifiedTime(destination, m_access.Clock().NowSeconds());
     return true;
 }
 
 bool CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination) {
     const std::string temporary = m_access.NewTempCopyName();
+    const Location temporaryFile = Location::ParseWithoutPathChecks(temporary);
     const std::string shownSource = source.Display(), shownDestination = destination.Display();
     bool ok = GetFTPFile(source, temporary);
     if (!ok) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file GetFTPFile2 failed");
         MailCopyFailure("Error during GetFTPFile(" + shownSource + ", " + temporary +
                             ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
-                        temporary);
+                        temporaryFile);
     } else if (!(ok = PutFTPFile(temporary, destination))) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file PutFTPFile2 failed");
         MailCopyFailure("Error during PutFTPFile(" + temporary + ", " + shownDestination +
                             ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
-                        temporary);
+                        temporaryFile);
     }
-    if (!m_access.Host().RemoveFile(temporary) && ok) {
+    if (!m_access.HostStore().Remove(temporaryFile).ok() && ok) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file Remove failed");
         m_strErrorText = "Error during Remove(" + temporary + ")";
         ok = false;
@@ -291,13 +286,13 @@ bool CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination)
 // The reason stays the error text; a mail that could not go out is added to
 // it.  The file is attached only when there is a local file to attach: a
 // failed copy usually left none, and the mail matters more than the file.
-void CFTPFile::MailCopyFailure(const std::string& message, const std::string& attachment) {
+void CFTPFile::MailCopyFailure(const std::string& message, const Location& attachment) {
     Mailer* mailer = m_access.GetMailer();
     if (!mailer) return;
     m_strErrorMailAttachments.clear();
-    if (!IsFtpUrl(NormalisePath(attachment)) && m_access.Host().Exists(attachment) == platform::Existence::present &&
-        !m_access.Host().IsDirectory(attachment))
-        m_strErrorMailAttachments.push_back(attachment);
+    FileEntry entry;
+    if (!attachment.IsFtp() && m_access.HostStore().Describe(attachment, entry).ok() && !entry.isDirectory)
+        m_strErrorMailAttachments.push_back(attachment.Path());
     const Status sent = mailer->SendFileError("CFtpFile::CopyFile Error", message, m_strErrorMailAttachments);
     if (!sent.ok()) m_strErrorText += "\nThe failure e-mail was not sent: " + sent.message();
 }
@@ -323,18 +318,10 @@ platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, 
 
 platform::Existence CFTPFile::FolderExists(const Location& folder) {
     if (!Accept(folder, m_strErrorText)) return platform::Existence::unknown;
-    if (!folder.IsFtp()) {
-        if (m_access.Host().IsDirectory(folder.Path())) return platform::Existence::present;
-        return m_access.Host().Exists(folder.Path()) == platform::Existence::unknown ? platform::Existence::unknown
-                                                                               : platform::Existence::absent;
-    }
-    CFtpClient* client = ClientFor(folder);
-    if (!client) return platform::Existence::unknown;
-    const bool changed = client->SendCommand("CWD " + folder.Object(), 2);
-    const int replyClass = client->ReplyClass();
-    m_access.ReleaseClient(client);
-    if (changed) return platform::Existence::present;
-    return replyClass == 5 ? platform::Existence::absent : platform::Existence::unknown;
+    const Status state = m_access.Store().DescribeFolder(AsUser(folder));
+    if (state.ok()) return platform::Existence::present;
+    if (!state.message().empty()) m_strErrorText = state.message();
+    return state.code() == Status::Code::notFound ? platform::Existence::absent : platform::Existence::unknown;
 }
 
 int CFTPFile::FindFirstMatching(const Location& pattern, std::string& name, bool* found, int level, bool* busy) {
@@ -349,10 +336,7 @@ int CFTPFile::FindFirstMatching(const Location& pattern, std::string& name, bool
         FindSlot& slot = *m_access.Slot(handle);
         if (Accept(pattern, m_strErrorText)) {
             const bool wholeFolder = found && pattern.IsFolder();
-            const Location& listed = wholeFolder ? pattern.Join("*.*") : pattern;
-            slot.isFtp = listed.IsFtp();
-            if (slot.isFtp) FindFirstFtp(listed, slot);
-            else FindFirstLocal(listed.Path(), slot);
+            ListInto(wholeFolder ? pattern.Join("*.*") : pattern, slot);
         }
         name = FindNext(handle, level + 1);
         // An FTP folder shows itself only through the files in it.
@@ -368,93 +352,38 @@ int CFTPFile::FindFirstMatching(const Location& pattern, std::string& name, bool
     return handle;
 }
 
-bool CFTPFile::FindFirstFtp(const Location& pattern, FindSlot& slot) {
-    m_access.Trace("CFTPFile::FindFirst - Starting. strFilenameIn = " + pattern.Path());
-    CFtpClient* client = ClientFor(pattern);
-    if (!client) return false;
-    const FtpFind listing = client->FindFirst(pattern.Object());
-    if (listing.slot < 0)
-        m_strErrorText = listing.status.message().empty() ? "Listing failed." : listing.status.message();
-    if (listing.slot >= 0) {
-        slot.client = client;
-        slot.clientSlot = listing.slot;
-        if (listing.result == FtpListResult::noSuchFile) m_strErrorText.clear();
-    }
-    m_access.MarkCommandTime();
-    m_access.ReleaseClient(client);
-    return listing.slot >= 0;
-}
-
 // A failed listing of a folder that exists is "unknown"; a missing folder
-// simply finds nothing.
-void CFTPFile::FindFirstLocal(const std::string& pattern, FindSlot& slot) {
-    std::string folder, mask;
-    const size_t cut = pattern.find_last_of("\\/");
-    folder = cut == std::string::npos ? std::string(".") : pattern.substr(0, cut + 1);
-    mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
-    if (mask.find_first_of("*?") == std::string::npos && !mask.empty()) {
-        // One named file: look at it alone instead of listing its whole folder.
-        platform::DirEntry entry;
-        std::string why;
-        const platform::Existence state = m_access.Host().DescribeEntry(pattern, entry, &why);
-        if (state == platform::Existence::present) slot.local.push_back(entry);
-        else if (state == platform::Existence::unknown)
-            m_strErrorText = "Cannot examine " + pattern + (why.empty() ? "." : ": " + why);
-        slot.found = state == platform::Existence::present;
-        return;
-    }
-    std::string error;
-    if (!m_access.Host().ListFolder(folder, mask, slot.local, &error)) {
-        slot.local.clear();
-        if (m_access.Host().Exists(folder) != platform::Existence::absent) m_strErrorText = error.empty() ? "Listing failed." : error;
-        return;
-    }
-    slot.found = !slot.local.empty() || platform::WildcardMatch(mask, ".");
+// simply finds nothing.  A folder listed whole is found even when empty.
+void CFTPFile::ListInto(const Location& pattern, FindSlot& slot) {
+    slot.isFtp = pattern.IsFtp();
+    const Status listed = m_access.Store().List(AsUser(pattern), slot.entries);
+    if (!listed.ok() && listed.code() != Status::Code::notFound) m_strErrorText = listed.message();
+    slot.found = listed.ok() && (!slot.entries.empty() || platform::WildcardMatch(pattern.Name(), "."));
 }
 
+// A folder is no file; a link to one is found, and passed over by whoever
+// cannot use it.  An FTP entry that may be a folder is passed over too.
 std::string CFTPFile::FindNext(int handle, int /*level*/) {
     FindSlot* slot = m_access.Slot(handle);
     if (!slot) return {};
-    if (!slot->isFtp) {
-        while (slot->next < slot->local.size()) {
-            const platform::DirEntry& entry = slot->local[slot->next++];
-            // A folder is no file; a link to one is found, and passed over by
-            // whoever cannot use it.
-            if (entry.kind == platform::EntryKind::folder) continue;
-            slot->current = &entry;
-            return entry.name;
-        }
-        slot->current = nullptr;
-        return {};
+    while (slot->next < slot->entries.size()) {
+        const FileEntry& entry = slot->entries[slot->next++];
+        if (entry.kind == platform::EntryKind::folder) continue;
+        slot->current = &entry;
+        return entry.name;
     }
-    if (!slot->client || slot->clientSlot < 0) return {};
-    CFtpClient& client = *slot->client;
-    while (client.FindNextEntry(slot->clientSlot)) {
-        const FtpListEntry* entry = client.FindEntry(slot->clientSlot);
-        if (!entry || entry->mayBeFolder) continue;
-        std::string name = entry->name;
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-        const size_t cut = name.find_last_of("\\/");
-        return cut == std::string::npos ? name : name.substr(cut + 1);
-    }
+    slot->current = nullptr;
     return {};
 }
 
 int64_t CFTPFile::GetFindFileSize(int handle) {
     FindSlot* slot = m_access.Slot(handle);
-    if (!slot) return 0;
-    if (!slot->isFtp) return slot->current ? slot->current->size : 0;
-    const FtpListEntry* entry = slot->client ? slot->client->FindEntry(slot->clientSlot) : nullptr;
-    return entry && entry->sizeType == 1 ? entry->size : 0;
+    return slot && slot->current ? slot->current->size : 0;
 }
 
 std::time_t CFTPFile::GetFindFileTime(int handle) {
     FindSlot* slot = m_access.Slot(handle);
-    if (!slot) return 0;
-    if (!slot->isFtp) return slot->current ? slot->current->modified : 0;
-    const FtpListEntry* entry = slot->client ? slot->client->FindEntry(slot->clientSlot) : nullptr;
-    return entry ? static_cast<std::time_t>(entry->time) : 0;
+    return slot && slot->current ? slot->current->modified : 0;
 }
 
 platform::EntryKind CFTPFile::GetFindFileKind(int handle) {
@@ -472,70 +401,46 @@ int64_t CFTPFile::GetFileSize(const Location& path) {
 }
 
 int CFTPFile::FindClose(int handle, int /*level*/) {
-    if (handle < 0) return 0;
-    FindSlot* slot = m_access.Slot(handle);
-    if (!slot) return 0;
-    if (slot->isFtp && slot->clientSlot >= 0) m_access.Listings().Release(slot->clientSlot);
-    m_access.ReleaseFindSlot(handle);
+    if (handle >= 0) m_access.ReleaseFindSlot(handle);
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Removing, renaming, making folders
 
-int CFTPFile::SendFtpCommand(const Location& url, const std::string& command, int expectedClass) {
-    CFtpClient* client = ClientFor(url);
-    if (!client) return -1;
-    const bool ok = client->SendCommand(command + url.Object(), expectedClass);
-    if (!ok) m_strErrorText = client->m_strRetMsg;
-    m_access.ReleaseClient(client);
-    return ok ? 0 : -1;
-}
-
 int CFTPFile::Remove(const Location& path) {
     m_strErrorText.clear();
-    if (!Accept(path, m_strErrorText)) return -1;
+    return Outcome(RemoveFile(path));
+}
+
+// Gone is gone: but only a file known to be absent counts, never one we
+// merely failed to see.
+Status CFTPFile::RemoveFile(const Location& path) {
+    if (!path.Problem().ok()) return path.Problem();
+    Accept(path, m_strErrorText);
     const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Remove - Removing file " + path.Path(),
                               m_access.Settings().traceFtpFile);
-    int result = -1;
-    if (path.IsFtp()) {
-        result = SendFtpCommand(path, "DELE ", 2);
-    } else {
-        std::string error;
-        result = m_access.Host().RemoveFile(path.Path(), &error) ? 0 : -1;
-        if (result != 0) m_strErrorText = error;
-    }
-    // Gone is gone: but only a file known to be absent counts, never one we
-    // merely failed to see.
-    if (result != 0 && ExistState(path) == platform::Existence::absent) result = 0;
-    return result;
+    const Status removed = m_access.Store().Remove(AsUser(path));
+    if (removed.ok() || ExistState(path) == platform::Existence::absent) return Status::OK();
+    return removed;
 }
 
 int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool replace) {
     m_strErrorText.clear();
-    if (!Accept(oldPath, m_strErrorText) || !Accept(newPath, m_strErrorText)) return -1;
-    const std::string& from = oldPath.Path();
-    const std::string& to = newPath.Path();
-    const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Rename - Renaming file " + from + " to " + to,
+    return Outcome(RenameFile(oldPath, newPath, replace));
+}
+
+// A local rename never replaces an existing file unless replace says so; a
+// server decides for itself.
+Status CFTPFile::RenameFile(const Location& oldPath, const Location& newPath, bool replace) {
+    for (const Location* path : {&oldPath, &newPath})
+        if (!path->Problem().ok()) return path->Problem();
+    Accept(oldPath, m_strErrorText);
+    Accept(newPath, m_strErrorText);
+    const ReportedScope scope(m_access.GetReporter(),
+                              "CFTPFile::Rename - Renaming file " + oldPath.Path() + " to " + newPath.Path(),
                               m_access.Settings().traceFtpFile);
-    if (!oldPath.IsFtp()) {
-        std::string error;
-        if (replace ? m_access.Host().RenameReplace(from, to, &error) : m_access.Host().RenameNoReplace(from, to, &error)) return 0;
-        m_strErrorText = error;
-        return -1;
-    }
-    if (oldPath.Server().empty() || newPath.Server().empty() || oldPath.Server() != newPath.Server() ||
-        oldPath.Port() != newPath.Port() || oldPath.IsTls() != newPath.IsTls()) {
-        m_strErrorText = "Cannot rename " + from + " to " + to + ": not on the same server.";
-        return -1;
-    }
-    CFtpClient* client = ClientFor(oldPath);
-    if (!client) return -1;
-    const bool ok =
-        client->SendCommand("RNFR " + oldPath.Object(), 3) && client->SendCommand("RNTO " + newPath.Object(), 2);
-    if (!ok) m_strErrorText = client->m_strRetMsg;
-    m_access.ReleaseClient(client);
-    return ok ? 0 : -1;
+    return m_access.Store().Rename(AsUser(oldPath), AsUser(newPath), replace);
 }
 
 int CFTPFile::mkdir(const Location& made) {
@@ -558,10 +463,12 @@ int CFTPFile::mkdir(const Location& made) {
     return 0;
 }
 
-int CFTPFile::mkdirInternal(const Location& folder) {
-    if (!Accept(folder, m_strErrorText)) return -1;
-    if (folder.IsFtp()) return SendFtpCommand(folder, "MKD ", 2);
-    return m_access.Host().MakeDirs(folder.Path(), &m_strErrorText) ? 0 : -1;
+int CFTPFile::mkdirInternal(const Location& folder) { return Outcome(MakeFolder(folder)); }
+
+Status CFTPFile::MakeFolder(const Location& folder) {
+    if (!folder.Problem().ok()) return folder.Problem();
+    Accept(folder, m_strErrorText);
+    return m_access.Store().MakeFolder(AsUser(folder));
 }
 
 }  // namespace pv

@@ -111,6 +111,11 @@ public:
     int Rename(const Location& oldPath, const Location& newPath, bool replace = false);
     int mkdir(const Location& folder);
     int mkdirInternal(const Location& folder);
+    // What Remove, Rename and mkdirInternal do, with the outcome as a Status
+    // (its message is what they put in ErrorText).
+    Status RemoveFile(const Location& path);
+    Status RenameFile(const Location& oldPath, const Location& newPath, bool replace = false);
+    Status MakeFolder(const Location& folder);
     bool GetFTPFile(const Location& source, const std::string& local);
     bool PutFTPFile(const std::string& local, const Location& destination);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
@@ -163,20 +168,18 @@ private:
     // Whether the location can be used (error says why not); takes its
     // credentials when it has some.
     bool Accept(const Location& location, std::string& error);
-    bool TransferWithRetry(const Location& remote, const std::string& local, bool get);
-    bool TransferAttempt(const Location& remote, const std::string& local, bool get);
+    Location AsUser(const Location& location) const;
+    int Outcome(const Status& status);
+    bool TransferWithRetry(const Location& remote, const Location& local, bool get);
+    bool TransferAttempt(const Location& remote, const Location& local, bool get);
     bool CopyLocal(const Location& source, const Location& destination, bool failIfExists);
     void RemovePartialUpload(const Location& url);
     bool CopyFtpToFtp(const Location& source, const Location& destination);
-    void MailCopyFailure(const std::string& message, const std::string& attachment);
+    void MailCopyFailure(const std::string& message, const Location& attachment);
     int FindFirstMatching(const Location& pattern, std::string& name, bool* found = nullptr, int level = 0,
                           bool* busy = nullptr);
-    bool FindFirstFtp(const Location& pattern, FindSlot& slot);
-    void FindFirstLocal(const std::string& pattern, FindSlot& slot);
-    CFtpClient* ClientFor(const Location& url);
-    std::string LogonCause() const;
+    void ListInto(const Location& pattern, FindSlot& slot);
     static std::string ServerReply(const std::string& reply);
-    int SendFtpCommand(const Location& url, const std::string& command, int expectedClass);
     int NextNumberIn(const Location& folder);
     static std::string NumberText(int number);
 
@@ -202,7 +205,7 @@ private:
     Location m_openPath;
     bool m_bIsFtp = false;
     bool m_bKnownAbsent = false;
-    std::string m_tempCopy;
+    Location m_tempCopy;
     unsigned m_openMode = 0;
     std::vector<char> m_readBuffer;
     int64_t m_available = 0;

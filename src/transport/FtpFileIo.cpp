@@ -22,27 +22,27 @@ bool Writable(unsigned mode) { return (mode & 0x3) != platform::File::modeRead; 
 }  // namespace
 
 bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) {
-    m_tempCopy = m_access.NewTempCopyName();
+    m_tempCopy = Location::ParseWithoutPathChecks(m_access.NewTempCopyName());
     const bool create = mode & platform::File::modeCreate;
     const bool keep = mode & platform::File::modeNoTruncate;
     if (!create || keep) {
-        if (!CopyFile(path, Location::ParseWithoutPathChecks(m_tempCopy))) {
+        if (!CopyFile(path, m_tempCopy)) {
             // Starting empty is right only for a file known not to exist:
             // otherwise Close would upload an empty file over the real one.
             const bool absent = create && ExistState(path) == platform::Existence::absent;
             if (!absent) {
                 m_access.Trace("CFTPFile::Open - FAILED - FTP file Copy file failed");
                 if (error) *error = m_strErrorText;
-                m_access.Host().RemoveFile(m_tempCopy);
-                m_tempCopy.clear();
+                m_access.HostStore().Remove(m_tempCopy);
+                m_tempCopy = Location();
                 return false;
             }
         }
     }
-    if (!CFileString::Open(m_tempCopy, mode, error)) {
+    if (!CFileString::Open(m_tempCopy.Path(), mode, error)) {
         m_access.Trace("CFTPFile::Open - FAILED - FTP file Local open failed");
-        m_access.Host().RemoveFile(m_tempCopy);
-        m_tempCopy.clear();
+        m_access.HostStore().Remove(m_tempCopy);
+        m_tempCopy = Location();
         return false;
     }
     return true;
@@ -80,11 +80,11 @@ bool CFTPFile::Close() {
         m_strErrorText = "cannot write " + m_openPath.Path() + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
     if (!m_bIsFtp) {
         if (ok && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
-            m_access.Host().SetModifiedTime(m_openPath.Path(), m_access.Clock().NowSeconds());
+            m_access.HostStore().SetModifiedTime(m_openPath, m_access.Clock().NowSeconds());
     } else {
-        if (ok && Writable(m_openMode)) ok = CopyFile(Location::ParseWithoutPathChecks(m_tempCopy), m_openPath);
-        m_access.Host().RemoveFile(m_tempCopy);
-        m_tempCopy.clear();
+        if (ok && Writable(m_openMode)) ok = CopyFile(m_tempCopy, m_openPath);
+        m_access.HostStore().Remove(m_tempCopy);
+        m_tempCopy = Location();
     }
     m_openPath = Location();
     DropReadLayer();
@@ -95,8 +95,8 @@ void CFTPFile::Abandon() {
     if (!IsOpen()) return;
     CFileString::Close();
     if (m_bIsFtp) {
-        m_access.Host().RemoveFile(m_tempCopy);
-        m_tempCopy.clear();
+        m_access.HostStore().Remove(m_tempCopy);
+        m_tempCopy = Location();
     }
     m_openPath = Location();
     DropReadLayer();

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/File.h"
 #include "platform/Wildcard.h"
+#include "transport/FileStore.h"
 #include "transport/FtpClient.h"
 
 namespace pv {
@@ -49,7 +49,7 @@ int64_t AnnouncedSize(const std::string& reply) {
     return std::strtoll(number.c_str(), nullptr, 10);
 }
 
-int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
+int ReceiveToFile(platform::TcpSocket& data, WritableFile& file, std::chrono::milliseconds timeout,
                   int64_t& received, const ByteProgress& progress) {
     // Not cleared first: only what a receive filled is ever written out.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
@@ -61,18 +61,18 @@ int ReceiveToFile(platform::TcpSocket& data, platform::File& file, std::chrono::
         }
         if (io.Failed()) return kDataSocketError;
         if (io.bytes == 0) return kDataOk;
-        if (!file.Write(buffer.get(), io.bytes)) return kDataLocalFileError;
+        if (!file.Append(buffer.get(), io.bytes).ok()) return kDataLocalFileError;
         received += io.bytes;
         if (progress) progress(received);
     }
 }
 
-int SendFromFile(platform::TcpSocket& data, platform::File& file, std::chrono::milliseconds timeout,
+int SendFromFile(platform::TcpSocket& data, ReadableFile& file, std::chrono::milliseconds timeout,
                  const ByteProgress& progress) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(kDataChunk);
     for (int64_t sent = 0;;) {
-        const int64_t n = file.Read(buffer.get(), static_cast<int64_t>(kDataChunk));
-        if (n < 0) return kDataLocalFileError;
+        int64_t n = 0;
+        if (!file.Read(buffer.get(), static_cast<int64_t>(kDataChunk), n).ok()) return kDataLocalFileError;
         if (n == 0) return kDataOk;
         int error = 0;
         if (!data.SendAll(buffer.get(), static_cast<size_t>(n), std::chrono::steady_clock::now() + timeout, &error))
@@ -121,11 +121,11 @@ Status CFtpClient::FailTransfer(const std::string& text) {
     return Status::IoError(text);
 }
 
-Status CFtpClient::MoveFile(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
-                            const ByteProgress& progress) {
+Status CFtpClient::MoveFile(const std::string& remote, FileStore& localStore, const Location& local, bool get,
+                            bool refuseLinkedLocal, const ByteProgress& progress) {
     Trace("CFtpClient::MoveFile - Starting");
     m_transferReached = FtpState::loggedOn;
-    const Status status = Transfer(remote, local, get, refuseLinkedLocal, progress);
+    const Status status = Transfer(remote, localStore, local, get, refuseLinkedLocal, progress);
     ReturnToIdle();
     return status;
 }
@@ -153,12 +153,13 @@ CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& comman
     return DataOpening::opened;
 }
 
-Status CFtpClient::Transfer(const std::string& remote, const std::string& local, bool get, bool refuseLinkedLocal,
-                            const ByteProgress& progress) {
-    platform::File file;
-    const unsigned mode = get ? platform::File::modeWrite | platform::File::modeCreate
-                              : platform::File::modeRead | (refuseLinkedLocal ? platform::File::modeNoFollow : 0u);
-    if (!m_settings.files.Open(file, local, mode)) return FailTransfer("Failure trying to open file on local machine.");
+Status CFtpClient::Transfer(const std::string& remote, FileStore& localStore, const Location& local, bool get,
+                            bool refuseLinkedLocal, const ByteProgress& progress) {
+    std::unique_ptr<WritableFile> written;
+    std::unique_ptr<ReadableFile> read;
+    const Status opened =
+        get ? localStore.OpenForWrite(local, written) : localStore.OpenForRead(local, refuseLinkedLocal, read);
+    if (!opened.ok()) return FailTransfer("Failure trying to open file on local machine.");
 
     const FtpState sent = get ? FtpState::retrieving : FtpState::storing;
     platform::TcpSocket data;
@@ -173,13 +174,14 @@ Status CFtpClient::Transfer(const std::string& remote, const std::string& local,
     int64_t received = 0;
     int dataError = kDataSocketError;
     if (data.IsOpen()) {
-        dataError = get ? ReceiveToFile(data, file, m_settings.timeout, received, progress)
-                        : SendFromFile(data, file, m_settings.timeout, progress);
+        dataError = get ? ReceiveToFile(data, *written, m_settings.timeout, received, progress)
+                        : SendFromFile(data, *read, m_settings.timeout, progress);
         if (!get && dataError == kDataOk) data.ShutdownWrite();
     }
     data.Close();
     if (dataError == kDataOk && announced >= 0 && received != announced) dataError = kDataShort;
-    if (!file.Close() && dataError == kDataOk) dataError = kDataLocalFileError;
+    read.reset();
+    if (written && !written->Close().ok() && dataError == kDataOk) dataError = kDataLocalFileError;
     // The server's 226 does not make a transfer good that did not end normally.
     const bool confirmed = ReadResponeString() && m_nReplyClass == 2;
     if (confirmed && dataError == kDataOk) {

@@ -8,12 +8,19 @@
 #include "support/TempDir.h"
 #include "transport/FtpClient.h"
 #include "transport/FtpListing.h"
+#include "transport/HostFileStore.h"
 
 namespace pv {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// A transfer whose local side is a file on the host.
+Status MoveFile(CFtpClient& client, const std::string& remote, const std::string& local, bool get) {
+    HostFileStore host;
+    return client.MoveFile(remote, host, Location::ParseWithoutPathChecks(local), get);
+}
 using test::ScriptedFtpServer;
 using Step = ScriptedFtpServer::Step;
 
@@ -79,10 +86,10 @@ TYPED_TEST(RealServer, FilesRoundTripByteIdentical) {
         const std::string name = "file-" + std::to_string(size) + ".bin";
         const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
         test::WriteWholeFile(this->local / name, bytes);
-        const Status put = this->client.MoveFile(this->RemoteForClient(name), this->local / name, false);
+        const Status put = MoveFile(this->client, this->RemoteForClient(name), this->local / name, false);
         ASSERT_TRUE(put.ok()) << put.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->Remote(name)), bytes) << size;
-        const Status got = this->client.MoveFile(this->RemoteForClient(name), this->local / ("back-" + name), true);
+        const Status got = MoveFile(this->client, this->RemoteForClient(name), this->local / ("back-" + name), true);
         ASSERT_TRUE(got.ok()) << got.message() << " / " << this->client.m_strRetMsg;
         EXPECT_EQ(test::ReadWholeFile(this->local / ("back-" + name)), bytes) << size;
     }
@@ -170,7 +177,7 @@ TEST(FtpClient, StateChangesAreTracedByNameThroughALogonATransferAndAQuit) {
     CFtpClient client(reporter, Quick(), listings, 7);
     ASSERT_TRUE(client.LogOnToServer(server.Host(), server.Port(), server.User(), server.Password()));
     EXPECT_EQ(client.State(), FtpState::loggedOn);
-    ASSERT_TRUE(client.MoveFile("/story.txt", local / "story.txt", false).ok());
+    ASSERT_TRUE(MoveFile(client, "/story.txt", local / "story.txt", false).ok());
     EXPECT_TRUE(client.StoreMayHaveWritten());
     client.Quit();
     EXPECT_EQ(StateChanges(reporter),
@@ -398,7 +405,7 @@ TEST_F(Scripted, PassiveRepliesOutsideTheByteRangeAreRefused) {
         ScriptedFtpServer server(With({Step::Expect("TYPE I", "200 ok\r\n"), Step::Expect("PASV", reply)}));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        EXPECT_EQ(fresh.MoveFile("/x", local / "x", true).message(),
+        EXPECT_EQ(MoveFile(fresh, "/x", local / "x", true).message(),
                   "Failure trying to decode IP address and Port number.")
             << reply;
     }
@@ -428,7 +435,7 @@ TEST_F(Scripted, TransfersThatDidNotEndNormallyFailDespiteA226) {
         ScriptedFtpServer server(RetrieveSteps(c.data, c.opening));
         CFtpClient fresh(reporter, Quick(), listings);
         ASSERT_TRUE(fresh.LogOnToServer(server.Host(), server.Port(), "ed", "pw"));
-        const Status moved = fresh.MoveFile("/story.txt", local / "story.txt", true);
+        const Status moved = MoveFile(fresh, "/story.txt", local / "story.txt", true);
         EXPECT_NE(moved.message().find("Failure during data transfer."), std::string::npos) << c.what;
     }
 }
@@ -436,7 +443,7 @@ TEST_F(Scripted, TransfersThatDidNotEndNormallyFailDespiteA226) {
 TEST_F(Scripted, DataSentBeforeTheServerClosesIsKept) {
     ScriptedFtpServer server(RetrieveSteps(Step::DataSend("0123456789")));
     ASSERT_TRUE(LogOn(server));
-    const Status moved = client.MoveFile("ftp://127.0.0.1/story.txt", local / "story.txt", true);
+    const Status moved = MoveFile(client, "ftp://127.0.0.1/story.txt", local / "story.txt", true);
     ASSERT_TRUE(moved.ok()) << moved.message();
     EXPECT_EQ(test::ReadWholeFile(local / "story.txt"), "0123456789");
     EXPECT_EQ(server.ReceivedCommands()[4], "RETR /story.txt");

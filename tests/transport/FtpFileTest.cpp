@@ -301,6 +301,21 @@ TEST(FtpFileRename, BetweenTwoServersIsRefusedWithoutContactingEither) {
     EXPECT_EQ(access.LoggedOnClientCount(), 0);
 }
 
+// A file that is still there after a refused removal: the failure keeps the
+// server's reason, which the look that found the file still there never clears.
+TEST(FtpFileRemove, ARefusedRemovalSaysWhy) {
+    test::PyFtpServer server({.folderPermissions = {{"Locked", "elr"}}});
+    test::WriteWholeFile(server.Root() / "Locked/kept.txt", "kept");
+    test::RecordingReporter reporter;
+    FileAccess access(reporter, platform::DefaultClock(), FastSettings());
+    CFTPFile file(access);
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/Locked/|" + server.User() + "|" +
+                            server.Password() + "|kept.txt";
+    EXPECT_EQ(file.Remove(url), -1);
+    EXPECT_EQ(file.ErrorText().substr(0, 4), "550 ") << file.ErrorText();
+    EXPECT_TRUE(fs::exists(server.Root() / "Locked/kept.txt"));
+}
+
 TEST(FtpFilePool, ClientIsReplacedWhenItsServerWentAway) {
     std::vector<Step> steps = ScriptedFtpServer::LoginSteps();
     steps.push_back(Step::Expect("MKD", "257 made\r\n"));

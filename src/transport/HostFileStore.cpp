@@ -1,0 +1,134 @@
+#include "transport/HostFileStore.h"
+
+#include "platform/File.h"
+#include "platform/Wildcard.h"
+
+namespace pv {
+
+namespace {
+
+class HostReadableFile : public ReadableFile {
+public:
+    explicit HostReadableFile(platform::File file) : m_file(std::move(file)) {}
+    Status Read(void* buffer, int64_t count, int64_t& read) override {
+        read = m_file.Read(buffer, count);
+        if (read >= 0) return Status::OK();
+        read = 0;
+        return Status::IoError("cannot read " + m_file.HostPath());
+    }
+
+private:
+    platform::File m_file;
+};
+
+class HostWritableFile : public WritableFile {
+public:
+    explicit HostWritableFile(platform::File file) : m_file(std::move(file)) {}
+    Status Append(const void* data, int64_t count) override {
+        return m_file.Write(data, count) ? Status::OK() : Status::IoError(m_file.WriteErrorText());
+    }
+    Status Close() override { return m_file.Close() ? Status::OK() : Status::IoError(m_file.WriteErrorText()); }
+
+private:
+    platform::File m_file;
+};
+
+Status Failed(bool ok, const std::string& error) { return ok ? Status::OK() : Status::IoError(error); }
+
+}  // namespace
+
+Status HostFileStore::Describe(const Location& path, FileEntry& entry) {
+    std::string why;
+    switch (m_files.DescribeEntry(path.Path(), entry, &why)) {
+        case platform::Existence::present: return Status::OK();
+        case platform::Existence::absent: return Status::NotFound({});
+        case platform::Existence::unknown: break;
+    }
+    return Status::IoError("Cannot examine " + path.Path() + (why.empty() ? "." : ": " + why));
+}
+
+Status HostFileStore::DescribeFolder(const Location& folder) {
+    if (m_files.IsDirectory(folder.Path())) return Status::OK();
+    if (m_files.Exists(folder.Path()) == platform::Existence::unknown) return Status::IoError({});
+    return Status::NotFound({});
+}
+
+Status HostFileStore::OpenForRead(const Location& path, bool refuseLink, std::unique_ptr<ReadableFile>& file) {
+    platform::File opened;
+    std::string error;
+    const unsigned mode = platform::File::modeRead | (refuseLink ? platform::File::modeNoFollow : 0u);
+    if (!m_files.Open(opened, path.Path(), mode, &error)) return Status::IoError(error);
+    file = std::make_unique<HostReadableFile>(std::move(opened));
+    return Status::OK();
+}
+
+Status HostFileStore::OpenForWrite(const Location& path, std::unique_ptr<WritableFile>& file) {
+    platform::File opened;
+    std::string error;
+    if (!m_files.Open(opened, path.Path(), platform::File::modeWrite | platform::File::modeCreate, &error))
+        return Status::IoError(error);
+    file = std::make_unique<HostWritableFile>(std::move(opened));
+    return Status::OK();
+}
+
+// A single name is looked at alone instead of listing its whole folder.  A
+// folder that cannot be listed is a failure unless it is known not to exist.
+Status HostFileStore::List(const Location& pattern, std::vector<FileEntry>& entries) {
+    entries.clear();
+    const std::string& path = pattern.Path();
+    const size_t cut = path.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    const std::string mask = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (!mask.empty() && mask.find_first_of("*?") == std::string::npos) {
+        FileEntry entry;
+        const Status described = Describe(pattern, entry);
+        if (described.ok()) entries.push_back(std::move(entry));
+        return described;
+    }
+    std::string error;
+    if (m_files.ListFolder(folder, mask, entries, &error)) return Status::OK();
+    entries.clear();
+    if (m_files.Exists(folder) == platform::Existence::absent) return Status::NotFound({});
+    return Status::IoError(error.empty() ? "Listing failed." : error);
+}
+
+Status HostFileStore::Rename(const Location& from, const Location& to, bool replace) {
+    std::string error;
+    const bool ok = replace ? m_files.RenameReplace(from.Path(), to.Path(), &error)
+                            : m_files.RenameNoReplace(from.Path(), to.Path(), &error);
+    return Failed(ok, error);
+}
+
+Status HostFileStore::Remove(const Location& path) {
+    std::string error;
+    return Failed(m_files.RemoveFile(path.Path(), &error), error);
+}
+
+Status HostFileStore::MakeFolder(const Location& folder) {
+    std::string error;
+    return Failed(m_files.MakeDirs(folder.Path(), &error), error);
+}
+
+Status HostFileStore::SetModifiedTime(const Location& path, std::time_t modified) {
+    std::string error;
+    return Failed(m_files.SetModifiedTime(path.Path(), modified, &error), error);
+}
+
+Status HostFileStore::SyncFolderOf(const Location& path) {
+    std::string error;
+    return Failed(m_files.SyncFolderOf(path.Path(), &error), error);
+}
+
+int64_t HostFileStore::FileSize(const Location& path) { return m_files.FileSize(path.Path()); }
+
+Status HostFileStore::CopyIntoPlace(const Location& from, const Location& to, const std::string& temporary,
+                                    bool failIfExists, const platform::PlacedCopy& placed) {
+    std::string error;
+    return Failed(m_files.CopyFileIntoPlace(from.Path(), to.Path(), temporary, failIfExists, &error, placed), error);
+}
+
+bool HostFileStore::MoveByRename(const Location& from, const Location& to, bool replace, int64_t* movedSize) {
+    return m_files.MoveByRename(from.Path(), to.Path(), replace, movedSize);
+}
+
+}  // namespace pv
