@@ -86,7 +86,7 @@ BackupPlaces OutputRestoral::BackupsOf(const Publication& publication) const {
     Location folder;
     if (!story.options.backupPath.empty()) {
         folder = Anchored(story.options.backupPath);
-        if (!folder.IsFolder()) folder = Location::Parse(folder.Written() + (folder.IsFtp() ? "/" : "\\"));
+        folder = folder.AsFolder();
     } else {
         std::string alias = story.work.alias;
         MakeValidFilename(alias, false);

@@ -207,7 +207,7 @@ std::optional<Location> StoryWithdrawal::PageOf(const Publication& publication, 
     Location folder = Location::Parse(month);
     const StoryFileRecord::AliasOptions& options = publication.Options();
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
-        folder = Location::Parse(folder.Display() + "|" + options.userId + "|" + options.password + "|");
+        folder = folder.WithUser(options.userId, options.password);
     const std::string inMonth =
         filed.yearAndMonthArchived + "\\" + filed.dayArchived + "\\" + filed.textFilename;
     return LinkedFileIn(folder, inMonth);
