@@ -51,7 +51,8 @@ bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) 
 bool CFTPFile::Open(const Location& path, unsigned mode, std::string* error) {
     if (IsOpen()) Close();
     mode &= ~static_cast<unsigned>(platform::File::typeText);
-    if (!Accept(path, m_strErrorText)) {
+    if (const Status accepted = Accept(path); !accepted.ok()) {
+        m_strErrorText = accepted.message();
         if (error) *error = m_strErrorText;
         return false;
     }
