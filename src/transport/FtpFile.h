@@ -124,6 +124,10 @@ public:
     bool GetFTPFile(const Location& source, const std::string& local);
     bool PutFTPFile(const std::string& local, const Location& destination);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
+    // What Open and Close do, with the outcome as a Status (its message is
+    // what Open puts in *error and a failed Close in ErrorText).
+    Status OpenFile(const Location& path, unsigned mode);
+    Status CloseFile();
     int GetNextNumber(const Location& folder);
     std::string GetNextNumberText(const Location& folder);
 
@@ -196,7 +200,7 @@ private:
     char BufferedByte(int64_t index) const;  // from the read offset; index < m_available
     void ConsumeLineEnd();
     void DropReadLayer();
-    bool OpenFtp(const Location& path, unsigned mode, std::string* error);
+    Status OpenFtp(const Location& path, unsigned mode);
 
     FileAccess& m_access;
     std::string m_strFtpUser;
