@@ -25,6 +25,19 @@ bool EndsWithSeparator(const std::string& path) {
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
+// The same failure in other words: what became of it added to its message.
+Status Reworded(const Status& failure, std::string message) {
+    Status reworded;
+    switch (failure.code()) {
+        case Status::Code::notFound: reworded = Status::NotFound(std::move(message)); break;
+        case Status::Code::invalidArgument: reworded = Status::InvalidArgument(std::move(message)); break;
+        case Status::Code::refused: reworded = Status::Refused(std::move(message)); break;
+        case Status::Code::busy: reworded = Status::Busy(std::move(message)); break;
+        default: reworded = Status::IoError(std::move(message)); break;
+    }
+    return failure.detail().empty() ? reworded : reworded.WithDetail(failure.detail());
+}
+
 }  // namespace
 
 CFTPFile::CFTPFile(FileAccess& access) : CFileString(access.Host()), m_access(access) {}
@@ -40,13 +53,10 @@ void CFTPFile::SetCredentials(const std::string& user, const std::string& passwo
 
 // A location's credentials, when it has some, are the ones used from then
 // on, for it and for the paths without credentials that follow.
-bool CFTPFile::Accept(const Location& location, std::string& error) {
-    if (!location.Problem().ok()) {
-        error = location.Problem().message();
-        return false;
-    }
+Status CFTPFile::Accept(const Location& location) {
+    if (!location.Problem().ok()) return location.Problem();
     if (location.HasCredentials()) SetCredentials(location.User(), location.Password());
-    return true;
+    return Status::OK();
 }
 
 // A location on a server as this object reaches it: with its own
@@ -63,6 +73,13 @@ int CFTPFile::Outcome(const Status& status) {
     return -1;
 }
 
+// True for a core's success; a failure's words become the error text (and a
+// success leaves it empty).
+bool CFTPFile::Succeeded(const Status& status) {
+    m_strErrorText = status.message();
+    return status.ok();
+}
+
 // The server's last reply, on a line of its own after the failure it explains.
 std::string CFTPFile::ServerReply(const std::string& reply) {
     return reply.empty() ? std::string() : "\nThe server replied: " + reply;
@@ -71,79 +88,86 @@ std::string CFTPFile::ServerReply(const std::string& reply) {
 // ---------------------------------------------------------------------------
 // Transfers
 
-bool CFTPFile::GetFTPFile(const Location& source, const std::string& local) {
-    const Location file = Location::ParseWithoutPathChecks(local);
-    m_access.HostStore().Remove(file);
-    const bool ok = TransferWithRetry(source, file, true);
-    if (!ok) m_access.HostStore().Remove(file);  // never leave half a download behind
-    return ok;
-}
+bool CFTPFile::GetFTPFile(const Location& source, const std::string& local) { return Succeeded(Download(source, local)); }
 
 bool CFTPFile::PutFTPFile(const std::string& local, const Location& destination) {
+    return Succeeded(Upload(local, destination));
+}
+
+Status CFTPFile::Download(const Location& source, const std::string& local) {
+    const Location file = Location::ParseWithoutPathChecks(local);
+    m_access.HostStore().Remove(file);
+    const Status got = TransferWithRetry(source, file, true);
+    if (!got.ok()) m_access.HostStore().Remove(file);  // never leave half a download behind
+    return got;
+}
+
+Status CFTPFile::Upload(const std::string& local, const Location& destination) {
     return TransferWithRetry(destination, Location::ParseWithoutPathChecks(local), false);
 }
 
-bool CFTPFile::TransferWithRetry(const Location& remote, const Location& local, bool get) {
-    if (!Accept(remote, m_strErrorText)) return false;
-    if (remote.Server().empty()) {
-        m_strErrorText = Format("Invalid URL %s.", remote.Path());
-        return false;
-    }
-    bool ok = false;
+Status CFTPFile::TransferWithRetry(const Location& remote, const Location& local, bool get) {
+    if (const Status accepted = Accept(remote); !accepted.ok()) return accepted;
+    if (remote.Server().empty()) return Status::InvalidArgument(Format("Invalid URL %s.", remote.Path()));
     m_bUploadMayBePartial = false;
-    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-        m_strErrorText.clear();
-        ok = TransferAttempt(remote, local, get);
-    }
-    if (!ok && m_strErrorText.empty()) m_strErrorText = Format("Failed to get file %s.", remote.Path());
-    if (!ok && m_bUploadMayBePartial) RemovePartialUpload(remote);
+    Status outcome = TransferAttempt(remote, local, get);
+    if (!outcome.ok()) outcome = TransferAttempt(remote, local, get);  // one retry
+    if (!outcome.ok() && outcome.message().empty())
+        outcome = Reworded(outcome, Format("Failed to get file %s.", remote.Path()));
+    if (!outcome.ok() && m_bUploadMayBePartial) outcome = RemovePartialUpload(remote, outcome);
     m_access.MarkCommandTime();
-    return ok;
+    return outcome;
 }
 
 // An upload that failed may have left part of the file under its name on the
-// server, where consumers would take it for the whole file.
-void CFTPFile::RemovePartialUpload(const Location& url) {
-    const std::string reason = m_strErrorText;
+// server, where consumers would take it for the whole file.  The failure
+// comes back with what became of that part added to its words.
+Status CFTPFile::RemovePartialUpload(const Location& url, const Status& failure) {
+    const std::string& reason = failure.message();
     const std::string& shown = url.Path();
     const Status removed = m_access.Store().Remove(AsUser(url));
-    if (removed.ok()) {
-        m_strErrorText = reason + "\nThe partial file " + shown + " was removed from the server.";
-        return;
-    }
+    if (removed.ok()) return Reworded(failure, reason + "\nThe partial file " + shown + " was removed from the server.");
     const std::string& why = removed.message();
-    if (ExistState(url) == platform::Existence::absent) {
-        m_strErrorText = reason;
-        return;
+    if (ExistState(url) == platform::Existence::absent) return failure;
+    return Reworded(failure, reason + "\nThe partial file " + shown + " could not be removed from the server" +
+                                 (why.empty() ? std::string(".") : ": " + why));
+}
+
+// The size of the side a transfer copies from: the file on the server for a
+// download, the local file for an upload.
+Status CFTPFile::TransferSourceSize(const Location& url, const Location& localFile, bool get, int64_t& size) {
+    size = 0;
+    if (get) {
+        const platform::Existence state = ExistState(url, 0, &size);
+        if (state == platform::Existence::present) return Status::OK();
+        const std::string text = Format("Failed to get file %s. Failed to get srce size.", url.Path());
+        return state == platform::Existence::absent ? Status::NotFound(text) : Status::IoError(text);
     }
-    m_strErrorText = reason + "\nThe partial file " + shown + " could not be removed from the server" +
-                     (why.empty() ? std::string(".") : ": " + why);
+    if ((size = m_access.HostStore().FileSize(localFile)) >= 0) return Status::OK();
+    return Status::NotFound(Format("Failed to get file %s. Failed to get srce size.", localFile.Written()));
 }
 
 // One attempt: size of the side we copy from, the transfer, then the size
 // of the side we copied to.  An empty file is a file like any other: only a
 // size that cannot be found, or two sizes that differ, fail the attempt.
-bool CFTPFile::TransferAttempt(const Location& url, const Location& localFile, bool get) {
+Status CFTPFile::TransferAttempt(const Location& url, const Location& localFile, bool get) {
     const std::string& local = localFile.Written();
     const std::string& shown = url.Path();
     const std::string& object = url.Object();
     int64_t sourceSize = 0;
     m_nCheckedDestinationSize = -1;
-    const bool sourceKnown = get ? ExistState(url, 0, &sourceSize) == platform::Existence::present
-                                 : (sourceSize = m_access.HostStore().FileSize(localFile)) >= 0;
-    if (!sourceKnown) {
-        m_strErrorText = Format("Failed to get file %s. Failed to get srce size.", get ? shown : local);
+    if (const Status known = TransferSourceSize(url, localFile, get, sourceSize); !known.ok()) {
         m_access.SleepBetweenAttempts();
-        return false;
+        return known;
     }
     CFtpClient* client = m_access.GetpFtpClient(url.Server(), url.Port(), m_strFtpUser, m_strFtpPassword, url.IsTls());
     if (!client) {
-        m_strErrorText = Format(get ? "Failed to get file %s. Failed to logon to server."
-                                    : "Failed to Put file %s. Failed to logon to server.",
-                                shown) +
-                         m_access.Ftp().LogonCause();
+        const std::string text = Format(get ? "Failed to get file %s. Failed to logon to server."
+                                            : "Failed to Put file %s. Failed to logon to server.",
+                                        shown) +
+                                 m_access.Ftp().LogonCause();
         m_access.SleepBetweenAttempts();
-        return false;
+        return Status::Refused(text);
     }
     if (!get) m_access.WaitBetweenCommands();
     m_access.Trace(get ? "CFTPFile::GetFTPFile - Get the file" : "CFTPFile::PutFTPFile - Put the file");
@@ -156,66 +180,73 @@ bool CFTPFile::TransferAttempt(const Location& url, const Location& localFile, b
     if (!get && client->StoreMayHaveWritten()) m_bUploadMayBePartial = true;
     const std::string retMsg = client->m_strRetMsg;
     m_access.ReleaseClient(client);
-    if (!moved.ok()) {
-        m_strErrorText = get ? Format("Failed to get file %s. Failed to move file.", shown) + "\nError:" +
-                                   moved.message() + " RetMsg:" + retMsg
-                             : Format("Failed to Put file %s. Failed to Put the file.", shown) + ServerReply(retMsg);
-        return false;
-    }
+    if (!moved.ok())
+        return Reworded(moved, get ? Format("Failed to get file %s. Failed to move file.", shown) + "\nError:" +
+                                         moved.message() + " RetMsg:" + retMsg
+                                   : Format("Failed to Put file %s. Failed to Put the file.", shown) + ServerReply(retMsg));
     if (!get) {
         m_access.WaitBetweenCommands();
-        if (m_bSkipDestSizeCheck) return true;
+        if (m_bSkipDestSizeCheck) return Status::OK();
     }
+    return CheckTransferredSize(url, localFile, get, sourceSize);
+}
+
+// The side copied to must be there with the source's size.
+Status CFTPFile::CheckTransferredSize(const Location& url, const Location& localFile, bool get, int64_t sourceSize) {
+    const std::string& shown = url.Path();
     int64_t destinationSize = -1;
-    if (get) destinationSize = m_access.HostStore().FileSize(localFile);
-    else if (int64_t found = 0; ExistState(url, 0, &found) == platform::Existence::present) destinationSize = found;
-    if (destinationSize < 0) {
-        // Why the server did not list it (a name it refuses), when it said.
-        const std::string listing = m_strErrorText.empty() ? std::string() : "\n" + m_strErrorText;
-        m_strErrorText = get ? Format("Failed to get file %s. Failed to get dest size.", shown) + "\nTemp filename " + local
-                             : Format("Failed to Put file %s. Failed to get dest size.", shown) +
-                                   " The returned size is: " + std::to_string(destinationSize) + listing;
-        return false;
+    std::string listing;
+    if (get) {
+        destinationSize = m_access.HostStore().FileSize(localFile);
+    } else if (int64_t found = 0; ExistState(url, 0, &found) == platform::Existence::present) {
+        destinationSize = found;
+    } else if (!m_strErrorText.empty()) {
+        listing = "\n" + m_strErrorText;  // why the server did not list it (a name it refuses), when it said
     }
-    if (destinationSize != sourceSize) {
-        m_strErrorText = Format(get ? "Failed to get file %s. File sizes don't match."
-                                    : "Failed to Put file %s. File sizes don't match.",
-                                shown);
-        return false;
-    }
+    if (destinationSize < 0)
+        return Status::IoError(get ? Format("Failed to get file %s. Failed to get dest size.", shown) +
+                                         "\nTemp filename " + localFile.Written()
+                                   : Format("Failed to Put file %s. Failed to get dest size.", shown) +
+                                         " The returned size is: " + std::to_string(destinationSize) + listing);
+    if (destinationSize != sourceSize)
+        return Status::IoError(Format(get ? "Failed to get file %s. File sizes don't match."
+                                          : "Failed to Put file %s. File sizes don't match.",
+                                      shown));
     m_nCheckedDestinationSize = destinationSize;
-    return true;
+    return Status::OK();
 }
 
 bool CFTPFile::CopyFile(const Location& source, const Location& destination, bool failIfExists) {
-    m_strErrorText.clear();
+    return Succeeded(Copy(source, destination, failIfExists));
+}
+
+Status CFTPFile::Copy(const Location& source, const Location& destination, bool failIfExists) {
     m_nDeliveredSize = -1;
-    for (const Location* path : {&source, &destination}) {
-        if (path->Problem().ok()) continue;
-        m_strErrorText = path->Problem().message();
-        return false;
-    }
+    for (const Location* path : {&source, &destination})
+        if (!path->Problem().ok()) return path->Problem();
     const bool inFtp = source.IsFtp();
     const bool outFtp = destination.IsFtp();
     if (!inFtp && !outFtp) return CopyLocal(source, destination, failIfExists);
     if (inFtp && outFtp) return CopyFtpToFtp(source, destination);
-    const bool ok = inFtp ? GetFTPFile(source, destination.Path()) : PutFTPFile(source.Path(), destination);
-    if (ok) m_nDeliveredSize = m_nCheckedDestinationSize;
-    if (!ok) {
-        m_access.Trace(std::string("CFTPFile::CopyFile - FAILED - FTP file ") +
-                       (inFtp ? "GetFTPFile1" : "PutFTPFile1") + " failed. Error: " + m_strErrorText);
-        MailCopyFailure(std::string(inFtp ? "Error during GetFTPFile(" : "Error during PutFTPFile(") +
-                            source.Display() + ", " + destination.Display() +
-                            ")\nbInputIsFTP: " + TrueFalse(inFtp) + "\nbOutputIsFTP: " + TrueFalse(outFtp) + "\n",
-                        destination);
+    const Status copied = inFtp ? Download(source, destination.Path()) : Upload(source.Path(), destination);
+    if (copied.ok()) {
+        m_nDeliveredSize = m_nCheckedDestinationSize;
+        return copied;
     }
-    return ok;
+    m_access.Trace(std::string("CFTPFile::CopyFile - FAILED - FTP file ") + (inFtp ? "GetFTPFile1" : "PutFTPFile1") +
+                   " failed. Error: " + copied.message());
+    return MailCopyFailure(copied,
+                           std::string(inFtp ? "Error during GetFTPFile(" : "Error during PutFTPFile(") +
+                               source.Display() + ", " + destination.Display() + ")\nbInputIsFTP: " +
+                               TrueFalse(inFtp) + "\nbOutputIsFTP: " + TrueFalse(outFtp) + "\n",
+                           destination);
 }
 
 // A local copy keeps the source's modification time, unless the settings ask
 // for copies to carry the time they were made.
-bool CFTPFile::CopyLocal(const Location& source, const Location& destination, bool failIfExists) {
-    if (!Accept(source, m_strErrorText) || !Accept(destination, m_strErrorText)) return false;
+Status CFTPFile::CopyLocal(const Location& source, const Location& destination, bool failIfExists) {
+    for (const Location* path : {&source, &destination})
+        if (const Status accepted = Accept(*path); !accepted.ok()) return accepted;
     const std::string& from = source.Path();
     const std::string& to = destination.Path();
     // The bytes go to a hidden name in the destination folder, which is then
@@ -237,20 +268,18 @@ bool CFTPFile::CopyLocal(const Location& source, const Location& destination, bo
     placed.progress = progress.Callback();
     const Status copied = host.CopyIntoPlace(source, destination, temporary, failIfExists, placed);
     m_access.ClearInFlight(kInFlightCopy);
-    if (copied.ok()) return true;
-    m_strErrorText = copied.message();
-    MailCopyFailure("Error during ::CopyFile(" + from + ", " + to + ", " + TrueFalse(failIfExists) + ")\ndwError: " +
-                        copied.message() + "\nbInputIsFTP: false\nbOutputIsFTP: false\n",
-                    destination);
-    return false;
+    if (copied.ok()) return copied;
+    return MailCopyFailure(copied,
+                           "Error during ::CopyFile(" + from + ", " + to + ", " + TrueFalse(failIfExists) +
+                               ")\ndwError: " + copied.message() + "\nbInputIsFTP: false\nbOutputIsFTP: false\n",
+                           destination);
 }
 
 bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination, bool replace) {
     if (source.IsFtp() || destination.IsFtp()) return false;
     // Nothing moved is no failure of its own: the caller copies instead, and
     // the copy says what is wrong with the paths.
-    std::string error;
-    if (!Accept(source, error) || !Accept(destination, error)) return false;
+    if (!Accept(source).ok() || !Accept(destination).ok()) return false;
     m_nDeliveredSize = -1;
     if (!m_access.HostStore().MoveByRename(source, destination, replace, &m_nDeliveredSize)) return false;
     // A rename keeps the source's modified time, as a local copy does.
@@ -259,42 +288,44 @@ bool CFTPFile::MoveLocalFile(const Location& source, const Location& destination
     return true;
 }
 
-bool CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination) {
+Status CFTPFile::CopyFtpToFtp(const Location& source, const Location& destination) {
     const std::string temporary = m_access.NewTempCopyName();
     const Location temporaryFile = Location::ParseWithoutPathChecks(temporary);
     const std::string shownSource = source.Display(), shownDestination = destination.Display();
-    bool ok = GetFTPFile(source, temporary);
-    if (!ok) {
+    Status outcome = Download(source, temporary);
+    if (!outcome.ok()) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file GetFTPFile2 failed");
-        MailCopyFailure("Error during GetFTPFile(" + shownSource + ", " + temporary +
-                            ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
-                        temporaryFile);
-    } else if (!(ok = PutFTPFile(temporary, destination))) {
+        outcome = MailCopyFailure(outcome,
+                                  "Error during GetFTPFile(" + shownSource + ", " + temporary +
+                                      ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
+                                  temporaryFile);
+    } else if (outcome = Upload(temporary, destination); !outcome.ok()) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file PutFTPFile2 failed");
-        MailCopyFailure("Error during PutFTPFile(" + temporary + ", " + shownDestination +
-                            ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
-                        temporaryFile);
+        outcome = MailCopyFailure(outcome,
+                                  "Error during PutFTPFile(" + temporary + ", " + shownDestination +
+                                      ")\nbInputIsFTP: true\nbOutputIsFTP: true\n",
+                                  temporaryFile);
     }
-    if (!m_access.HostStore().Remove(temporaryFile).ok() && ok) {
+    if (!m_access.HostStore().Remove(temporaryFile).ok() && outcome.ok()) {
         m_access.Trace("CFTPFile::CopyFile - FAILED - FTP file Remove failed");
-        m_strErrorText = "Error during Remove(" + temporary + ")";
-        ok = false;
+        return Status::IoError("Error during Remove(" + temporary + ")");
     }
-    return ok;
+    return outcome;
 }
 
-// The reason stays the error text; a mail that could not go out is added to
-// it.  The file is attached only when there is a local file to attach: a
-// failed copy usually left none, and the mail matters more than the file.
-void CFTPFile::MailCopyFailure(const std::string& message, const Location& attachment) {
+// The failure comes back as it was; a mail that could not go out is added to
+// its words.  The file is attached only when there is a local file to attach:
+// a failed copy usually left none, and the mail matters more than the file.
+Status CFTPFile::MailCopyFailure(const Status& failure, const std::string& message, const Location& attachment) {
     Mailer* mailer = m_access.GetMailer();
-    if (!mailer) return;
+    if (!mailer) return failure;
     m_strErrorMailAttachments.clear();
     FileEntry entry;
     if (!attachment.IsFtp() && m_access.HostStore().Describe(attachment, entry).ok() && !entry.isDirectory)
         m_strErrorMailAttachments.push_back(attachment.Path());
     const Status sent = mailer->SendFileError("CFtpFile::CopyFile Error", message, m_strErrorMailAttachments);
-    if (!sent.ok()) m_strErrorText += "\nThe failure e-mail was not sent: " + sent.message();
+    if (sent.ok()) return failure;
+    return Reworded(failure, failure.message() + "\nThe failure e-mail was not sent: " + sent.message());
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +348,7 @@ platform::Existence CFTPFile::ExistState(const Location& path, int64_t minSize, 
 }
 
 platform::Existence CFTPFile::FolderExists(const Location& folder) {
-    if (!Accept(folder, m_strErrorText)) return platform::Existence::unknown;
+    if (Outcome(Accept(folder)) != 0) return platform::Existence::unknown;
     const Status state = m_access.Store().DescribeFolder(AsUser(folder));
     if (state.ok()) return platform::Existence::present;
     if (!state.message().empty()) m_strErrorText = state.message();
@@ -334,7 +365,7 @@ int CFTPFile::FindFirstMatching(const Location& pattern, std::string& name, bool
         m_strErrorText = "Too many levels of FindFirst.";
     } else {
         FindSlot& slot = *m_access.Slot(handle);
-        if (Accept(pattern, m_strErrorText)) {
+        if (Outcome(Accept(pattern)) == 0) {
             const bool wholeFolder = found && pattern.IsFolder();
             ListInto(wholeFolder ? pattern.Join("*.*") : pattern, slot);
         }
@@ -417,7 +448,7 @@ int CFTPFile::Remove(const Location& path) {
 // merely failed to see.
 Status CFTPFile::RemoveFile(const Location& path) {
     if (!path.Problem().ok()) return path.Problem();
-    Accept(path, m_strErrorText);
+    Accept(path);
     const ReportedScope scope(m_access.GetReporter(), "CFTPFile::Remove - Removing file " + path.Path(),
                               m_access.Settings().traceFtpFile);
     const Status removed = m_access.Store().Remove(AsUser(path));
@@ -435,8 +466,8 @@ int CFTPFile::Rename(const Location& oldPath, const Location& newPath, bool repl
 Status CFTPFile::RenameFile(const Location& oldPath, const Location& newPath, bool replace) {
     for (const Location* path : {&oldPath, &newPath})
         if (!path->Problem().ok()) return path->Problem();
-    Accept(oldPath, m_strErrorText);
-    Accept(newPath, m_strErrorText);
+    Accept(oldPath);
+    Accept(newPath);
     const ReportedScope scope(m_access.GetReporter(),
                               "CFTPFile::Rename - Renaming file " + oldPath.Path() + " to " + newPath.Path(),
                               m_access.Settings().traceFtpFile);
@@ -444,7 +475,7 @@ Status CFTPFile::RenameFile(const Location& oldPath, const Location& newPath, bo
 }
 
 int CFTPFile::mkdir(const Location& made) {
-    if (!Accept(made, m_strErrorText)) return 0;
+    if (Outcome(Accept(made)) != 0) return 0;
     std::string folder = made.Path();
     const char separator = folder.find('/') != std::string::npos ? '/' : '\\';
     if (!EndsWithSeparator(folder)) folder += separator;
@@ -467,7 +498,7 @@ int CFTPFile::mkdirInternal(const Location& folder) { return Outcome(MakeFolder(
 
 Status CFTPFile::MakeFolder(const Location& folder) {
     if (!folder.Problem().ok()) return folder.Problem();
-    Accept(folder, m_strErrorText);
+    Accept(folder);
     return m_access.Store().MakeFolder(AsUser(folder));
 }
 

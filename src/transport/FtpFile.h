@@ -116,9 +116,18 @@ public:
     Status RemoveFile(const Location& path);
     Status RenameFile(const Location& oldPath, const Location& newPath, bool replace = false);
     Status MakeFolder(const Location& folder);
+    // What CopyFile, GetFTPFile and PutFTPFile do, with the outcome as a
+    // Status (its message is what they put in ErrorText).
+    Status Copy(const Location& source, const Location& destination, bool failIfExists = false);
+    Status Download(const Location& source, const std::string& local);
+    Status Upload(const std::string& local, const Location& destination);
     bool GetFTPFile(const Location& source, const std::string& local);
     bool PutFTPFile(const std::string& local, const Location& destination);
     bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
+    // What Open and Close do, with the outcome as a Status (its message is
+    // what Open puts in *error and a failed Close in ErrorText).
+    Status OpenFile(const Location& path, unsigned mode);
+    Status CloseFile();
     int GetNextNumber(const Location& folder);
     std::string GetNextNumberText(const Location& folder);
 
@@ -165,17 +174,20 @@ private:
     std::string m_strErrorText;
     std::vector<std::string> m_strErrorMailAttachments;
 
-    // Whether the location can be used (error says why not); takes its
+    // Whether the location can be used (the failure says why not); takes its
     // credentials when it has some.
-    bool Accept(const Location& location, std::string& error);
+    Status Accept(const Location& location);
     Location AsUser(const Location& location) const;
     int Outcome(const Status& status);
-    bool TransferWithRetry(const Location& remote, const Location& local, bool get);
-    bool TransferAttempt(const Location& remote, const Location& local, bool get);
-    bool CopyLocal(const Location& source, const Location& destination, bool failIfExists);
-    void RemovePartialUpload(const Location& url);
-    bool CopyFtpToFtp(const Location& source, const Location& destination);
-    void MailCopyFailure(const std::string& message, const Location& attachment);
+    bool Succeeded(const Status& status);
+    Status TransferWithRetry(const Location& remote, const Location& local, bool get);
+    Status TransferAttempt(const Location& remote, const Location& local, bool get);
+    Status TransferSourceSize(const Location& url, const Location& localFile, bool get, int64_t& size);
+    Status CheckTransferredSize(const Location& url, const Location& localFile, bool get, int64_t sourceSize);
+    Status CopyLocal(const Location& source, const Location& destination, bool failIfExists);
+    Status RemovePartialUpload(const Location& url, const Status& failure);
+    Status CopyFtpToFtp(const Location& source, const Location& destination);
+    Status MailCopyFailure(const Status& failure, const std::string& message, const Location& attachment);
     int FindFirstMatching(const Location& pattern, std::string& name, bool* found = nullptr, int level = 0,
                           bool* busy = nullptr);
     void ListInto(const Location& pattern, FindSlot& slot);
@@ -188,7 +200,7 @@ private:
     char BufferedByte(int64_t index) const;  // from the read offset; index < m_available
     void ConsumeLineEnd();
     void DropReadLayer();
-    bool OpenFtp(const Location& path, unsigned mode, std::string* error);
+    Status OpenFtp(const Location& path, unsigned mode);
 
     FileAccess& m_access;
     std::string m_strFtpUser;

@@ -21,74 +21,95 @@ bool Writable(unsigned mode) { return (mode & 0x3) != platform::File::modeRead; 
 
 }  // namespace
 
-bool CFTPFile::OpenFtp(const Location& path, unsigned mode, std::string* error) {
+// An FTP file is opened through a local copy, downloaded first unless the
+// open makes the file anew.  The error text says how the download went, as
+// CopyFile's does.
+Status CFTPFile::OpenFtp(const Location& path, unsigned mode) {
     m_tempCopy = Location::ParseWithoutPathChecks(m_access.NewTempCopyName());
     const bool create = mode & platform::File::modeCreate;
     const bool keep = mode & platform::File::modeNoTruncate;
     if (!create || keep) {
-        if (!CopyFile(path, m_tempCopy)) {
-            // Starting empty is right only for a file known not to exist:
-            // otherwise Close would upload an empty file over the real one.
-            const bool absent = create && ExistState(path) == platform::Existence::absent;
-            if (!absent) {
-                m_access.Trace("CFTPFile::Open - FAILED - FTP file Copy file failed");
-                if (error) *error = m_strErrorText;
-                m_access.HostStore().Remove(m_tempCopy);
-                m_tempCopy = Location();
-                return false;
-            }
+        const Status fetched = Copy(path, m_tempCopy);
+        m_strErrorText = fetched.message();
+        // Starting empty is right only for a file known not to exist:
+        // otherwise Close would upload an empty file over the real one.
+        if (!fetched.ok() && !(create && ExistState(path) == platform::Existence::absent)) {
+            m_access.Trace("CFTPFile::Open - FAILED - FTP file Copy file failed");
+            m_access.HostStore().Remove(m_tempCopy);
+            m_tempCopy = Location();
+            return fetched;
         }
     }
-    if (!CFileString::Open(m_tempCopy.Path(), mode, error)) {
+    std::string error;
+    if (!CFileString::Open(m_tempCopy.Path(), mode, &error)) {
         m_access.Trace("CFTPFile::Open - FAILED - FTP file Local open failed");
         m_access.HostStore().Remove(m_tempCopy);
         m_tempCopy = Location();
-        return false;
+        return Status::IoError(error);
     }
-    return true;
+    return Status::OK();
 }
 
 bool CFTPFile::Open(const Location& path, unsigned mode, std::string* error) {
+    const Status opened = OpenFile(path, mode);
+    if (!opened.ok() && error) *error = opened.message();
+    return opened.ok();
+}
+
+// A refused location's words are the error text too; a local file that
+// cannot be opened leaves the error text as it was.
+Status CFTPFile::OpenFile(const Location& path, unsigned mode) {
     if (IsOpen()) Close();
     mode &= ~static_cast<unsigned>(platform::File::typeText);
-    if (!Accept(path, m_strErrorText)) {
-        if (error) *error = m_strErrorText;
-        return false;
+    if (const Status accepted = Accept(path); !accepted.ok()) {
+        m_strErrorText = accepted.message();
+        return accepted;
     }
     m_openPath = path;
     m_openMode = mode;
     m_bIsFtp = path.IsFtp();
-    const bool opened = m_bIsFtp ? OpenFtp(path, mode, error) : CFileString::Open(path.Path(), mode, error);
-    if (!opened) {
+    Status opened;
+    if (m_bIsFtp) opened = OpenFtp(path, mode);
+    else if (std::string error; !CFileString::Open(path.Path(), mode, &error)) opened = Status::IoError(error);
+    if (!opened.ok()) {
         if (!m_bIsFtp) m_access.Trace("CFTPFile::Open - FAILED - Local file Open failed");
         m_openPath = Location();
-        return false;
+        return opened;
     }
     m_readBuffer.assign(kReadBufferSize, '\0');
     DropReadLayer();
     m_position = 0;
     m_readLayerUsed = false;
-    return true;
+    return Status::OK();
+}
+
+// A close that uploads says how the upload went, as a copy does; one that
+// uploads nothing and went well leaves the error text as it was.
+bool CFTPFile::Close() {
+    const bool uploads = IsOpen() && m_bIsFtp && Writable(m_openMode);
+    const Status closed = CloseFile();
+    if (!closed.ok() || uploads) m_strErrorText = closed.message();
+    return closed.ok();
 }
 
 // A file whose writing failed is never uploaded: the remote copy stays as it was.
-bool CFTPFile::Close() {
-    if (!IsOpen()) return true;
-    bool ok = CFileString::Close();
+Status CFTPFile::CloseFile() {
+    if (!IsOpen()) return Status::OK();
     // A write that failed (a full disk) says why.
-    if (!ok)
-        m_strErrorText = "cannot write " + m_openPath.Path() + (CloseErrorText().empty() ? "." : ": " + CloseErrorText());
+    Status closed = CFileString::Close() ? Status::OK()
+                                         : Status::IoError("cannot write " + m_openPath.Path() +
+                                                           (CloseErrorText().empty() ? "." : ": " + CloseErrorText()));
     if (!m_bIsFtp) {
-        if (ok && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
+        if (closed.ok() && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
             m_access.HostStore().SetModifiedTime(m_openPath, m_access.Clock().NowSeconds());
     } else {
-        if (ok && Writable(m_openMode)) ok = CopyFile(m_tempCopy, m_openPath);
+        if (closed.ok() && Writable(m_openMode)) closed = Copy(m_tempCopy, m_openPath);
         m_access.HostStore().Remove(m_tempCopy);
         m_tempCopy = Location();
     }
     m_openPath = Location();
     DropReadLayer();
-    return ok;
+    return closed;
 }
 
 void CFTPFile::Abandon() {

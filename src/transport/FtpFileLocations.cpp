@@ -66,7 +66,7 @@ std::string CFTPFile::GetNextNumberText(const std::string& folder) { return Numb
 
 bool CFTPFile::SyncFolderOf(const Location& path) {
     if (path.IsFtp()) return true;
-    return Accept(path, m_strErrorText) && Outcome(m_access.Store().SyncFolderOf(path)) == 0;
+    return Outcome(Accept(path)) == 0 && Outcome(m_access.Store().SyncFolderOf(path)) == 0;
 }
 
 }  // namespace pv

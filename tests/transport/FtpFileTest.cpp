@@ -316,6 +316,42 @@ TEST(FtpFileRemove, ARefusedRemovalSaysWhy) {
     EXPECT_TRUE(fs::exists(server.Root() / "Locked/kept.txt"));
 }
 
+// A failed copy tells a file that is not there from a server that could not
+// be asked, in the words CopyFile puts in its error text.
+TEST(FtpFileCopy, AFailureSaysWhatKindItWas) {
+    test::PyFtpServer server;
+    test::TempDir dir;
+    test::WriteWholeFile(dir / "a.txt", "news");
+    test::RecordingReporter reporter;
+    FileAccess access(reporter, platform::DefaultClock(), FastSettings());
+    const std::string served = "ftp://127.0.0.1:" + std::to_string(server.Port());
+    const std::string logon = "|" + server.User() + "|" + server.Password() + "|";
+    const std::string nobody = "ftp://127.0.0.1:1";  // nothing listens there
+    const struct {
+        std::string from, to;
+        Status::Code code;
+        std::string words;
+    } cases[] = {
+        {served + "/missing.txt" + logon, dir / "got.txt", Status::Code::notFound,
+         "Failed to get file " + served + "/missing.txt. Failed to get srce size."},
+        {dir / "none.txt", served + "/none.txt" + logon, Status::Code::notFound,
+         "Failed to get file " + dir / "none.txt" + ". Failed to get srce size."},
+        {nobody + "/a.txt|ed|pw|", dir / "got.txt", Status::Code::ioError,
+         "Failed to get file " + nobody + "/a.txt. Failed to get srce size."},
+        {dir / "a.txt", nobody + "/a.txt|ed|pw|", Status::Code::refused,
+         "Failed to Put file " + nobody + "/a.txt. Failed to logon to server."},
+    };
+    for (const auto& c : cases) {
+        CFTPFile file(access);
+        const Status copied = file.Copy(Location::ParseWithoutPathChecks(c.from), Location::ParseWithoutPathChecks(c.to));
+        EXPECT_EQ(copied.code(), c.code) << c.from << " -> " << c.to << ": " << copied.message();
+        EXPECT_EQ(copied.message().substr(0, c.words.size()), c.words);
+        EXPECT_FALSE(file.CopyFile(c.from, c.to));
+        EXPECT_EQ(file.ErrorText(), copied.message());
+    }
+    EXPECT_FALSE(fs::exists(dir / "got.txt"));
+}
+
 TEST(FtpFilePool, ClientIsReplacedWhenItsServerWentAway) {
     std::vector<Step> steps = ScriptedFtpServer::LoginSteps();
     steps.push_back(Step::Expect("MKD", "257 made\r\n"));
