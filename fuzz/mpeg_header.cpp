@@ -2,6 +2,7 @@
 // as a raw .mp2/.mp3 file whose first frame is looked for.
 #include "FuzzSupport.h"
 #include "audio/MpegAudio.h"
+#include "platform/FileSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pv::audio;
