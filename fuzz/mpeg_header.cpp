@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = pv::fuzz::Scratch() / "in.mp3";
     pv::fuzz::WriteWholeFile(path, pv::fuzz::AsText(data, size));
     pv::platform::File file;
-    PV_FUZZ_CHECK(pv::platform::HostFiles().Open(file, path, pv::platform::File::modeRead));
+    PV_FUZZ_CHECK(pv::platform::HostFiles().Open(file, path, pv::platform::File::modeRead).ok());
     RawMpegStream stream;
     if (LocateRawMpeg(file, stream) == RawMpegResult::ok) {
         PV_FUZZ_CHECK(stream.dataOffset >= 0 && stream.dataSize >= 0);

@@ -46,8 +46,8 @@ const pv::platform::HostFiles& Files() {
 
 void CheckHostPath(const std::string& path) {
     const pv::platform::PathMapSettings& map = PathMap();
-    std::string host, error;
-    if (!Files().ToHostPath(path, host, &error)) return;
+    std::string host;
+    if (!Files().ToHostPath(path, host).ok()) return;
     PV_FUZZ_CHECK(!HasDotDotComponent(host));
     if (path.size() >= 2 && path[1] == ':' && (path[0] == 'c' || path[0] == 'C'))
         PV_FUZZ_CHECK(host.starts_with(map.drives.at('C')));

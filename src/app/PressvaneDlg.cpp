@@ -73,8 +73,9 @@ void CPressvaneDlg::ReadSettings() {
 
 void CPressvaneDlg::AnchorRelativePaths() {
     std::string hostFolder;
-    std::string why;
-    if (m_files.ToHostPath(m_startup.workingFolder, hostFolder, &why))
+    const Status mapped = m_files.ToHostPath(m_startup.workingFolder, hostFolder);
+    const std::string& why = mapped.message();
+    if (mapped.ok())
         m_environment.SetRelativeBase(hostFolder);
     else
         m_reporter.Status("The working folder " + m_startup.workingFolder + " cannot be used (" + why +

@@ -16,7 +16,10 @@ namespace {
 // The end of a file: at most kTailBytes, without a line cut at its start.
 std::string ReadTail(const platform::HostFiles& files, const std::string& path, std::string* why) {
     platform::File file;
-    if (!files.Open(file, path, platform::File::modeRead, why)) return {};
+    if (Status opened = files.Open(file, path, platform::File::modeRead); !opened.ok()) {
+        if (why) *why = opened.message();
+        return {};
+    }
     const int64_t size = file.Size();
     const int64_t start = std::max<int64_t>(0, size - ServiceWatch::kTailBytes);
     std::string text(static_cast<size_t>(size - start), '\0');
@@ -56,13 +59,13 @@ ServiceWatch::ServiceWatch(std::string workingFolder)
     map.shareRoot = m_settings.GetString("Host Paths", "Share Root", "");
     m_environment.SetPathMap(map);
     std::string hostFolder;
-    if (m_files.ToHostPath(m_workingFolder, hostFolder)) m_environment.SetRelativeBase(hostFolder);
+    if (m_files.ToHostPath(m_workingFolder, hostFolder).ok()) m_environment.SetRelativeBase(hostFolder);
 }
 
 std::string ServiceWatch::StatusLogFile() const {
     const std::string folder = JoinPath(m_workingFolder, "Pressvane\\INLOG\\");
     std::vector<platform::DirEntry> logs;
-    if (!m_files.ListFolder(folder, "*.STSIN.log", logs) || logs.empty()) return {};
+    if (!m_files.ListFolder(folder, "*.STSIN.log", logs).ok() || logs.empty()) return {};
     const auto newest = std::max_element(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
         return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });

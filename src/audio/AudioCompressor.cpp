@@ -93,7 +93,7 @@ Status ReadWaveSource(platform::File& file, const std::string& path, audio::Wave
 // message of its own.
 Status AudioCompressor::OpenSource(const std::string& path, platform::File& file, Source& source) {
     source.path = path;
-    if (!m_files.Open(file, path, platform::File::modeRead))
+    if (!m_files.Open(file, path, platform::File::modeRead).ok())
         return Status::IoError("Compress: Can't open source file " + path + ".");
     audio::RiffChunk data;
     Status wave = ReadWaveSource(file, path, source.format, data, source.isWave);

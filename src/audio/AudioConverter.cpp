@@ -120,10 +120,11 @@ Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string&
     std::string folder, name;
     SplitFolderAndName(target, &folder, &name);
     const std::string renamed = folder + name + format.suffix;
-    std::string problem;
-    if (renamed != target && !m_files.Host().RenameReplace(target, renamed, &problem)) {
-        failedHere = true;
-        return Status::IoError(problem);
+    if (renamed != target) {
+        if (Status moved = m_files.Host().RenameReplace(target, renamed); !moved.ok()) {
+            failedHere = true;
+            return Status::IoError(moved.message());
+        }
     }
     target = renamed;
     return Status::OK();

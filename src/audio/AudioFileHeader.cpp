@@ -38,7 +38,7 @@ bool CAudioFileHeader::ReadHeader(const platform::HostFiles& files, const std::s
 
 bool CAudioFileHeader::ReadChunks(const platform::HostFiles& files) {
     platform::File file;
-    if (!files.Open(file, m_strFilePath, platform::File::modeRead)) return false;
+    if (!files.Open(file, m_strFilePath, platform::File::modeRead).ok()) return false;
     audio::RiffReader riff(file);
     audio::RiffChunk wave, fmt, data;
     std::string bytes;
@@ -139,7 +139,7 @@ bool CAudioFileHeader::WriteTagsToFile(const platform::HostFiles& files, const s
 
 Status CAudioFileHeader::WriteTags(const platform::HostFiles& files, const std::string& path) {
     platform::File file;
-    if (!files.Open(file, path, platform::File::modeReadWrite)) return Status::IoError("Error opening wave file.");
+    if (!files.Open(file, path, platform::File::modeReadWrite).ok()) return Status::IoError("Error opening wave file.");
     unsigned char start[12];
     if (file.Read(start, 12) != 12 || audio::FourCC(start) != "RIFF" || audio::FourCC(start + 8) != "WAVE") {
         return Status::InvalidArgument("File is not a wave file.");

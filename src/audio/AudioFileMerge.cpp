@@ -47,7 +47,7 @@ Status ReadFormat(MergeInput& in) {
 }
 
 Status OpenInput(const platform::HostFiles& files, MergeInput& in) {
-    if (!files.Open(in.file, in.path, platform::File::modeRead)) return Status::NotFound("Can't open file " + in.path + ".");
+    if (!files.Open(in.file, in.path, platform::File::modeRead).ok()) return Status::NotFound("Can't open file " + in.path + ".");
     unsigned char start[20];
     if (in.file.Read(start, 20) != 20) return CantRead(in.path);
     in.riffSize = audio::GetLE32(start + 4);
@@ -163,12 +163,14 @@ Status Join(const platform::HostFiles& files, MergeInput& first, MergeInput& sec
     if (plan.riffSize > kMaxRiffSize) return Status::InvalidArgument("The joined file would be larger than 4 GB.");
     const std::string temporary = outputPath + ".joining";
     platform::File out;
-    if (!files.Open(out, temporary, platform::File::modeCreate | platform::File::modeWrite)) return CantWrite(outputPath);
+    if (!files.Open(out, temporary, platform::File::modeCreate | platform::File::modeWrite).ok()) return CantWrite(outputPath);
     Status written = WriteJoined(first, second, tagged, plan, out, outputPath);
     const bool closed = out.Close();
     if (written.ok() && !closed) written = CantWrite(outputPath);
     std::string problem;
-    if (written.ok() && !files.RenameReplace(temporary, outputPath, &problem)) written = Status::IoError(problem);
+    if (written.ok()) {
+        if (Status renamed = files.RenameReplace(temporary, outputPath); !renamed.ok()) written = Status::IoError(renamed.message());
+    }
     if (!written.ok()) files.RemoveFile(temporary);
     return written;
 }

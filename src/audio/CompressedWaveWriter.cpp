@@ -23,7 +23,8 @@ void CompressedWaveWriter::Abandon() {
 
 Status CompressedWaveWriter::Begin(const std::string& path, const WaveFormat& format) {
     const std::string where = " in the destination file " + path + ".";
-    if (!m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite, &m_openError)) {
+    if (Status opened = m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite); !opened.ok()) {
+        m_openError = opened.message();
         return Fail("Compress: Error creating WAVE chunk" + where);
     }
     m_path = path;

@@ -87,7 +87,7 @@ bool ReadRecord(const std::string& bytes, size_t& at, WaveFormat& out) {
 // made for this source.
 bool ReadList(const platform::HostFiles& files, const std::string& listPath, const WaveFormat& source, std::vector<WaveFormat>& candidates) {
     platform::File file;
-    if (!files.Open(file, listPath, platform::File::modeRead)) return false;
+    if (!files.Open(file, listPath, platform::File::modeRead).ok()) return false;
     const int64_t size = file.Size();
     if (size < 0 || size > kMaxListBytes) return false;
     std::string bytes(static_cast<size_t>(size), '\0');
@@ -123,7 +123,7 @@ bool BuildFormatList(const platform::HostFiles& files, const std::string& listPa
     platform::File file;
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
-    if (!files.Open(file, listPath, mode)) return false;
+    if (!files.Open(file, listPath, mode).ok()) return false;
     const bool written = file.Truncate(0) && file.Write(bytes);
     return file.Close() && written;
 }

@@ -127,8 +127,8 @@ void RelayedAudio::TagMp3(const std::string& sourceName, const std::string& conv
     const size_t dot = sourceName.rfind('.');
     const std::string title = (dot == std::string::npos || dot == 0) ? sourceName : sourceName.substr(0, dot);
     std::string tool, file;
-    if (!m_files.Host().ToHostPath(JoinPath(m_settings.workingFolder, "id3.exe"), tool) ||
-        !m_files.Host().ToHostPath(converted, file))
+    if (!m_files.Host().ToHostPath(JoinPath(m_settings.workingFolder, "id3.exe"), tool).ok() ||
+        !m_files.Host().ToHostPath(converted, file).ok())
         return;
     platform::ProcessOptions options;
     options.files = m_files.Host();

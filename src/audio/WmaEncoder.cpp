@@ -284,7 +284,7 @@ Status CWMMain::PrepareWriter(const std::string& profilePath, const audio::WaveF
 
 Status CWMMain::WriteOutput(CFTPFile& source, const SourceLayout& layout, const std::string& destinationPath) {
     std::string hostPath;
-    if (!m_access.Host().ToHostPath(destinationPath, hostPath)) return Failed(kWmaPathNotFound);
+    if (!m_access.Host().ToHostPath(destinationPath, hostPath).ok()) return Failed(kWmaPathNotFound);
     if (Status named = FailedIfNegative(m_pWriter->SetOutputFilename(hostPath)); !named.ok()) return named;
     Status written = FailedIfNegative(m_pWriter->BeginWriting());
     if (written.ok()) written = WriteSamples(source, layout);
@@ -314,7 +314,7 @@ Status CWMMain::WriteSamples(CFTPFile& source, const SourceLayout& layout) {
 
 int32_t CWMMain::LoadProfile(const std::string& profilePath, audio::WmaProfile& profile) {
     platform::File file;
-    if (!m_access.Host().Open(file, profilePath, kProfileMode)) return Result(kWmaInvalidArgument);
+    if (!m_access.Host().Open(file, profilePath, kProfileMode).ok()) return Result(kWmaInvalidArgument);
     const int64_t size = file.Size();
     if (size < 0 || size > kMaxProfileBytes) return Result(kWmaInvalidData);
     std::string bytes(static_cast<size_t>(size), '\0');

@@ -308,9 +308,8 @@ Entry Load(const platform::HostFiles& files, const std::string& path, const plat
     Entry entry;
     entry.takenAt = std::chrono::system_clock::now();
     platform::File file;
-    std::string error;
-    if (!files.Open(file, path, platform::File::modeRead | platform::File::typeBinary, &error))
-        return Unreadable(error);
+    if (Status opened = files.Open(file, path, platform::File::modeRead | platform::File::typeBinary); !opened.ok())
+        return Unreadable(opened.message());
     std::string bytes;
     if (!ReadAll(file, bytes)) return Unreadable("cannot read " + path);
     if (!platform::StampOf(file, entry.stamp)) entry.stamp = pathStamp;
@@ -367,16 +366,19 @@ Status ReplaceAtomically(Store& store, const std::string& path, const std::strin
                          platform::FileStamp& stamp) {
     const std::string tempPath = TempPathFor(path, store.tempNames);
     platform::File temp;
-    std::string problem;
-    if (!store.files.Open(temp, tempPath,
-                          platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
-                          &problem))
-        return Status::IoError(problem);
+    if (Status opened = store.files.Open(temp, tempPath,
+                                         platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary);
+        !opened.ok())
+        return Status::IoError(opened.message());
     Status done = WriteTemp(temp, bytes, permissions, stamp);
-    if (done.ok() && !store.files.RenameReplace(tempPath, path, &problem)) done = Status::IoError(problem);
+    if (done.ok()) {
+        if (Status renamed = store.files.RenameReplace(tempPath, path); !renamed.ok()) done = Status::IoError(renamed.message());
+    }
     // The new name is on disk too, so a power cut leaves the old file or the
     // new one (the file itself was flushed before the rename).
-    if (done.ok() && !store.files.SyncFolderOf(path, &problem)) done = Status::IoError(problem);
+    if (done.ok()) {
+        if (Status synced = store.files.SyncFolderOf(path); !synced.ok()) done = Status::IoError(synced.message());
+    }
     if (!done.ok()) {
         temp.Close();
         store.files.RemoveFile(tempPath);

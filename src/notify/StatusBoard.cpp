@@ -99,7 +99,7 @@ void StatusBoard::WriteStatusLogLocked() {
     if (m_logReadCount == m_logWriteCount) return;
     File file;
     if (!m_files.Open(file, StatusLogFileName(m_clock.NowSeconds()),
-                   File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
+                   File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend).ok())
         return;
     if (m_logWriteCount - m_logReadCount > kRingSize) m_logReadCount = m_logWriteCount - kRingSize;
     std::string batch;
@@ -115,7 +115,7 @@ void StatusBoard::WriteHeartbeatLocked(const std::string& display) const {
     const size_t limit = static_cast<size_t>(std::max(0, m_heartbeat.maxFileSizeInBytes));
     const std::string tail = display.size() > limit ? display.substr(display.size() - limit) : display;
     File file;
-    if (!m_files.Open(file, m_heartbeat.fileName, File::modeWrite | File::modeCreate | File::modeNoTruncate)) return;
+    if (!m_files.Open(file, m_heartbeat.fileName, File::modeWrite | File::modeCreate | File::modeNoTruncate).ok()) return;
     file.Write(tail);
     file.Close();
 }

@@ -86,7 +86,7 @@ bool TraceLog::OpenSlot(const std::string& slotFile) {
     if (same) return true;
     m_slot.Close();
     m_slotName.clear();
-    if (!m_files.Open(m_slot, slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend))
+    if (!m_files.Open(m_slot, slotFile, File::modeWrite | File::modeCreate | File::modeNoTruncate | File::modeAppend).ok())
         return false;
     if (!platform::StampOf(m_slot, m_slotStamp)) m_slotStamp = {};
     m_slotName = slotFile;
@@ -99,8 +99,8 @@ void TraceLog::ShrinkIfFull(const std::string& slotFile, int64_t size) {
     if (size < 0 || size < m_sizeLimit) return;
     const std::string halfFile = slotFile + "2";
     File in, out;
-    if (!m_files.Open(in, slotFile, File::modeRead)) return;
-    if (!m_files.Open(out, halfFile, File::modeWrite | File::modeCreate)) return;
+    if (!m_files.Open(in, slotFile, File::modeRead).ok()) return;
+    if (!m_files.Open(out, halfFile, File::modeWrite | File::modeCreate).ok()) return;
     int64_t left = m_sizeLimit / 2;
     char buffer[65536];
     while (left > 0) {

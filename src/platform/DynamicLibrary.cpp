@@ -33,10 +33,11 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 bool DynamicLibrary::Load(const HostFiles& files, const std::string& path, std::string* error, bool keepMapped) {
     Unload();
     std::string host = path;
-    std::string mapError;
-    if (!IsBareName(path) && !files.ToHostPath(path, host, &mapError)) {
-        if (error) *error = "cannot load " + path + ": " + mapError;
-        return false;
+    if (!IsBareName(path)) {
+        if (Status mapped = files.ToHostPath(path, host); !mapped.ok()) {
+            if (error) *error = "cannot load " + path + ": " + mapped.message();
+            return false;
+        }
     }
     m_handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
     if (m_handle) return true;

@@ -65,13 +65,13 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool HostFiles::Open(File& file, const std::string& path, unsigned mode, std::string* error) const {
+Status HostFiles::Open(File& file, const std::string& path, unsigned mode) const {
     file.Close();
     const int flags = OpenFlagsFor(mode);
-    std::string host;
+    std::string host, mapError;
     int fd = -1;
     if (flags & O_CREAT) {
-        if (!platform::ToNewHostPath(m_environment, path, host, error)) return false;
+        if (!platform::ToNewHostPath(m_environment, path, host, &mapError)) return Status::InvalidArgument(mapError);
         fd = OpenHostFile(host, flags);
     } else if (!OnExistingHostPath(
                    m_environment, path,
@@ -80,38 +80,40 @@ bool HostFiles::Open(File& file, const std::string& path, unsigned mode, std::st
                        fd = OpenHostFile(attempt, flags);
                        return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
                    },
-                   error)) {
-        return false;
+                   &mapError)) {
+        return Status::InvalidArgument(mapError);
     }
-    return file.Adopt(m_environment, fd, host, flags, mode, error);
+    return file.Adopt(m_environment, fd, host, flags, mode);
 }
 
 bool File::OpenHost(const std::string& hostPath, unsigned mode, std::string* error) {
     Close();
     const int flags = OpenFlagsFor(mode);
-    return Adopt(nullptr, OpenHostFile(hostPath, flags), hostPath, flags, mode, error);
+    const Status status = Adopt(nullptr, OpenHostFile(hostPath, flags), hostPath, flags, mode);
+    if (!status.ok() && error) *error = status.message();
+    return status.ok();
 }
 
-bool File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode,
-                 std::string* error) {
+Status File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode) {
     if (fd < 0) {
-        if (error) *error = ErrnoText("cannot open", hostPath);
-        return false;
+        const bool missing = errno == ENOENT;
+        std::string text = ErrnoText("cannot open", hostPath);
+        return missing ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
     }
     // A file this process made keeps the folder's name index current.
     if (flags & O_CREAT) NoteHostEntryAdded(env, hostPath);
     const unsigned share = mode & 0x70;
     if (share == shareExclusive || share == shareDenyWrite) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (error) *error = ErrnoText("file is in use", hostPath);
+            std::string text = ErrnoText("file is in use", hostPath);
             ::close(fd);
-            return false;
+            return Status::Busy(std::move(text));
         }
     }
     m_fd = fd;
     m_hostPath = hostPath;
     m_writeError.clear();
-    return true;
+    return Status::OK();
 }
 
 int64_t File::Read(void* buffer, int64_t count) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Status.h"
+
 namespace pv::platform {
 
 class HostEnvironment;
@@ -72,8 +74,7 @@ public:
 
 private:
     friend class HostFiles;
-    bool Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode,
-               std::string* error);
+    Status Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode);
 
     void NoteWriteError();
 

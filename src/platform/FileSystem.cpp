@@ -29,11 +29,18 @@ std::string WithoutTrailingSeparator(std::string host) {
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The host path of an entry about to be made.
-bool MapNew(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
+Status MapNew(HostEnvironment* env, const std::string& path, std::string& host) {
     std::string mapError;
-    if (ToNewHostPath(env, path, host, &mapError)) return true;
-    if (error) *error = mapError;
-    return false;
+    if (ToNewHostPath(env, path, host, &mapError)) return Status::OK();
+    return Status::InvalidArgument(mapError);
+}
+
+// Runs attempt as OnExistingHostPath does; a path that cannot be mapped is
+// refused.  errno is left as the last attempt left it.
+Status OnExisting(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string&)>& attempt) {
+    std::string mapError;
+    if (OnExistingHostPath(env, path, attempt, &mapError)) return Status::OK();
+    return Status::InvalidArgument(mapError);
 }
 
 // One look at an existing path (stat, or lstat without follow); rc and
@@ -63,18 +70,11 @@ Look LookAt(HostEnvironment* env, const std::string& path, struct stat& st, bool
     return look;
 }
 
-void SetErrno(std::string* error, const std::string& what, const std::string& path) {
-    if (error) *error = what + " " + path + ": " + std::strerror(errno);
-}
-
-bool FailErrno(std::string* error, const std::string& what, const std::string& path) {
-    SetErrno(error, what, path);
-    return false;
-}
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
+// The failure errno tells of: notFound when the call found nothing there.
+Status ErrnoFailure(const std::string& what, const std::string& path) {
+    const int error = errno;
+    std::string text = what + " " + path + ": " + std::strerror(error);
+    return error == ENOENT ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
 }
 
 // A file descriptor closed when it goes out of scope.
@@ -188,13 +188,13 @@ void NoteFailed(HostEnvironment* env, CrossDeviceFolders::Way way, const std::st
 }
 
 // Adds the bytes copied to size.
-bool CopyBytes(HostEnvironment* env, int source, int target, const std::string& hostFrom, const std::string& hostTo, int64_t& size,
-               std::string* error, const ByteProgress& progress) {
+Status CopyBytes(HostEnvironment* env, int source, int target, const std::string& hostFrom, const std::string& hostTo,
+                 int64_t& size, const ByteProgress& progress) {
     constexpr auto kernelCopy = CrossDeviceFolders::Way::kernelCopy;
     if (!KnownToFail(env, kernelCopy, hostFrom, hostTo)) {
         switch (CopyInKernel(source, target, size, progress)) {
-        case KernelCopy::done: return true;
-        case KernelCopy::failed: return FailErrno(error, "cannot copy", hostFrom + " to " + hostTo);
+        case KernelCopy::done: return Status::OK();
+        case KernelCopy::failed: return ErrnoFailure("cannot copy", hostFrom + " to " + hostTo);
         case KernelCopy::unsupported: NoteFailed(env, kernelCopy, hostFrom, hostTo); break;
         }
     }
@@ -202,10 +202,9 @@ bool CopyBytes(HostEnvironment* env, int source, int target, const std::string& 
     const auto buffer = std::make_unique<char[]>(bufferSize);
     for (;;) {
         ssize_t got = 0;
-        if (!ReadBlock(source, buffer.get(), bufferSize, got)) return FailErrno(error, "cannot read", hostFrom);
-        if (got == 0) return true;
-        if (!WriteAll(target, buffer.get(), static_cast<size_t>(got)))
-            return FailErrno(error, "cannot write", hostTo);
+        if (!ReadBlock(source, buffer.get(), bufferSize, got)) return ErrnoFailure("cannot read", hostFrom);
+        if (got == 0) return Status::OK();
+        if (!WriteAll(target, buffer.get(), static_cast<size_t>(got))) return ErrnoFailure("cannot write", hostTo);
         size += got;
         if (progress) progress(size);
     }
@@ -222,16 +221,16 @@ bool SyncData(int fd) {
 
 // The folder holding host (a path without a trailing separator), flushed so
 // that a name made, renamed or removed in it is on disk.
-bool SyncHostFolder(const std::string& host, std::string* error) {
+Status SyncHostFolder(const std::string& host) {
     const size_t cut = host.find_last_of('/');
     const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.IsOpen()) return FailErrno(error, "cannot open folder", folder);
+    if (!dir.IsOpen()) return ErrnoFailure("cannot open folder", folder);
     int rc = 0;
     do {
         rc = ::fsync(dir.Get());
     } while (rc != 0 && errno == EINTR);
-    return rc == 0 || FailErrno(error, "cannot flush folder", folder);
+    return rc == 0 ? Status::OK() : ErrnoFailure("cannot flush folder", folder);
 }
 
 // True when hostTo already names the file that is open as the source, so
@@ -301,35 +300,28 @@ int RenameOnHost(const std::string& hostFrom, const std::string& hostTo, bool re
     return 0;
 }
 
-bool RenameHost(HostEnvironment* env, const std::string& hostFrom, const std::string& hostTo, bool replace, std::string* error) {
-    if (RenameOnHost(hostFrom, hostTo, replace) == 0) {
-        Renamed(env, hostFrom, hostTo);
-        return true;
-    }
-    SetErrno(error, "cannot rename", hostFrom + " to " + hostTo);
-    return false;
+Status RenameHost(HostEnvironment* env, const std::string& hostFrom, const std::string& hostTo, bool replace) {
+    if (RenameOnHost(hostFrom, hostTo, replace) != 0) return ErrnoFailure("cannot rename", hostFrom + " to " + hostTo);
+    Renamed(env, hostFrom, hostTo);
+    return Status::OK();
 }
 
 // Renames from (a path as the operator wrote it) to a host path: the source
 // is looked up without regard to case only when it is not there as written.
-bool RenameTo(HostEnvironment* env, const std::string& from, const std::string& hostTo, bool replace, std::string* error) {
+Status RenameTo(HostEnvironment* env, const std::string& from, const std::string& hostTo, bool replace) {
     std::string hostFrom;
     int rc = -1;
-    if (!OnExistingHostPath(
-            env, from,
-            [&](const std::string& host) {
-                hostFrom = host;
-                rc = RenameOnHost(host, hostTo, replace);
-                return rc == 0 || errno != ENOENT;
-            },
-            error))
-        return false;
-    if (rc == 0) {
-        Renamed(env, hostFrom, hostTo);
-        return true;
-    }
-    SetErrno(error, "cannot rename", hostFrom + " to " + hostTo);
-    return false;
+    if (Status mapped = OnExisting(env, from,
+                                   [&](const std::string& host) {
+                                       hostFrom = host;
+                                       rc = RenameOnHost(host, hostTo, replace);
+                                       return rc == 0 || errno != ENOENT;
+                                   });
+        !mapped.ok())
+        return mapped;
+    if (rc != 0) return ErrnoFailure("cannot rename", hostFrom + " to " + hostTo);
+    Renamed(env, hostFrom, hostTo);
+    return Status::OK();
 }
 
 // The source of a copy, opened: its host path, descriptor and description.
@@ -342,46 +334,47 @@ struct OpenSource {
     }
 };
 
-bool OpenCopySource(HostEnvironment* env, const std::string& from, OpenSource& source, std::string* error, bool refuseLink = false) {
-    if (!OnExistingHostPath(
-            env, from,
-            [&](const std::string& host) {
-                source.host = host;
-                source.fd = OpenExistingFile(host, O_RDONLY | (refuseLink ? O_NOFOLLOW : 0));
-                return source.fd >= 0 || !IsMissing(errno);
-            },
-            error))
-        return false;
-    if (source.fd < 0 || ::fstat(source.fd, &source.st) != 0)
-        return Fail(error, "cannot open " + source.host + ": " + OpenErrorText(errno));
-    if (S_ISDIR(source.st.st_mode)) return Fail(error, "cannot copy " + source.host + ": it is a folder");
-    return true;
+Status OpenCopySource(HostEnvironment* env, const std::string& from, OpenSource& source, bool refuseLink = false) {
+    if (Status mapped = OnExisting(env, from,
+                                   [&](const std::string& host) {
+                                       source.host = host;
+                                       source.fd = OpenExistingFile(host, O_RDONLY | (refuseLink ? O_NOFOLLOW : 0));
+                                       return source.fd >= 0 || !IsMissing(errno);
+                                   });
+        !mapped.ok())
+        return mapped;
+    if (source.fd < 0 || ::fstat(source.fd, &source.st) != 0) {
+        const int error = errno;
+        std::string text = "cannot open " + source.host + ": " + OpenErrorText(error);
+        return error == ENOENT ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
+    }
+    if (S_ISDIR(source.st.st_mode)) return Status::IoError("cannot copy " + source.host + ": it is a folder");
+    return Status::OK();
 }
 
 // Copies the bytes of the open source into hostTarget (created, or replaced
 // unless failIfExists).  hostFinal is the name the copy ends up under: when
 // it may exist already, the source must not be that file.  A target left
 // incomplete is removed.
-bool CopyHost(HostEnvironment* env, const OpenSource& source, const std::string& hostTarget, const std::string& hostFinal,
-              bool failIfExists, bool finalMayExist, int64_t& size, std::string* error,
-              const ByteProgress& progress = {}) {
+Status CopyHost(HostEnvironment* env, const OpenSource& source, const std::string& hostTarget, const std::string& hostFinal,
+                bool failIfExists, bool finalMayExist, int64_t& size, const ByteProgress& progress = {}) {
     if (finalMayExist && IsSameFile(source.st, hostFinal))
-        return Fail(error, "cannot copy " + source.host + " onto itself");
+        return Status::InvalidArgument("cannot copy " + source.host + " onto itself");
     UniqueFd target(OpenTarget(hostTarget, failIfExists));
-    if (!target.IsOpen()) return FailErrno(error, "cannot create", hostTarget);
-    const bool copied = CopyBytes(env, source.fd, target.Get(), source.host, hostTarget, size, error, progress);
+    if (!target.IsOpen()) return ErrnoFailure("cannot create", hostTarget);
+    Status status = CopyBytes(env, source.fd, target.Get(), source.host, hostTarget, size, progress);
     // Flushed once, when whole: the copy's bytes are on disk before it
     // is closed.
-    const bool flushed = copied && SyncData(target.Get());
-    if (copied && !flushed) SetErrno(error, "cannot flush", hostTarget);
+    if (status.ok() && !SyncData(target.Get())) status = ErrnoFailure("cannot flush", hostTarget);
+    const bool flushed = status.ok();
     const bool closed = target.Close();
     if (flushed && closed) {
         NoteHostEntryAdded(env, hostTarget);
-        return true;
+        return status;
     }
-    if (flushed) SetErrno(error, "cannot write", hostTarget);
+    if (flushed) status = ErrnoFailure("cannot write", hostTarget);
     ::unlink(hostTarget.c_str());
-    return false;
+    return status;
 }
 
 // Flushes the bytes of a file about to be renamed to where it goes.
@@ -400,12 +393,14 @@ bool InFolderOf(const std::string& path, const std::string& other) {
 
 }  // namespace
 
-bool HostFiles::ToHostPath(const std::string& path, std::string& host, std::string* error) const {
-    return platform::ToHostPath(m_environment, path, host, error);
+Status HostFiles::ToHostPath(const std::string& path, std::string& host) const {
+    std::string mapError;
+    if (platform::ToHostPath(m_environment, path, host, &mapError)) return Status::OK();
+    return Status::InvalidArgument(mapError);
 }
 
-bool HostFiles::ToNewHostPath(const std::string& path, std::string& host, std::string* error) const {
-    return platform::ToNewHostPath(m_environment, path, host, error);
+Status HostFiles::ToNewHostPath(const std::string& path, std::string& host) const {
+    return MapNew(m_environment, path, host);
 }
 
 Existence HostFiles::Exists(const std::string& path) const {
@@ -418,17 +413,17 @@ Existence HostFiles::Exists(const std::string& path) const {
 
 bool HostFiles::PathExists(const std::string& path) const { return Exists(path) == Existence::present; }
 
-bool HostFiles::SyncFolderOf(const std::string& path, std::string* error) const {
+Status HostFiles::SyncFolderOf(const std::string& path) const {
     std::string host;
-    if (!OnExistingHostPath(
-            m_environment, path,
-            [&](const std::string& attempt) {
-                host = attempt;
-                return ::access(WithoutTrailingSeparator(attempt).c_str(), F_OK) == 0 || !IsMissing(errno);
-            },
-            error))
-        return false;
-    return SyncHostFolder(WithoutTrailingSeparator(host), error);
+    if (Status mapped = OnExisting(m_environment, path,
+                                   [&](const std::string& attempt) {
+                                       host = attempt;
+                                       return ::access(WithoutTrailingSeparator(attempt).c_str(), F_OK) == 0 ||
+                                              !IsMissing(errno);
+                                   });
+        !mapped.ok())
+        return mapped;
+    return SyncHostFolder(WithoutTrailingSeparator(host));
 }
 
 bool HostFiles::IsDirectory(const std::string& path) const {
@@ -437,50 +432,50 @@ bool HostFiles::IsDirectory(const std::string& path) const {
     return look.mapped && look.rc == 0 && S_ISDIR(st.st_mode);
 }
 
-bool HostFiles::MakeDirs(const std::string& path, std::string* error) const {
+Status HostFiles::MakeDirs(const std::string& path) const {
     struct stat st {};
-    if (const Look look = LookAt(m_environment, path, st, true); look.rc == 0 && S_ISDIR(st.st_mode)) return true;
+    if (const Look look = LookAt(m_environment, path, st, true); look.rc == 0 && S_ISDIR(st.st_mode)) return Status::OK();
     std::string host;
-    if (!MapNew(m_environment, path, host, error)) return false;
+    if (Status mapped = MapNew(m_environment, path, host); !mapped.ok()) return mapped;
     std::error_code ec;
     std::filesystem::create_directories(WithoutTrailingSeparator(host), ec);
     if (::stat(WithoutTrailingSeparator(host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         if (!ec) NoteHostEntryAdded(m_environment, host);
-        return true;
+        return Status::OK();
     }
-    if (error) *error = "cannot create folder " + host + ": " + (ec ? ec.message() : "not a folder");
-    return false;
+    std::string text = "cannot create folder " + host + ": " + (ec ? ec.message() : "not a folder");
+    return ec == std::errc::no_such_file_or_directory ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
 }
 
-bool HostFiles::RemoveFile(const std::string& path, std::string* error) const {
+Status HostFiles::RemoveFile(const std::string& path) const {
     std::string host;
     int rc = -1;
-    if (!OnExistingHostPath(
-            m_environment, path,
-            [&](const std::string& attempt) {
-                host = attempt;
-                rc = ::unlink(attempt.c_str());
-                return rc == 0 || errno != ENOENT;
-            },
-            error))
-        return false;
+    if (Status mapped = OnExisting(m_environment, path,
+                                   [&](const std::string& attempt) {
+                                       host = attempt;
+                                       rc = ::unlink(attempt.c_str());
+                                       return rc == 0 || errno != ENOENT;
+                                   });
+        !mapped.ok())
+        return mapped;
     if (rc == 0) {
         NoteHostEntryRemoved(m_environment, host);
-        return true;
+        return Status::OK();
     }
-    if (errno == ENOENT) return true;
-    SetErrno(error, "cannot remove", host);
-    return false;
+    if (errno == ENOENT) return Status::OK();
+    return ErrnoFailure("cannot remove", host);
 }
 
-bool HostFiles::RenameReplace(const std::string& from, const std::string& to, std::string* error) const {
+Status HostFiles::RenameReplace(const std::string& from, const std::string& to) const {
     std::string hostTo;
-    return MapNew(m_environment, to, hostTo, error) && RenameTo(m_environment, from, hostTo, true, error);
+    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
+    return RenameTo(m_environment, from, hostTo, true);
 }
 
-bool HostFiles::RenameNoReplace(const std::string& from, const std::string& to, std::string* error) const {
+Status HostFiles::RenameNoReplace(const std::string& from, const std::string& to) const {
     std::string hostTo;
-    return MapNew(m_environment, to, hostTo, error) && RenameTo(m_environment, from, hostTo, false, error);
+    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
+    return RenameTo(m_environment, from, hostTo, false);
 }
 
 bool HostFiles::IsExecutable(const std::string& path) const {
@@ -505,20 +500,19 @@ std::time_t HostFiles::ModifiedTime(const std::string& path) const {
     return look.mapped && look.rc == 0 ? st.st_mtime : -1;
 }
 
-bool HostFiles::SetModifiedTime(const std::string& path, std::time_t modified, std::string* error) const {
+Status HostFiles::SetModifiedTime(const std::string& path, std::time_t modified) const {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
     std::string host;
     int rc = -1;
-    if (!OnExistingHostPath(
-            m_environment, path,
-            [&](const std::string& attempt) {
-                host = attempt;
-                rc = ::utimensat(AT_FDCWD, WithoutTrailingSeparator(attempt).c_str(), times, 0);
-                return rc == 0 || !IsMissing(errno);
-            },
-            error))
-        return false;
-    return rc == 0 || FailErrno(error, "cannot set the modified time of", host);
+    if (Status mapped = OnExisting(m_environment, path,
+                                   [&](const std::string& attempt) {
+                                       host = attempt;
+                                       rc = ::utimensat(AT_FDCWD, WithoutTrailingSeparator(attempt).c_str(), times, 0);
+                                       return rc == 0 || !IsMissing(errno);
+                                   });
+        !mapped.ok())
+        return mapped;
+    return rc == 0 ? Status::OK() : ErrnoFailure("cannot set the modified time of", host);
 }
 
 Existence HostFiles::DescribeEntry(const std::string& path, DirEntry& entry, std::string* why) const {
@@ -541,21 +535,19 @@ Existence HostFiles::DescribeEntry(const std::string& path, DirEntry& entry, std
     return Existence::present;
 }
 
-bool HostFiles::ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
-                std::string* error) const {
+Status HostFiles::ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out) const {
     out.clear();
     std::string host;
     DirHandle dir(nullptr, ::closedir);
-    if (!OnExistingHostPath(
-            m_environment, folder,
-            [&](const std::string& attempt) {
-                host = attempt;
-                dir.reset(::opendir(attempt.empty() ? "." : attempt.c_str()));
-                return dir != nullptr || !IsMissing(errno);
-            },
-            error))
-        return false;
-    if (!dir) return FailErrno(error, "cannot list folder", host);
+    if (Status mapped = OnExisting(m_environment, folder,
+                                   [&](const std::string& attempt) {
+                                       host = attempt;
+                                       dir.reset(::opendir(attempt.empty() ? "." : attempt.c_str()));
+                                       return dir != nullptr || !IsMissing(errno);
+                                   });
+        !mapped.ok())
+        return mapped;
+    if (!dir) return ErrnoFailure("cannot list folder", host);
     const std::string wanted = pattern.empty() ? "*" : pattern;
     for (;;) {
         errno = 0;
@@ -568,57 +560,61 @@ bool HostFiles::ListFolder(const std::string& folder, const std::string& pattern
     }
     if (errno != 0) {
         out.clear();
-        return FailErrno(error, "cannot read folder", host);
+        return ErrnoFailure("cannot read folder", host);
     }
     std::sort(out.begin(), out.end(), ListingOrder);
-    return true;
+    return Status::OK();
 }
 
-bool HostFiles::CopyFileContents(const std::string& from, const std::string& to, bool failIfExists, std::string* error) const {
+Status HostFiles::CopyFileContents(const std::string& from, const std::string& to, bool failIfExists) const {
     OpenSource source;
     std::string hostTo;
     int64_t size = 0;
-    return OpenCopySource(m_environment, from, source, error) && MapNew(m_environment, to, hostTo, error) &&
-           CopyHost(m_environment, source, hostTo, hostTo, failIfExists, !failIfExists, size, error) &&
-           SyncHostFolder(hostTo, error);
+    Status status = OpenCopySource(m_environment, from, source);
+    if (status.ok()) status = MapNew(m_environment, to, hostTo);
+    if (status.ok()) status = CopyHost(m_environment, source, hostTo, hostTo, failIfExists, !failIfExists, size);
+    if (status.ok()) status = SyncHostFolder(hostTo);
+    return status;
 }
 
-bool HostFiles::CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
-                       bool failIfExists, std::string* error, const PlacedCopy& placed) const {
+Status HostFiles::CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
+                                    bool failIfExists, const PlacedCopy& placed) const {
     std::string hostTo, hostTemporary;
-    if (!MapNew(m_environment, to, hostTo, error)) return false;
+    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
     // The temporary name is new in the target's folder: no need to look for it there.
     if (InFolderOf(temporary, to)) {
         const size_t cut = hostTo.find_last_of('/');
         const size_t nameCut = temporary.find_last_of("\\/");
         hostTemporary = (cut == std::string::npos ? std::string() : hostTo.substr(0, cut + 1)) +
                         (nameCut == std::string::npos ? temporary : temporary.substr(nameCut + 1));
-    } else if (!MapNew(m_environment, temporary, hostTemporary, error)) {
-        return false;
+    } else if (Status mapped = MapNew(m_environment, temporary, hostTemporary); !mapped.ok()) {
+        return mapped;
     }
     if (failIfExists && ::access(hostTo.c_str(), F_OK) == 0) {
         errno = EEXIST;
-        return FailErrno(error, "cannot create", hostTo);
+        return ErrnoFailure("cannot create", hostTo);
     }
     OpenSource source;
     int64_t size = 0;
-    if (!OpenCopySource(m_environment, from, source, error, placed.refuseLinkedSource) ||
-        !CopyHost(m_environment, source, hostTemporary, hostTo, true, !failIfExists, size, error, placed.progress))
-        return false;
+    Status status = OpenCopySource(m_environment, from, source, placed.refuseLinkedSource);
+    if (status.ok())
+        status = CopyHost(m_environment, source, hostTemporary, hostTo, true, !failIfExists, size, placed.progress);
+    if (!status.ok()) return status;
     const std::time_t modified = placed.keepSourceTime ? source.st.st_mtime : placed.modified;
     if (modified >= 0) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
         ::utimensat(AT_FDCWD, hostTemporary.c_str(), times, 0);
     }
-    if (RenameHost(m_environment, hostTemporary, hostTo, !failIfExists, error)) {
+    status = RenameHost(m_environment, hostTemporary, hostTo, !failIfExists);
+    if (status.ok()) {
         // In place under its name: a copy whose name might not survive a
         // power cut is no copy (the file stays, the caller keeps the source).
-        if (!placed.callerSyncsFolder && !SyncHostFolder(hostTo, error)) return false;
-        if (placed.size) *placed.size = size;
-        return true;
+        if (!placed.callerSyncsFolder) status = SyncHostFolder(hostTo);
+        if (status.ok() && placed.size) *placed.size = size;
+        return status;
     }
     if (::unlink(hostTemporary.c_str()) == 0) NoteHostEntryRemoved(m_environment, hostTemporary);
-    return false;
+    return status;
 }
 
 bool HostFiles::MoveByRename(const std::string& from, const std::string& to, bool replace, int64_t* movedSize) const {
@@ -653,7 +649,7 @@ bool HostFiles::MoveByRename(const std::string& from, const std::string& to, boo
     if (renamed != 0) return false;
     // A target whose name might not survive a power cut is put back: the
     // caller then copies, and reports why that failed too.
-    if (!SyncHostFolder(hostTo, nullptr) && ::rename(hostTo.c_str(), hostFrom.c_str()) == 0) return false;
+    if (!SyncHostFolder(hostTo).ok() && ::rename(hostTo.c_str(), hostFrom.c_str()) == 0) return false;
     Renamed(m_environment, hostFrom, hostTo);
     const mode_t copyMode = kNewFileMode & ~ProcessUmask();
     if ((st.st_mode & 07777) != copyMode) ::chmod(hostTo.c_str(), copyMode);

@@ -1,12 +1,17 @@
 #pragma once
 // File-system operations on paths as the operator wrote them, mapped
-// through one host environment (HostFiles).  Failures come back as false
-// plus an error text, never as exceptions.
+// through one host environment (HostFiles).  Failures come back as a
+// Status (its message the error text), never as exceptions: a path that
+// cannot be mapped or is unsafe is invalidArgument, a file or folder the
+// operation needs that is not there notFound, a file held by another
+// (flock) busy, anything else ioError.
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/Status.h"
 
 namespace pv::platform {
 
@@ -59,10 +64,10 @@ public:
 
     // Maps a path as ToHostPath / ToNewHostPath (HostPath.h) do, through
     // this environment.
-    bool ToHostPath(const std::string& path, std::string& host, std::string* error = nullptr) const;
-    bool ToNewHostPath(const std::string& path, std::string& host, std::string* error = nullptr) const;
+    Status ToHostPath(const std::string& path, std::string& host) const;
+    Status ToNewHostPath(const std::string& path, std::string& host) const;
     // Opens file at path (see File::OpenHost for the modes).
-    bool Open(File& file, const std::string& path, unsigned mode, std::string* error = nullptr) const;
+    Status Open(File& file, const std::string& path, unsigned mode) const;
 
     // Whether a file or folder exists.  "unknown" when the question could not be
     // answered (permission denied on a parent, unmapped path, I/O error).
@@ -70,14 +75,15 @@ public:
     bool PathExists(const std::string& path) const;  // Exists(path) == present
     bool IsDirectory(const std::string& path) const;
 
-    // Creates the folder and all missing parents; true when it exists afterwards.
-    bool MakeDirs(const std::string& path, std::string* error = nullptr) const;
-    // Removes a file; true only when the file is known to be absent afterwards.
-    bool RemoveFile(const std::string& path, std::string* error = nullptr) const;
+    // Creates the folder and all missing parents; ok when it exists afterwards.
+    Status MakeDirs(const std::string& path) const;
+    // Removes a file; ok only when the file is known to be absent afterwards
+    // (a file that was not there is ok too).
+    Status RemoveFile(const std::string& path) const;
     // Renames, replacing an existing target atomically.
-    bool RenameReplace(const std::string& from, const std::string& to, std::string* error = nullptr) const;
+    Status RenameReplace(const std::string& from, const std::string& to) const;
     // Renames only when the target does not exist (never replaces).
-    bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr) const;
+    Status RenameNoReplace(const std::string& from, const std::string& to) const;
     // Whether the file exists and may be run by us.
     bool IsExecutable(const std::string& path) const;
     // Size in bytes, or -1 when the file cannot be examined.
@@ -86,7 +92,7 @@ public:
     // Last-modified time, or -1 when the file cannot be examined.
     std::time_t ModifiedTime(const std::string& path) const;
     // Sets the last-modified time (the access time is left alone).
-    bool SetModifiedTime(const std::string& path, std::time_t modified, std::string* error = nullptr) const;
+    Status SetModifiedTime(const std::string& path, std::time_t modified) const;
 
     // One entry, found without listing its folder (the name is the one on disk,
     // which may differ from the path in letter case).  why: when unknown, the
@@ -97,16 +103,15 @@ public:
     // see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted
     // by name without regard to ASCII case (equal names then byte-wise), so the
     // order is the same on every pass.  Symbolic links are described by their
-    // target (kind aside); a dangling link is listed as a file of size 0.  False with an error
+    // target (kind aside); a dangling link is listed as a file of size 0.  A failure
     // when the folder cannot be read, which is not the same as an empty folder.
-    bool ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out,
-                    std::string* error = nullptr) const;
+    Status ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out) const;
 
     // Makes the entries of the folder holding path (a file's name made, renamed
     // or removed there) survive a power cut: one fsync of the folder.
-    bool SyncFolderOf(const std::string& path, std::string* error = nullptr) const;
+    Status SyncFolderOf(const std::string& path) const;
 
-    // Every copy below is on disk when it returns true: its bytes are flushed
+    // Every copy below is on disk when it returns ok: its bytes are flushed
     // (one fdatasync) before it is closed, and its folder (one fsync) once it
     // has its final name - a copy is what lets its source be deleted.
 
@@ -114,17 +119,16 @@ public:
     // failIfExists: an existing target is an error and is left untouched;
     // otherwise it is replaced.  A target left incomplete by a failure is removed.
     // Only the contents are copied: the target gets a new modified time.
-    bool CopyFileContents(const std::string& from, const std::string& to, bool failIfExists,
-                          std::string* error = nullptr) const;
+    Status CopyFileContents(const std::string& from, const std::string& to, bool failIfExists) const;
 
     // Copies as CopyFileContents does, but into `temporary` (a new name in the
     // target's folder) first, which is then renamed to the target in one step -
     // replacing it, or never (failIfExists) - so that no reader, and no crash,
     // ever leaves part of the file under the target's name.  The temporary file
     // is removed again on failure; a copy in place whose folder could not be
-    // flushed stays there, and the result is false all the same.
-    bool CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
-                           bool failIfExists, std::string* error = nullptr, const PlacedCopy& placed = {}) const;
+    // flushed stays there, and the result is a failure all the same.
+    Status CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
+                             bool failIfExists, const PlacedCopy& placed = {}) const;
 
     // Moves a file by renaming it, where that leaves exactly what copying it and
     // then removing the source would: both names on one file system, the source

@@ -77,9 +77,8 @@ InFlightRecord::~InFlightRecord() {
 
 bool InFlightRecord::Open(const HostFiles& files, const std::string& path, std::string* error) {
     std::string host;
-    std::string mapError;
-    if (!files.ToHostPath(path, host, &mapError)) {
-        if (error) *error = mapError;
+    if (Status mapped = files.ToHostPath(path, host); !mapped.ok()) {
+        if (error) *error = mapped.message();
         return false;
     }
     const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

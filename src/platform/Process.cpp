@@ -55,9 +55,9 @@ private:
 
 bool MapOptional(const HostFiles& files, const std::string& path, std::string& host, std::string& error) {
     if (path.empty()) return true;
-    std::string why;
-    if (files.ToHostPath(path, host, &why)) return true;
-    error = "cannot use " + path + ": " + why;
+    const Status mapped = files.ToHostPath(path, host);
+    if (mapped.ok()) return true;
+    error = "cannot use " + path + ": " + mapped.message();
     return false;
 }
 

@@ -44,9 +44,8 @@ WorkingFolderLock::~WorkingFolderLock() {
 
 FolderClaim WorkingFolderLock::Acquire(const HostFiles& files, const std::string& path, std::string* error) {
     std::string host;
-    std::string mapError;
-    if (!files.ToNewHostPath(path, host, &mapError)) {
-        if (error) *error = mapError;
+    if (Status mapped = files.ToNewHostPath(path, host); !mapped.ok()) {
+        if (error) *error = mapped.message();
         return FolderClaim::unavailable;
     }
     const int fd = OpenLockFile(host);
@@ -74,7 +73,7 @@ void WorkingFolderLock::WriteHolder() {
 
 std::string WorkingFolderLock::Holder(const HostFiles& files, const std::string& path) {
     std::string host;
-    if (!files.ToHostPath(path, host)) return {};
+    if (!files.ToHostPath(path, host).ok()) return {};
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
     char buffer[kMaxHolderBytes];

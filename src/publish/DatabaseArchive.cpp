@@ -52,7 +52,7 @@ std::string PlainHostPath(const std::string& host) {
 bool IsWithin(const platform::HostFiles& files, const Location& folder, const Location& inner) {
     if (folder.IsFtp() || inner.IsFtp()) return false;
     std::string outerHost, innerHost;
-    if (!files.ToHostPath(folder.Path(), outerHost) || !files.ToHostPath(inner.Path(), innerHost)) return true;
+    if (!files.ToHostPath(folder.Path(), outerHost).ok() || !files.ToHostPath(inner.Path(), innerHost).ok()) return true;
     const std::string outer = PlainHostPath(outerHost), path = PlainHostPath(innerHost);
     return path == outer || path.starts_with(outer == "/" ? outer : outer + "/");
 }

@@ -88,9 +88,9 @@ Status OutputSwap::Fail(const std::string& subject, const std::string& debugText
 
 Status PutInPlace(CFTPFile& file, const Location& finished, const Location& target) {
     if (!finished.IsFtp() && !target.IsFtp()) {
-        std::string error;
-        if (file.Host().RenameReplace(finished.Path(), target.Path(), &error)) return Status::OK();
-        return Status::IoError(error);
+        const Status renamed = file.Host().RenameReplace(finished.Path(), target.Path());
+        if (renamed.ok()) return Status::OK();
+        return Status::IoError(renamed.message());
     }
     if (file.Rename(finished, target) == 0) return Status::OK();
     // Servers on some systems refuse to rename over a file.

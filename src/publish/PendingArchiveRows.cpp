@@ -215,10 +215,10 @@ PendingArchiveRows::PendingArchiveRows(FileAccess& files) : m_files(files) {}
 Status PendingArchiveRows::List(const Location& database, std::vector<Location>& records) const {
     records.clear();
     std::vector<platform::DirEntry> entries;
-    std::string error;
     const Location folder = database.Folder();
-    if (!m_files.Host().ListFolder(folder.Path(), database.Name() + std::string(kRecordInfix) + "*", entries, &error))
-        return Status::IoError("Cannot list " + folder.Display() + ".").WithDetail(error);
+    if (Status listed = m_files.Host().ListFolder(folder.Path(), database.Name() + std::string(kRecordInfix) + "*", entries);
+        !listed.ok())
+        return Status::IoError("Cannot list " + folder.Display() + ".").WithDetail(listed.message());
     for (const platform::DirEntry& entry : entries)
         if (!entry.isDirectory) records.push_back(folder.Join(entry.name));
     return Status::OK();
@@ -226,9 +226,9 @@ Status PendingArchiveRows::List(const Location& database, std::vector<Location>&
 
 Status PendingArchiveRows::Read(const Location& record, PendingPublication& publication) const {
     platform::File file;
-    std::string error;
-    if (!m_files.Host().Open(file, record.Path(), platform::File::modeRead | platform::File::shareDenyNone, &error))
-        return Status::IoError("Cannot read " + record.Display() + ".").WithDetail(error);
+    if (Status opened = m_files.Host().Open(file, record.Path(), platform::File::modeRead | platform::File::shareDenyNone);
+        !opened.ok())
+        return Status::IoError("Cannot read " + record.Display() + ".").WithDetail(opened.message());
     std::string text;
     char buffer[4096];
     for (int64_t got; (got = file.Read(buffer, sizeof buffer)) != 0;) {
@@ -251,21 +251,23 @@ Status PendingArchiveRows::Write(const Location& database, const PendingPublicat
     const Status failed = Status::IoError("Cannot write the record of the story's rows " + record.Display() + ".");
     InFlightNote writing(m_files, kInFlightCopy, hidden);
     platform::File file;
-    std::string error;
-    if (!m_files.Host().Open(file, hidden.Path(), platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary,
-                   &error))
-        return failed.WithDetail(error);
+    if (Status opened = m_files.Host().Open(file, hidden.Path(),
+                                            platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary);
+        !opened.ok())
+        return failed.WithDetail(opened.message());
     const bool written = file.Write(PendingRecordText(publication)) && file.Sync();
-    if (!file.Close() || !written || !m_files.Host().RenameNoReplace(hidden.Path(), record.Path(), &error)) {
+    const bool closed = file.Close();
+    const Status placed = closed && written ? m_files.Host().RenameNoReplace(hidden.Path(), record.Path()) : Status::IoError({});
+    if (!placed.ok()) {
         m_files.Host().RemoveFile(hidden.Path());
-        return failed.WithDetail(error.empty() ? "The disk did not take it." : error);
+        return failed.WithDetail(placed.message().empty() ? "The disk did not take it." : placed.message());
     }
     // The record is what brings the rows back after a power cut: its name is
     // on disk before the page it stands for goes live.
-    if (!m_files.Host().SyncFolderOf(record.Path(), &error)) return failed.WithDetail(error);
+    if (Status synced = m_files.Host().SyncFolderOf(record.Path()); !synced.ok()) return failed.WithDetail(synced.message());
     return Status::OK();
 }
 
-bool PendingArchiveRows::Remove(const Location& record) const { return m_files.Host().RemoveFile(record.Path()); }
+bool PendingArchiveRows::Remove(const Location& record) const { return m_files.Host().RemoveFile(record.Path()).ok(); }
 
 }  // namespace pv

@@ -445,8 +445,11 @@ Status SqliteArchiveDatabase::AddAudioRows(const std::vector<AudioRow>& rows, in
 
 DatabaseFileKind InspectDatabaseFile(const platform::HostFiles& files, const Location& file, std::string* error) {
     platform::File reader;
-    if (!files.Open(reader, file.Path(), platform::File::modeRead | platform::File::shareDenyNone, error))
+    if (Status opened = files.Open(reader, file.Path(), platform::File::modeRead | platform::File::shareDenyNone);
+        !opened.ok()) {
+        if (error) *error = opened.message();
         return DatabaseFileKind::unreadable;
+    }
     char head[kMagicBytes] = {};
     int64_t got = 0;
     while (got < static_cast<int64_t>(kMagicBytes)) {
@@ -491,7 +494,8 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
 
     std::string error;
     std::string host;
-    if (!m_files.Host().ToHostPath(database.Path(), host, &error)) return Status::InvalidArgument(openFailed).WithDetail(error);
+    if (Status mapped = m_files.Host().ToHostPath(database.Path(), host); !mapped.ok())
+        return Status::InvalidArgument(openFailed).WithDetail(mapped.message());
     // The same file as a story before (under whatever name): its
     // connection serves again.  No other descriptor of the file may be
     // opened and closed while it is open: closing one gives up the locks

@@ -22,7 +22,7 @@ std::optional<std::pair<std::string, std::string>> ComparablePaths(const platfor
         return std::make_pair(from.Object(), to.Object());
     }
     std::string fromHost, toHost;
-    if (!files.ToNewHostPath(from.Path(), fromHost) || !files.ToNewHostPath(to.Path(), toHost))
+    if (!files.ToNewHostPath(from.Path(), fromHost).ok() || !files.ToNewHostPath(to.Path(), toHost).ok())
         return std::nullopt;
     return std::make_pair(fromHost, toHost);
 }

@@ -28,8 +28,9 @@ void CrashLeftovers::RemoveCopy(const std::string& path) {
     std::string name;
     SplitFolderAndName(path, nullptr, &name);
     if (!IsHiddenCopyName(name) || m_files.Host().Exists(path) != platform::Existence::present) return;
-    std::string error;
-    if (m_files.Host().RemoveFile(path, &error))
+    const Status removed = m_files.Host().RemoveFile(path);
+    const std::string& error = removed.message();
+    if (removed.ok())
         m_reporter.Status("Removed the unfinished copy " + path + " this service left when it stopped.", true);
     else
         m_reporter.Warning("Can't remove the unfinished copy " + path + ". " + error, true);
@@ -61,8 +62,9 @@ void CrashLeftovers::RemoveWorkFile(const std::string& path) {
     std::string name;
     SplitFolderAndName(path, nullptr, &name);
     if (!name.ends_with(".part") || m_files.Host().Exists(path) != platform::Existence::present) return;
-    std::string error;
-    if (m_files.Host().RemoveFile(path, &error))
+    const Status removed = m_files.Host().RemoveFile(path);
+    const std::string& error = removed.message();
+    if (removed.ok())
         m_reporter.Status("Removed the unfinished page " + path + " this service left when it stopped.", true);
     else
         m_reporter.Warning("Can't remove the unfinished page " + path + ". " + error, true);
@@ -76,8 +78,9 @@ void CrashLeftovers::RemoveStoryNote(const std::string& path) {
     if (!path.ends_with(kNoteEnd) || m_files.Host().Exists(path) != platform::Existence::present) return;
     const std::string storyText = path.substr(0, path.size() - kNoteEnd.size()) + ".txt";
     if (m_files.Host().Exists(storyText) != platform::Existence::absent) return;
-    std::string error;
-    if (m_files.Host().RemoveFile(path, &error))
+    const Status removed = m_files.Host().RemoveFile(path);
+    const std::string& error = removed.message();
+    if (removed.ok())
         m_reporter.Status("Removed the note " + path + " of a published story this service left when it stopped.",
                           true);
     else

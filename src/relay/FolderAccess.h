@@ -20,7 +20,7 @@ class LocalFolderAccess final : public FolderAccess {
 public:
     explicit LocalFolderAccess(platform::HostFiles files = {}) : m_files(files) {}
     platform::Existence Exists(const Location& folder) override { return m_files.Exists(folder.Path()); }
-    bool MakeDirs(const Location& folder) override { return m_files.MakeDirs(folder.Path()); }
+    bool MakeDirs(const Location& folder) override { return m_files.MakeDirs(folder.Path()).ok(); }
     void CloseAllFtpClients() override {}
 
 private:

@@ -77,7 +77,8 @@ void DropCarriageReturns(const std::string& host) {
 
 void PostMoveCommands::RunOne(const std::string& batchFile) {
     std::string host, launcherHost;
-    if (!m_files.Host().ToHostPath(batchFile, host) || !m_files.Host().ToHostPath(LauncherPath(), launcherHost)) return;
+    if (!m_files.Host().ToHostPath(batchFile, host).ok() || !m_files.Host().ToHostPath(LauncherPath(), launcherHost).ok())
+        return;
     DropCarriageReturns(host);
     platform::ProcessOptions options;
     options.files = m_files.Host();

@@ -29,9 +29,8 @@ Status ListWriter::Begin(const std::string& listPath) {
     // stays as that writer has it.
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
-    std::string reason;
-    if (!m_files.Open(m_file, m_temporaryPath, mode, &reason))
-        return Status::IoError("cannot write " + m_temporaryPath + " (" + reason + ")");
+    if (Status opened = m_files.Open(m_file, m_temporaryPath, mode); !opened.ok())
+        return Status::IoError("cannot write " + m_temporaryPath + " (" + opened.message() + ")");
     if (!m_file.Truncate(0)) {
         Discard();
         return Status::IoError("cannot write " + m_temporaryPath);
@@ -61,12 +60,11 @@ Status ListWriter::Commit(bool replace) {
     }
     // Renamed while still held, so no other writer can start on the
     // temporary name before the list is in place.
-    std::string error;
-    const bool placed = replace ? m_files.RenameReplace(m_temporaryPath, m_listPath, &error)
-                                : m_files.RenameNoReplace(m_temporaryPath, m_listPath, &error);
-    if (!placed) {
+    const Status placed = replace ? m_files.RenameReplace(m_temporaryPath, m_listPath)
+                                  : m_files.RenameNoReplace(m_temporaryPath, m_listPath);
+    if (!placed.ok()) {
         Discard();
-        return Status::IoError(error);
+        return Status::IoError(placed.message());
     }
     m_file.Close();
     return Status::OK();
@@ -83,8 +81,8 @@ std::string RotationRecordName(const char* record) {
 Status ConvertRotationFile(const platform::HostFiles& files, const std::string& rotationPath,
                            const std::string& listPath) {
     platform::File rotation;
-    std::string reason;
-    if (!files.Open(rotation, rotationPath, platform::File::modeRead, &reason)) return Status::IoError(reason);
+    if (Status opened = files.Open(rotation, rotationPath, platform::File::modeRead); !opened.ok())
+        return Status::IoError(opened.message());
     if (rotation.Seek(kRotationHeaderBytes, platform::File::fromBegin) != kRotationHeaderBytes)
         return Status::IoError("cannot read " + rotationPath);
     ListWriter list(files);

@@ -15,7 +15,10 @@ CFileString::~CFileString() = default;
 
 bool CFileString::Open(const std::string& path, unsigned mode, std::string* error) {
     CFileString::Close();
-    if (!m_files.Open(m_file, path, mode, error)) return false;
+    if (Status opened = m_files.Open(m_file, path, mode); !opened.ok()) {
+        if (error) *error = opened.message();
+        return false;
+    }
     m_path = path;
     return true;
 }

@@ -33,7 +33,8 @@ private:
     platform::File m_file;
 };
 
-Status Failed(bool ok, const std::string& error) { return ok ? Status::OK() : Status::IoError(error); }
+// The store reports every failure of the host's files as an I/O error, with its text.
+Status Failed(const Status& status) { return status.ok() ? Status::OK() : Status::IoError(status.message()); }
 
 }  // namespace
 
@@ -55,18 +56,17 @@ Status HostFileStore::DescribeFolder(const Location& folder) {
 
 Status HostFileStore::OpenForRead(const Location& path, bool refuseLink, std::unique_ptr<ReadableFile>& file) {
     platform::File opened;
-    std::string error;
     const unsigned mode = platform::File::modeRead | (refuseLink ? platform::File::modeNoFollow : 0u);
-    if (!m_files.Open(opened, path.Path(), mode, &error)) return Status::IoError(error);
+    if (Status status = m_files.Open(opened, path.Path(), mode); !status.ok()) return Failed(status);
     file = std::make_unique<HostReadableFile>(std::move(opened));
     return Status::OK();
 }
 
 Status HostFileStore::OpenForWrite(const Location& path, std::unique_ptr<WritableFile>& file) {
     platform::File opened;
-    std::string error;
-    if (!m_files.Open(opened, path.Path(), platform::File::modeWrite | platform::File::modeCreate, &error))
-        return Status::IoError(error);
+    if (Status status = m_files.Open(opened, path.Path(), platform::File::modeWrite | platform::File::modeCreate);
+        !status.ok())
+        return Failed(status);
     file = std::make_unique<HostWritableFile>(std::move(opened));
     return Status::OK();
 }
@@ -85,46 +85,38 @@ Status HostFileStore::List(const Location& pattern, std::vector<FileEntry>& entr
         if (described.ok()) entries.push_back(std::move(entry));
         return described;
     }
-    std::string error;
-    if (m_files.ListFolder(folder, mask, entries, &error)) return Status::OK();
+    const Status listed = m_files.ListFolder(folder, mask, entries);
+    if (listed.ok()) return Status::OK();
     entries.clear();
     if (m_files.Exists(folder) == platform::Existence::absent) return Status::NotFound({});
-    return Status::IoError(error.empty() ? "Listing failed." : error);
+    return Status::IoError(listed.message().empty() ? "Listing failed." : listed.message());
 }
 
 Status HostFileStore::Rename(const Location& from, const Location& to, bool replace) {
-    std::string error;
-    const bool ok = replace ? m_files.RenameReplace(from.Path(), to.Path(), &error)
-                            : m_files.RenameNoReplace(from.Path(), to.Path(), &error);
-    return Failed(ok, error);
+    return Failed(replace ? m_files.RenameReplace(from.Path(), to.Path()) : m_files.RenameNoReplace(from.Path(), to.Path()));
 }
 
 Status HostFileStore::Remove(const Location& path) {
-    std::string error;
-    return Failed(m_files.RemoveFile(path.Path(), &error), error);
+    return Failed(m_files.RemoveFile(path.Path()));
 }
 
 Status HostFileStore::MakeFolder(const Location& folder) {
-    std::string error;
-    return Failed(m_files.MakeDirs(folder.Path(), &error), error);
+    return Failed(m_files.MakeDirs(folder.Path()));
 }
 
 Status HostFileStore::SetModifiedTime(const Location& path, std::time_t modified) {
-    std::string error;
-    return Failed(m_files.SetModifiedTime(path.Path(), modified, &error), error);
+    return Failed(m_files.SetModifiedTime(path.Path(), modified));
 }
 
 Status HostFileStore::SyncFolderOf(const Location& path) {
-    std::string error;
-    return Failed(m_files.SyncFolderOf(path.Path(), &error), error);
+    return Failed(m_files.SyncFolderOf(path.Path()));
 }
 
 int64_t HostFileStore::FileSize(const Location& path) { return m_files.FileSize(path.Path()); }
 
 Status HostFileStore::CopyIntoPlace(const Location& from, const Location& to, const std::string& temporary,
                                     bool failIfExists, const platform::PlacedCopy& placed) {
-    std::string error;
-    return Failed(m_files.CopyFileIntoPlace(from.Path(), to.Path(), temporary, failIfExists, &error, placed), error);
+    return Failed(m_files.CopyFileIntoPlace(from.Path(), to.Path(), temporary, failIfExists, placed));
 }
 
 bool HostFileStore::MoveByRename(const Location& from, const Location& to, bool replace, int64_t* movedSize) {

@@ -49,7 +49,7 @@ TEST(AudioFileHeaderCache, DropsHeadersThatCannotBeRead) {
     const std::string path = dir / "a.wav";
     test::WriteWholeFile(path, Tagged("x"));
     ASSERT_NE(cache.GetHeader(path, 0), nullptr);
-    ASSERT_TRUE(platform::HostFiles().RemoveFile(path));
+    ASSERT_TRUE(platform::HostFiles().RemoveFile(path).ok());
     EXPECT_NE(cache.GetHeader(path, 10), nullptr);  // still fresh
     clock.Advance(std::chrono::milliseconds(11));
     EXPECT_EQ(cache.GetHeader(path, 10), nullptr);

@@ -75,7 +75,7 @@ TEST(MpegFormat, RawStreamRecordsFollowTheWaveLayouts) {
     for (const auto& c : cases) {
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead).ok());
         RawMpegStream stream;
         ASSERT_EQ(LocateRawMpeg(file, stream), RawMpegResult::ok);
         EXPECT_EQ(stream.dataOffset, c.offset);
@@ -130,7 +130,7 @@ TEST(MpegFormat, UnsupportedAndMissingFramesAreTold) {
     for (const auto& c : cases) {
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead).ok());
         RawMpegStream stream;
         EXPECT_EQ(LocateRawMpeg(file, stream), c.result) << c.bytes.size();
     }
@@ -190,7 +190,7 @@ TEST(MpegFormat, OnlyAStreamOfFramesCountsAsMpegAudio) {
         SCOPED_TRACE(c.what);
         test::WriteWholeFile(dir / "s.mp3", c.bytes);
         platform::File file;
-        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead));
+        ASSERT_TRUE(platform::HostFiles().Open(file, dir / "s.mp3", platform::File::modeRead).ok());
         RawMpegStream stream;
         ASSERT_EQ(LocateRawMpeg(file, stream), c.result);
         if (c.result != RawMpegResult::ok) continue;

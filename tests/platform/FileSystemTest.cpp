@@ -14,6 +14,12 @@ namespace {
 // Host paths only: no drive map, no name index.
 const HostFiles kFiles;
 
+// The status's message into error; whether it is ok.
+bool Passed(const Status& status, std::string& error) {
+    error = status.message();
+    return status.ok();
+}
+
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
     std::vector<std::string> names;
     for (const auto& entry : entries) names.push_back(entry.name);
@@ -23,7 +29,7 @@ std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
 std::vector<std::string> List(const std::string& folder, const std::string& pattern) {
     std::vector<DirEntry> entries;
     std::string error;
-    EXPECT_TRUE(kFiles.ListFolder(folder, pattern, entries, &error)) << error;
+    EXPECT_TRUE(Passed(kFiles.ListFolder(folder, pattern, entries), error)) << error;
     return Names(entries);
 }
 
@@ -44,10 +50,10 @@ TEST(ListFolder, DescribesEachEntry) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "a.txt", std::string(1000, 'x'));
     std::filesystem::create_directory(dir / "folder");
-    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", 1700000000));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", 1700000000).ok());
     std::filesystem::create_symlink(dir / "gone", dir / "dangling");
     std::vector<DirEntry> entries;
-    ASSERT_TRUE(kFiles.ListFolder(dir.Folder(), "*", entries));
+    ASSERT_TRUE(kFiles.ListFolder(dir.Folder(), "*", entries).ok());
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "a.txt");
     EXPECT_FALSE(entries[0].isDirectory);
@@ -64,10 +70,10 @@ TEST(ListFolder, AMissingFolderIsAnErrorNotAnEmptyListing) {
     test::TempDir dir;
     std::vector<DirEntry> entries{DirEntry{"stale", false, 1, 1}};
     std::string error;
-    EXPECT_FALSE(kFiles.ListFolder(dir / "missing", "*.*", entries, &error));
+    EXPECT_FALSE(Passed(kFiles.ListFolder(dir / "missing", "*.*", entries), error));
     EXPECT_TRUE(entries.empty());
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(kFiles.ListFolder(dir.Folder(), "*.*", entries, &error));
+    EXPECT_TRUE(Passed(kFiles.ListFolder(dir.Folder(), "*.*", entries), error));
     EXPECT_TRUE(entries.empty());
 }
 
@@ -82,11 +88,11 @@ TEST(ModifiedTime, RoundTripsAndReportsFailure) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "a.txt", "x");
     for (std::time_t when : {std::time_t{0}, std::time_t{946684800}, std::time_t{4102444800}}) {
-        ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", when));
+        ASSERT_TRUE(kFiles.SetModifiedTime(dir / "a.txt", when).ok());
         EXPECT_EQ(kFiles.ModifiedTime(dir / "a.txt"), when);
     }
     std::string error;
-    EXPECT_FALSE(kFiles.SetModifiedTime(dir / "missing.txt", 0, &error));
+    EXPECT_FALSE(Passed(kFiles.SetModifiedTime(dir / "missing.txt", 0), error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(kFiles.ModifiedTime(dir / "missing.txt"), -1);
 }
@@ -103,7 +109,7 @@ TEST(CopyFileContents, CopiesEveryByte) {
         const std::string bytes = Pattern(size);
         test::WriteWholeFile(dir / "from.bin", bytes);
         std::string error;
-        ASSERT_TRUE(kFiles.CopyFileContents(dir / "from.bin", dir / "to.bin", false, &error)) << error;
+        ASSERT_TRUE(Passed(kFiles.CopyFileContents(dir / "from.bin", dir / "to.bin", false), error)) << error;
         EXPECT_EQ(test::ReadWholeFile(dir / "to.bin"), bytes) << size;
     }
 }
@@ -113,11 +119,38 @@ TEST(CopyFileContents, FailIfExistsLeavesTheTargetAlone) {
     test::WriteWholeFile(dir / "from.txt", "new");
     test::WriteWholeFile(dir / "to.txt", "old");
     std::string error;
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", true, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", true), error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(test::ReadWholeFile(dir / "to.txt"), "old");
-    EXPECT_TRUE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error)) << error;
+    EXPECT_TRUE(Passed(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false), error)) << error;
     EXPECT_EQ(test::ReadWholeFile(dir / "to.txt"), "new");
+}
+
+// What a caller can tell apart: a path that could never be used, a file that
+// is not there, and a failure of the disk; a file already gone is removed.
+TEST(HostFiles, TellsWhyAnOperationFailed) {
+    test::TempDir dir;
+    test::WriteWholeFile(dir / "a.txt", "a");
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_TRUE(kFiles.RemoveFile(dir / "a.txt").ok());
+    struct Case {
+        const char* what;
+        Status status;
+        Status::Code expected;
+    };
+    const Case cases[] = {
+        {"removed twice", kFiles.RemoveFile(dir / "a.txt"), Status::Code::ok},
+        {"remove on an unmapped drive", kFiles.RemoveFile("N:\\In\\a.txt"), Status::Code::invalidArgument},
+        {"rename onto an unmapped drive", kFiles.RenameReplace(dir / "x", "N:\\x"), Status::Code::invalidArgument},
+        {"time of a missing file", kFiles.SetModifiedTime(dir / "a.txt", 0), Status::Code::notFound},
+        {"rename of a missing file", kFiles.RenameNoReplace(dir / "a.txt", dir / "b.txt"), Status::Code::notFound},
+        {"copy of a missing file", kFiles.CopyFileContents(dir / "a.txt", dir / "b.txt", false), Status::Code::notFound},
+        {"copy of a folder", kFiles.CopyFileContents(dir / "folder", dir / "b.txt", false), Status::Code::ioError},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.status.code(), c.expected) << c.what << ": " << c.status.message();
+        EXPECT_EQ(c.status.message().empty(), c.expected == Status::Code::ok) << c.what;
+    }
 }
 
 TEST(CopyFileContents, RefusesWhatWouldLoseData) {
@@ -125,11 +158,11 @@ TEST(CopyFileContents, RefusesWhatWouldLoseData) {
     test::WriteWholeFile(dir / "a.txt", "keep me");
     std::filesystem::create_directory(dir / "folder");
     std::string error;
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "a.txt", dir / "a.txt", false, &error));  // the same file
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "a.txt", dir / "a.txt", false), error));  // the same file
     EXPECT_EQ(test::ReadWholeFile(dir / "a.txt"), "keep me");
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "missing.txt", dir / "b.txt", false, &error));
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "folder", dir / "c.txt", false, &error));
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "a.txt", dir / "no/such/d.txt", false, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "missing.txt", dir / "b.txt", false), error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "folder", dir / "c.txt", false), error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "a.txt", dir / "no/such/d.txt", false), error));
     EXPECT_FALSE(std::filesystem::exists(dir / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c.txt"));
 }
@@ -144,11 +177,11 @@ TEST(CopyFileContents, ANameDifferingOnlyInCaseIsAnotherFile) {
     };
     test::WriteWholeFile(dir / "News.txt", "first");
     test::WriteWholeFile(dir / "in", "second");
-    ASSERT_TRUE(kFiles.CopyFileContents(dir / "in", dir / "news.txt", false));
+    ASSERT_TRUE(kFiles.CopyFileContents(dir / "in", dir / "news.txt", false).ok());
     twinMade("news.txt");
-    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "in", dir / "NEWS.txt", dir / ".part", false));
+    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "in", dir / "NEWS.txt", dir / ".part", false).ok());
     twinMade("NEWS.txt");
-    ASSERT_TRUE(kFiles.RenameReplace(dir / "NEWS.txt", dir / "NEWS.TXT"));
+    ASSERT_TRUE(kFiles.RenameReplace(dir / "NEWS.txt", dir / "NEWS.TXT").ok());
     twinMade("NEWS.TXT");
     ASSERT_TRUE(kFiles.MoveByRename(dir / "in", dir / "news.TXT", true));
     twinMade("news.TXT");
@@ -162,7 +195,7 @@ TEST(CopyFileContents, RemovesATargetItCouldNotFinish) {
     test::WriteWholeFile(dir / "from.txt", "bytes");
     std::filesystem::create_symlink("/dev/full", dir / "to.txt");
     std::string error;
-    EXPECT_FALSE(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileContents(dir / "from.txt", dir / "to.txt", false), error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "to.txt"));
     EXPECT_EQ(::stat("/dev/full", &st), 0);
@@ -179,21 +212,21 @@ TEST(CopyFileIntoPlace, TheTargetAppearsWholeUnderItsNameOrNotAtAll) {
     test::WriteWholeFile(dir / "target", "old");
     std::string error;
     // Replacing: the temporary name is gone, the target holds the new bytes.
-    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", dir / "target", dir / ".part1", false, &error)) << error;
+    ASSERT_TRUE(Passed(kFiles.CopyFileIntoPlace(dir / "source", dir / "target", dir / ".part1", false), error)) << error;
     EXPECT_EQ(test::ReadWholeFile(dir / "target"), std::string(300000, 'n'));
     EXPECT_FALSE(std::filesystem::exists(dir / ".part1"));
     // Never replacing: an existing target is left alone, nothing stays behind.
     test::WriteWholeFile(dir / "kept", "keep");
-    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "source", dir / "kept", dir / ".part2", true, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileIntoPlace(dir / "source", dir / "kept", dir / ".part2", true), error));
     EXPECT_EQ(test::ReadWholeFile(dir / "kept"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / ".part2"));
-    ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", dir / "new", dir / ".part3", true, &error)) << error;
+    ASSERT_TRUE(Passed(kFiles.CopyFileIntoPlace(dir / "source", dir / "new", dir / ".part3", true), error)) << error;
     EXPECT_EQ(std::filesystem::file_size(dir / "new"), 300000u);
     // A failed copy leaves neither name.
-    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "missing", dir / "none", dir / ".part4", false, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileIntoPlace(dir / "missing", dir / "none", dir / ".part4", false), error));
     EXPECT_FALSE(std::filesystem::exists(dir / "none"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".part4"));
-    EXPECT_FALSE(kFiles.CopyFileIntoPlace(dir / "new", dir / "new", dir / ".part5", false, &error));
+    EXPECT_FALSE(Passed(kFiles.CopyFileIntoPlace(dir / "new", dir / "new", dir / ".part5", false), error));
     EXPECT_EQ(std::filesystem::file_size(dir / "new"), 300000u);
 }
 
@@ -202,7 +235,7 @@ TEST(CopyFileIntoPlace, TheTargetAppearsWholeUnderItsNameOrNotAtAll) {
 TEST(CopyFileIntoPlace, SetsTheModifiedTimeAskedForAndTellsTheSize) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "source", std::string(70000, 's'));
-    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "source", 946684800));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "source", 946684800).ok());
     struct Case {
         bool keepSourceTime;
         std::time_t modified;
@@ -219,7 +252,7 @@ TEST(CopyFileIntoPlace, SetsTheModifiedTimeAskedForAndTellsTheSize) {
         placed.modified = c.modified;
         placed.size = &size;
         std::string error;
-        ASSERT_TRUE(kFiles.CopyFileIntoPlace(dir / "source", target, temporary, true, &error, placed)) << error;
+        ASSERT_TRUE(Passed(kFiles.CopyFileIntoPlace(dir / "source", target, temporary, true, placed), error)) << error;
         EXPECT_EQ(size, 70000);
         if (c.expected >= 0) EXPECT_EQ(kFiles.ModifiedTime(target), c.expected) << n;
         else EXPECT_NE(kFiles.ModifiedTime(target), 946684800) << n;
@@ -242,7 +275,7 @@ TEST(MoveByRename, MovesWhereARenameLeavesWhatACopyWould) {
     test::WriteWholeFile(dir / "in.bin", "news");
     test::WriteWholeFile(dir / "out.bin", "old");
     ASSERT_EQ(::chmod((dir / "in.bin").c_str(), 0600), 0);
-    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "in.bin", 946684800));
+    ASSERT_TRUE(kFiles.SetModifiedTime(dir / "in.bin", 946684800).ok());
     const ino_t inode = Inode(dir / "in.bin");
     int64_t moved = -1;
     EXPECT_TRUE(kFiles.MoveByRename(dir / "in.bin", dir / "out.bin", true, &moved));

@@ -15,15 +15,21 @@ namespace {
 // Host paths only: no drive map, no name index.
 const HostFiles kFiles;
 
+// The status's message into error; whether it is ok.
+bool Passed(const Status& status, std::string& error) {
+    error = status.message();
+    return status.ok();
+}
+
 std::string Host(const HostFiles& files, const std::string& path) {
     std::string host, error;
-    EXPECT_TRUE(files.ToHostPath(path, host, &error)) << path << ": " << error;
+    EXPECT_TRUE(Passed(files.ToHostPath(path, host), error)) << path << ": " << error;
     return host;
 }
 
 std::string Refusal(const HostFiles& files, const std::string& path) {
     std::string host = "untouched", error;
-    EXPECT_FALSE(files.ToHostPath(path, host, &error)) << path << " gave " << host;
+    EXPECT_FALSE(Passed(files.ToHostPath(path, host), error)) << path << " gave " << host;
     EXPECT_EQ(host, "untouched");
     return error;
 }
@@ -127,7 +133,7 @@ TEST_F(HostPathTest, FindsExistingNamesWithoutRegardToCase) {
     };
     for (const auto& c : made) {
         std::string host, error;
-        EXPECT_TRUE(m_files.ToNewHostPath(c.path, host, &error)) << c.path << ": " << error;
+        EXPECT_TRUE(Passed(m_files.ToNewHostPath(c.path, host), error)) << c.path << ": " << error;
         EXPECT_EQ(host, c.host) << c.path;
     }
 }
@@ -178,11 +184,11 @@ TEST_F(HostPathTest, SeesNamesAddedSinceAnEarlierLookup) {
     EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/STORY.TXT"));
     // Through this layer: a name it created, and one it removed.
     std::string error;
-    ASSERT_TRUE(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
+    ASSERT_TRUE(Passed(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true), error)) << error;
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/Bulletin.txt"));
-    ASSERT_TRUE(m_files.RemoveFile(News("/Out/Bulletin.txt")));
+    ASSERT_TRUE(m_files.RemoveFile(News("/Out/Bulletin.txt")).ok());
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/BULLETIN.TXT"));
-    ASSERT_TRUE(m_files.RenameNoReplace(News("/Out/STORY.TXT"), News("/Out/Item.txt")));
+    ASSERT_TRUE(m_files.RenameNoReplace(News("/Out/STORY.TXT"), News("/Out/Item.txt")).ok());
     EXPECT_EQ(Host("N:\\Out\\ITEM.TXT"), News("/Out/Item.txt"));
     EXPECT_EQ(Host("N:\\Out\\story.txt"), News("/Out/story.txt"));
 }
@@ -204,7 +210,7 @@ TEST_F(HostPathTest, ABatchChecksEachFolderOnce) {
     LookupBatch batch(m_files);
     EXPECT_EQ(Host("N:\\Out\\bulletin.txt"), News("/Out/bulletin.txt"));
     std::string error;
-    ASSERT_TRUE(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true, &error)) << error;
+    ASSERT_TRUE(Passed(m_files.CopyFileContents(News("/Out/STORY.TXT"), News("/Out/Bulletin.txt"), true), error)) << error;
     EXPECT_EQ(Host("N:\\Out\\BULLETIN.TXT"), News("/Out/Bulletin.txt"));
 }
 
@@ -218,10 +224,11 @@ TEST_F(HostPathTest, PathsMapThroughTheEnvironmentGiven) {
     EXPECT_EQ(platform::Host(HostFiles(&inner), "N:\\In\\a.txt"), Shares("/In/a.txt"));
     EXPECT_EQ(Host("N:\\In\\a.txt"), News("/In/a.txt"));
     std::string host, error;
-    EXPECT_FALSE(kFiles.ToHostPath("N:\\In\\a.txt", host, &error));
+    EXPECT_FALSE(Passed(kFiles.ToHostPath("N:\\In\\a.txt", host), error));
     EXPECT_NE(error.find("drive N:"), std::string::npos) << error;
-    EXPECT_FALSE(kFiles.ToHostPath("\\\\srv\\news\\a.wav", host, &error));
-    EXPECT_TRUE(kFiles.ToHostPath(News("/in/a.txt"), host, &error)) << error;
+    EXPECT_EQ(kFiles.ToHostPath("N:\\In\\a.txt", host).code(), Status::Code::invalidArgument);
+    EXPECT_FALSE(Passed(kFiles.ToHostPath("\\\\srv\\news\\a.wav", host), error));
+    EXPECT_TRUE(Passed(kFiles.ToHostPath(News("/in/a.txt"), host), error)) << error;
     EXPECT_EQ(host, News("/In/a.txt"));
 }
 

@@ -28,7 +28,7 @@ public:  // the cases below change the file through the fixture
     // The file's text, modified at `modified`.
     void Write(const std::string& text, std::time_t modified) {
         WriteWholeFile(path, text);
-        ASSERT_TRUE(platform::HostFiles().SetModifiedTime(path, modified));
+        ASSERT_TRUE(platform::HostFiles().SetModifiedTime(path, modified).ok());
     }
 
     TempDir dir;
@@ -56,7 +56,7 @@ TEST_F(TemplateCacheTest, AChangedStampReadsTheFileAgainAndAnUnchangedOneServesT
          [](TemplateCacheTest& t) {
              const std::string other = t.dir / "other.htm";
              WriteWholeFile(other, "B1");
-             ASSERT_TRUE(platform::HostFiles().SetModifiedTime(other, t.anHourAgo));
+             ASSERT_TRUE(platform::HostFiles().SetModifiedTime(other, t.anHourAgo).ok());
              std::filesystem::rename(other, t.path);
          },
          "B1"},

@@ -406,7 +406,7 @@ TEST_F(TemplatePages, TemplateThatCannotBeOpenedFails) {
 // modification time) shows in the next page.
 TEST_F(TemplatePages, AnEditedTemplateShowsInTheNextPage) {
     WriteTemplate("TextTemplate.htm", "old <!--Quillmark Slug -->\r\n");
-    ASSERT_TRUE(platform::HostFiles().SetModifiedTime(TemplatePath(), std::time(nullptr) - 3600));
+    ASSERT_TRUE(platform::HostFiles().SetModifiedTime(TemplatePath(), std::time(nullptr) - 3600).ok());
     for (int page = 0; page < 2; ++page) {
         ResetState();
         EXPECT_EQ(FillNamed("TextTemplate.htm"), "old Council vote\r\n");

@@ -226,7 +226,7 @@ TEST_F(Relaying, FileStillOpenForWritingWaitsForALaterPass) {
     const std::string in = Folder("in"), out = Folder("out");
     Put(in, "growing.txt");
     platform::File writer;
-    ASSERT_TRUE(platform::HostFiles().Open(writer, in + "growing.txt", platform::File::modeWrite | platform::File::modeNoTruncate));
+    ASSERT_TRUE(platform::HostFiles().Open(writer, in + "growing.txt", platform::File::modeWrite | platform::File::modeNoTruncate).ok());
     CDirOptions route = Route(in, {out});
     scan.ProcessDirectory(route);
     EXPECT_FALSE(Has(out + "growing.txt"));
