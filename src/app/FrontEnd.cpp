@@ -40,7 +40,8 @@ StartupOptions ReadStartupOptions(const std::vector<std::string>& arguments, con
 
 std::string WorkingFolderRefusal(const StartupOptions& options) {
     // The working folder is a host path, known before any settings.
-    if (!options.workingFolderTyped || platform::HostFiles().Exists(options.workingFolder) != platform::Existence::absent)
+    const platform::HostFiles hostPaths;
+    if (!options.workingFolderTyped || hostPaths.Exists(options.workingFolder) != platform::Existence::absent)
         return {};
     return "The working folder " + options.workingFolder +
            " (given by /PATH=) does not exist; nothing was started. Give the folder that holds "

@@ -129,7 +129,7 @@ bool FindEntryIgnoringCase(const std::string& folder, const std::string& name, s
 using Holds = FolderCaseIndex::Holds;
 
 // What folder holds under name without regard to case: the environment's
-// index knows, or (with none installed) the folder is read each time.
+// index knows, or (without an environment) the folder is read each time.
 Holds LookUp(HostEnvironment* env, const std::string& folder, const std::string& name) {
     if (env) return env->Names().Lookup(folder, name);
     struct stat st {};
