@@ -136,7 +136,7 @@ void CheckRecordRoundTrip(std::string_view text) {
     pv::fuzz::WriteWholeFile(path, text);
     {
         pv::platform::InFlightRecord record;
-        PV_FUZZ_CHECK(record.Open(pv::platform::HostFiles(), path));
+        PV_FUZZ_CHECK(record.Open(pv::platform::HostFiles(), path).ok());
         record.Set("copy", "x");
         record.Set("lock 2", "1\ty");
         record.Set("copy", "z");
@@ -144,7 +144,7 @@ void CheckRecordRoundTrip(std::string_view text) {
         record.Set("work file", "w");
     }
     pv::platform::InFlightRecord again;
-    PV_FUZZ_CHECK(again.Open(pv::platform::HostFiles(), path));
+    PV_FUZZ_CHECK(again.Open(pv::platform::HostFiles(), path).ok());
     const std::map<std::string, std::string> expected{{"copy", "z"}, {"work file", "w"}};
     PV_FUZZ_CHECK(again.Leftover() == expected);
 }
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::NullReporter reporter;
     pv::fuzz::StillClock clock;
     pv::platform::InFlightRecord record;
-    PV_FUZZ_CHECK(record.Open(pv::platform::HostFiles(), recordPath));
+    PV_FUZZ_CHECK(record.Open(pv::platform::HostFiles(), recordPath).ok());
     const std::map<std::string, std::string> leftover = record.Leftover();
     for (const auto& [key, value] : leftover) {
         PV_FUZZ_CHECK(!key.empty() && key.find_first_of("\t\n") == std::string::npos);

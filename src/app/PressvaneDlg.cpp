@@ -101,8 +101,8 @@ void CPressvaneDlg::ReportMissingSettingsFile() {
 
 void CPressvaneDlg::OpenInFlightRecord() {
     const std::string recordFile = JoinPath(m_startup.workingFolder, "Pressvane\\InFlight.dat");
-    if (!m_inFlight.Open(m_files, recordFile, &m_inFlightError) && m_inFlightError.empty())
-        m_inFlightError = "it could not be opened";
+    const Status opened = m_inFlight.Open(m_files, recordFile);
+    if (!opened.ok()) m_inFlightError = opened.message().empty() ? "it could not be opened" : opened.message();
 }
 
 void CPressvaneDlg::SendStartupMail() {

@@ -40,7 +40,7 @@ Status LoadCodecEngine(const std::string& modulePath, platform::DynamicLibrary& 
     // folder).  The codec libraries the module pulls in are not all safe to
     // unload.
     std::string error;
-    if (!library.Load(platform::HostFiles{}, modulePath, &error, true)) return Status::NotFound(error);
+    if (Status loaded = library.Load(platform::HostFiles{}, modulePath, true); !loaded.ok()) return loaded;
     const auto entry = reinterpret_cast<CodecEngineEntry>(library.Symbol(kCodecEngineEntryPoint));
     engine = entry ? entry(kCodecEngineVersion) : nullptr;
     if (engine) return Status::OK();

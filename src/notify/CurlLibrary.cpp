@@ -51,11 +51,8 @@ LoadedLibrary& Library() {
     static LoadedLibrary loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        std::string error;
-        if (!loaded.library.Load(platform::HostFiles{}, kCurlLibrary, &error, true)) {
-            loaded.status = Status::NotFound(error);
-            return;
-        }
+        loaded.status = loaded.library.Load(platform::HostFiles{}, kCurlLibrary, true);
+        if (!loaded.status.ok()) return;
         loaded.status = ResolveAll(loaded.library, loaded.functions);
         if (loaded.status.ok() && loaded.functions.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             loaded.status = Status::IoError(std::string(kCurlLibrary) + " could not be initialised");

@@ -27,7 +27,7 @@ Status CheckAttachments(const platform::HostFiles& files, const std::vector<std:
     for (const std::string& path : paths) {
         std::string host;
         platform::File file;
-        if (!files.ToHostPath(path, host).ok() || !file.OpenHost(host, platform::File::modeRead))
+        if (!files.ToHostPath(path, host).ok() || !file.OpenHost(host, platform::File::modeRead).ok())
             return Status::IoError("Postie can't add email attachment. Error: can't read " + path);
         hostPaths.push_back(host);
     }

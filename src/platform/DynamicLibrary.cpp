@@ -30,19 +30,16 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     return *this;
 }
 
-bool DynamicLibrary::Load(const HostFiles& files, const std::string& path, std::string* error, bool keepMapped) {
+Status DynamicLibrary::Load(const HostFiles& files, const std::string& path, bool keepMapped) {
     Unload();
     std::string host = path;
     if (!IsBareName(path)) {
-        if (Status mapped = files.ToHostPath(path, host); !mapped.ok()) {
-            if (error) *error = "cannot load " + path + ": " + mapped.message();
-            return false;
-        }
+        if (Status mapped = files.ToHostPath(path, host); !mapped.ok())
+            return Status::InvalidArgument("cannot load " + path + ": " + mapped.message());
     }
     m_handle = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
-    if (m_handle) return true;
-    if (error) *error = "cannot load " + path + ": " + LoaderError();
-    return false;
+    if (m_handle) return Status::OK();
+    return Status::NotFound("cannot load " + path + ": " + LoaderError());
 }
 
 void DynamicLibrary::Unload() {

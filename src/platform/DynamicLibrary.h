@@ -21,8 +21,10 @@ public:
     // separator or drive is a local path mapped through ToHostPath.  All
     // symbols are resolved now, so a library that cannot work fails here.
     // keepMapped: the code stays in memory after Unload, for libraries (and
-    // what they pull in) that cannot be unloaded safely.
-    bool Load(const HostFiles& files, const std::string& path, std::string* error = nullptr, bool keepMapped = false);
+    // what they pull in) that cannot be unloaded safely.  A failure names the
+    // path and says why (invalidArgument: it cannot be mapped; notFound: the
+    // loader could not load it).
+    Status Load(const HostFiles& files, const std::string& path, bool keepMapped = false);
     void Unload();
     bool IsLoaded() const { return m_handle != nullptr; }
     // Address of an exported symbol; nullptr when absent or nothing is loaded.

@@ -86,12 +86,10 @@ Status HostFiles::Open(File& file, const std::string& path, unsigned mode) const
     return file.Adopt(m_environment, fd, host, flags, mode);
 }
 
-bool File::OpenHost(const std::string& hostPath, unsigned mode, std::string* error) {
+Status File::OpenHost(const std::string& hostPath, unsigned mode) {
     Close();
     const int flags = OpenFlagsFor(mode);
-    const Status status = Adopt(nullptr, OpenHostFile(hostPath, flags), hostPath, flags, mode);
-    if (!status.ok() && error) *error = status.message();
-    return status.ok();
+    return Adopt(nullptr, OpenHostFile(hostPath, flags), hostPath, flags, mode);
 }
 
 Status File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode) {

@@ -1,7 +1,8 @@
 #pragma once
 // A plain binary file on the host, opened by its host path or, through
-// HostFiles::Open, by the path as the operator wrote it.  The only file handle type the rest of the program
-// uses; text handling (CRLF) lives above it.
+// HostFiles::Open, by the path as the operator wrote it.  The only file
+// handle type the rest of the program uses; text handling (CRLF) lives
+// above it.
 #include <cstdint>
 #include <string>
 
@@ -39,10 +40,10 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    // Opens a path that is already a host path (no mapping); false with an
-    // error text on failure.  Share-exclusive modes take a non-blocking
-    // flock, so two holders of our own files exclude each other.
-    bool OpenHost(const std::string& hostPath, unsigned mode, std::string* error = nullptr);
+    // Opens a path that is already a host path (no mapping); a failure says
+    // why, as HostFiles::Open's does.  Share-exclusive modes take a
+    // non-blocking flock, so two holders of our own files exclude each other.
+    Status OpenHost(const std::string& hostPath, unsigned mode);
     bool IsOpen() const { return m_fd >= 0; }
 
     // Reads up to count bytes; returns the number read, 0 at end of file, -1 on error.

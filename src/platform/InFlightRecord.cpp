@@ -75,21 +75,14 @@ InFlightRecord::~InFlightRecord() {
     ::close(m_fd);
 }
 
-bool InFlightRecord::Open(const HostFiles& files, const std::string& path, std::string* error) {
+Status InFlightRecord::Open(const HostFiles& files, const std::string& path) {
     std::string host;
-    if (Status mapped = files.ToHostPath(path, host); !mapped.ok()) {
-        if (error) *error = mapped.message();
-        return false;
-    }
+    if (Status mapped = files.ToHostPath(path, host); !mapped.ok()) return mapped;
     const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (error) *error = "cannot open " + host + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return Status::IoError("cannot open " + host + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (error) *error = host + " is held by another running process";
         ::close(fd);
-        return false;
+        return Status::Busy(host + " is held by another running process");
     }
     std::string text;
     char buffer[4096];
@@ -98,7 +91,7 @@ bool InFlightRecord::Open(const HostFiles& files, const std::string& path, std::
     m_leftover = ParseRecord(text);
     m_fd = fd;
     Write();
-    return true;
+    return Status::OK();
 }
 
 void InFlightRecord::Set(const std::string& key, const std::string& value) {

@@ -26,9 +26,9 @@ public:
 
     // Opens (creating) and locks the record file.  What an earlier process
     // left in it is kept for Leftover(); the file itself starts empty.
-    // False when another live process holds the file or it cannot be made:
-    // Set and Clear then do nothing.
-    bool Open(const HostFiles& files, const std::string& path, std::string* error = nullptr);
+    // A failure (busy: another live process holds the file; otherwise it
+    // cannot be made) says why; Set and Clear then do nothing.
+    Status Open(const HostFiles& files, const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
 
     // The entries a process that ended without clearing them left behind.

@@ -19,7 +19,7 @@ constexpr size_t kMaxScriptBytes = 1024 * 1024;
 // A script's text, or empty when it cannot be read or is implausibly large.
 std::string ReadScript(const std::string& host) {
     platform::File file;
-    if (!file.OpenHost(host, platform::File::modeRead)) return {};
+    if (!file.OpenHost(host, platform::File::modeRead).ok()) return {};
     const int64_t size = file.Size();
     if (size <= 0 || size > static_cast<int64_t>(kMaxScriptBytes)) return {};
     std::string bytes(static_cast<size_t>(size), '\0');
@@ -70,7 +70,7 @@ void DropCarriageReturns(const std::string& host) {
     if (bytes.find('\r') == std::string::npos) return;
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
     platform::File out;
-    if (!out.OpenHost(host, platform::File::modeWrite | platform::File::modeCreate)) return;
+    if (!out.OpenHost(host, platform::File::modeWrite | platform::File::modeCreate).ok()) return;
     out.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     out.Close();
 }

@@ -12,9 +12,8 @@ Watchdog::~Watchdog() { Close(); }
 bool Watchdog::Open(const WatchdogSettings& settings, long processId, const std::string& name, Reporter& reporter) {
     m_settings = settings;
     if (settings.delaySeconds == 0 || settings.timeoutSeconds == 0) return false;
-    std::string error;
-    if (!m_library.Load(settings.files, settings.library, &error)) {
-        reporter.Trace("Watchdog library not loaded: " + error);
+    if (const Status loaded = m_library.Load(settings.files, settings.library); !loaded.ok()) {
+        reporter.Trace("Watchdog library not loaded: " + loaded.message());
         return false;
     }
     for (const char* function : kFunctions) {

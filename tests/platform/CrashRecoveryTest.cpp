@@ -23,7 +23,7 @@ TEST(InFlightRecord, TheNextOpenSeesWhatADeadProcessLeftAndACleanEndLeavesOnlyWh
     const std::string path = dir / "InFlight.dat";
     {
         InFlightRecord record;
-        ASSERT_TRUE(record.Open(HostFiles(), path));
+        ASSERT_TRUE(record.Open(HostFiles(), path).ok());
         EXPECT_TRUE(record.Leftover().empty());
         record.Set("lock", "1A2B\t/srv/out/");
         record.Set("copy", "/srv/out/.pvcopy-0123456789ab.part");
@@ -33,11 +33,11 @@ TEST(InFlightRecord, TheNextOpenSeesWhatADeadProcessLeftAndACleanEndLeavesOnlyWh
         record.Set("lock 2", "1A2B\t/srv/other/");
     }
     InFlightRecord after;
-    ASSERT_TRUE(after.Open(HostFiles(), dir / "crashed.dat"));
+    ASSERT_TRUE(after.Open(HostFiles(), dir / "crashed.dat").ok());
     EXPECT_EQ(after.Leftover(), (std::map<std::string, std::string>{{"lock", "1A2B\t/srv/out/"}}));
     {
         InFlightRecord next;
-        ASSERT_TRUE(next.Open(HostFiles(), path));
+        ASSERT_TRUE(next.Open(HostFiles(), path).ok());
         EXPECT_EQ(next.Leftover(), (std::map<std::string, std::string>{{"lock", "1A2B\t/srv/out/"},
                                                                        {"lock 2", "1A2B\t/srv/other/"}}));
         next.Set("lock", "99\t/srv/out/");
@@ -53,7 +53,7 @@ TEST(InFlightRecord, TheFileHoldsExactlyTheEntriesAfterEveryChange) {
     const std::string path = dir / "InFlight.dat";
     test::WriteWholeFile(path, "lock\tDEAD\t/a very long folder name the last run left behind/\r\n");
     InFlightRecord record;
-    ASSERT_TRUE(record.Open(HostFiles(), path));
+    ASSERT_TRUE(record.Open(HostFiles(), path).ok());
     EXPECT_EQ(test::ReadWholeFile(path), "");
     struct Step {
         bool set;
@@ -82,11 +82,11 @@ TEST(InFlightRecord, TheFileHoldsExactlyTheEntriesAfterEveryChange) {
 TEST(InFlightRecord, ALiveProcessKeepsItsRecordToItself) {
     test::TempDir dir;
     InFlightRecord live, second;
-    ASSERT_TRUE(live.Open(HostFiles(), dir / "InFlight.dat"));
+    ASSERT_TRUE(live.Open(HostFiles(), dir / "InFlight.dat").ok());
     live.Set("lock", "1\t/srv/out/");
-    std::string error;
-    EXPECT_FALSE(second.Open(HostFiles(), dir / "InFlight.dat", &error));
-    EXPECT_FALSE(error.empty());
+    const Status refused = second.Open(HostFiles(), dir / "InFlight.dat");
+    EXPECT_EQ(refused.code(), Status::Code::busy);
+    EXPECT_FALSE(refused.message().empty());
     second.Set("lock", "2\t/elsewhere/");  // a record that is not open writes nothing
     EXPECT_EQ(test::ReadWholeFile(dir / "InFlight.dat"), "lock\t1\t/srv/out/\r\n");
 }

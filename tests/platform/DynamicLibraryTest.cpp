@@ -11,7 +11,8 @@ namespace {
 TEST(DynamicLibrary, LoadsALibraryAndFindsItsSymbols) {
     DynamicLibrary library;
     std::string error;
-    ASSERT_TRUE(library.Load(HostFiles(), "libc.so.6", &error)) << error;
+    const Status loaded = library.Load(HostFiles(), "libc.so.6");
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
     EXPECT_TRUE(library.IsLoaded());
     using StrlenFunction = size_t (*)(const char*);
     const auto length = reinterpret_cast<StrlenFunction>(library.Symbol("strlen"));
@@ -33,10 +34,10 @@ TEST(DynamicLibrary, AMissingOrBrokenLibraryFailsWithAReason) {
     const std::string paths[] = {dir / "missing.so", dir / "broken.so", "libpressvane-no-such.so", "Q:\\wd\\wd.so"};
     for (const auto& path : paths) {
         DynamicLibrary library;
-        std::string error;
-        EXPECT_FALSE(library.Load(HostFiles(), path, &error)) << path;
+        const Status loaded = library.Load(HostFiles(), path);
+        EXPECT_FALSE(loaded.ok()) << path;
         EXPECT_FALSE(library.IsLoaded());
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(loaded.message().find(path), std::string::npos) << loaded.message();
     }
 }
 

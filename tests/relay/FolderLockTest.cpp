@@ -52,7 +52,7 @@ TEST_F(Locking, AnOwnLockThatCouldNotBeRemovedIsTakenAwayAtTheNextLockOfItsFolde
     auto server = std::make_unique<test::PyFtpServer>(options);
     options.port = server->Port();
     platform::InFlightRecord record;
-    ASSERT_TRUE(record.Open(platform::HostFiles(), dir / "InFlight.dat"));
+    ASSERT_TRUE(record.Open(platform::HostFiles(), dir / "InFlight.dat").ok());
     FileAccess access{reporter, clock, FastFtp(), nullptr, &record};
     FolderLock ftpLock{access, reporter, trace, clock, state.exit, {5, 1, 60}};
     CFTPFile ftp{access};

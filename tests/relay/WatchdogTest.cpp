@@ -9,7 +9,7 @@ namespace {
 
 int Counter(const char* name) {
     platform::DynamicLibrary library;
-    EXPECT_TRUE(library.Load(platform::HostFiles(), FAKE_KEEPWELL_PATH, nullptr));
+    EXPECT_TRUE(library.Load(platform::HostFiles(), FAKE_KEEPWELL_PATH).ok());
     auto function = reinterpret_cast<int (*)()>(library.Symbol(name));
     return function ? function() : -1;
 }
