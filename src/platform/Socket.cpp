@@ -27,24 +27,21 @@ int MillisecondsUntil(Deadline deadline) {
 
 std::string SocketErrorText(int error) { return std::strerror(error); }
 
-bool ResolveIpv4(const std::string& host, uint32_t& address, std::string* error) {
+Status ResolveIpv4(const std::string& host, uint32_t& address) {
     in_addr parsed{};
     if (::inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
         address = ntohl(parsed.s_addr);
-        return true;
+        return Status::OK();
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
-        if (error) *error = "cannot look up " + host + ": " + ::gai_strerror(rc);
-        return false;
-    }
+    if (rc != 0 || !found) return Status::NotFound("cannot look up " + host + ": " + ::gai_strerror(rc));
     address = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(found);
-    return true;
+    return Status::OK();
 }
 
 std::string DottedIpv4(uint32_t address) {
@@ -72,20 +69,17 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     return *this;
 }
 
-bool TcpSocket::Connect(uint32_t address, uint16_t port, Deadline deadline, std::string* error) {
+Status TcpSocket::Connect(uint32_t address, uint16_t port, Deadline deadline) {
     Close();
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
-        if (error) *error = "cannot create socket: " + SocketErrorText(errno);
-        return false;
-    }
+    if (m_fd < 0) return Status::IoError("cannot create socket: " + SocketErrorText(errno));
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
     target.sin_addr.s_addr = htonl(address);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) return true;
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) return Status::OK();
     int problem = errno;
     if (problem == EINPROGRESS) {
         if (!WaitWritable(deadline)) {
@@ -93,13 +87,12 @@ bool TcpSocket::Connect(uint32_t address, uint16_t port, Deadline deadline, std:
         } else {
             socklen_t length = sizeof problem;
             if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &problem, &length) != 0) problem = errno;
-            if (problem == 0) return true;
+            if (problem == 0) return Status::OK();
         }
     }
-    if (error) *error = "cannot connect to " + DottedIpv4(address) + ":" + std::to_string(port) + ": " +
-                        SocketErrorText(problem);
     Close();
-    return false;
+    return Status::Refused("cannot connect to " + DottedIpv4(address) + ":" + std::to_string(port) + ": " +
+                           SocketErrorText(problem));
 }
 
 TcpSocket::Io TcpSocket::FromTls(const TlsIo& tls) {

@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/Status.h"
+
 namespace pv::platform {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Resolves a host name or dotted address to an IPv4 address (host byte order).
-bool ResolveIpv4(const std::string& host, uint32_t& address, std::string* error = nullptr);
+// notFound when the name cannot be looked up.
+Status ResolveIpv4(const std::string& host, uint32_t& address);
 std::string DottedIpv4(uint32_t address);
 
 class TlsConnection;
@@ -41,7 +44,7 @@ public:
     TcpSocket& operator=(TcpSocket&& other) noexcept;
 
     // Starts a connect and waits for it until the deadline.
-    bool Connect(uint32_t address, uint16_t port, Deadline deadline, std::string* error = nullptr);
+    Status Connect(uint32_t address, uint16_t port, Deadline deadline);
     bool IsOpen() const { return m_fd >= 0; }
 
     Io Send(const void* data, size_t size);

@@ -52,13 +52,16 @@ Status CFtpClient::OpenControlChannel(const std::string& host, int port) {
     m_replyQueue.clear();
     Trace("CFtpClient::LookupAddress: Address: " + host);
     uint32_t address = 0;
-    std::string error;
-    if (!platform::ResolveIpv4(host, address, &error)) {
-        Trace("CFtpClient::LookupAddress: Error looking up address. Error: " + error);
-        return Status::NotFound("cannot find the host " + host + ": " + error);
+    if (const Status resolved = platform::ResolveIpv4(host, address); !resolved.ok()) {
+        Trace("CFtpClient::LookupAddress: Error looking up address. Error: " + resolved.message());
+        return Status::NotFound("cannot find the host " + host + ": " + resolved.message());
     }
     Trace("CFtpClient::EstablishConnection: IP: " + platform::DottedIpv4(address) + " Port: " + std::to_string(port));
-    if (port <= 0 || port > 65535 || !m_control.Connect(address, static_cast<uint16_t>(port), NextDeadline(), &error)) {
+    const Status connected = port <= 0 || port > 65535
+                                 ? Status::Refused({})
+                                 : m_control.Connect(address, static_cast<uint16_t>(port), NextDeadline());
+    if (!connected.ok()) {
+        const std::string& error = connected.message();
         Trace("CFtpClient::EstablishConnection: Error creating socket. Error: " + error);
         return Status::Refused(error.empty() ? "cannot connect to " + host + ":" + std::to_string(port) : error);
     }

@@ -143,8 +143,8 @@ CFtpClient::DataOpening CFtpClient::OpenDataConnection(const std::string& comman
     if (m_lastPassive = EnterPassiveMode(address, port); !m_lastPassive.ok()) return DataOpening::passiveFailed;
     if (!WriteCommandString(command)) return DataOpening::commandNotSent;
     SetState(state);
-    std::string error;
-    if (!data.Connect(address, port, NextDeadline(), &error)) Trace("CFtpClient::EstablishDataConnection: " + error);
+    if (const Status connected = data.Connect(address, port, NextDeadline()); !connected.ok())
+        Trace("CFtpClient::EstablishDataConnection: " + connected.message());
     if (!ReadResponeString() || m_nReplyClass != 1) {
         data.Close();
         return DataOpening::notOpened;
