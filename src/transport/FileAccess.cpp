@@ -15,9 +15,7 @@ FileAccess::FileAccess(Reporter& reporter, platform::Clock& clock, FileAccessSet
       m_store(localStore ? *localStore : m_hostStore, m_ftpStore),
       m_tempFolder(platform::TemporaryFolder()),
       m_inFlight(inFlight),
-      m_files(files) {
-    m_settings.client.files = files;
-}
+      m_files(files) {}
 
 FileAccess::~FileAccess() { CloseAllFtpClients(); }
 

@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/FileSystem.h"
 #include "platform/Reporter.h"
 #include "platform/Socket.h"
 #include "platform/Status.h"
@@ -30,8 +29,6 @@ struct FtpClientSettings {
     // "FTP TLS": whether a TLS server's certificate is checked against the
     // system's authorities and the host name ("Verify") or taken as it is.
     bool verifyTls = true;
-    // How the local paths of transfers are mapped.
-    platform::HostFiles files{};
 };
 
 struct FtpLogonParameters {
