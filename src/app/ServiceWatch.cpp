@@ -7,6 +7,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPath.h"
+#include "platform/TextLines.h"
 #include "transport/PathJoin.h"
 
 namespace pv {
@@ -34,16 +35,7 @@ bool IsYes(const std::string& word) { return NamesEqual(word, "Yes") || NamesEqu
 }  // namespace
 
 std::string LastLines(const std::string& text, int lines) {
-    std::vector<std::string> kept;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        kept.push_back(std::move(line));
-        start = end + 1;
-    }
+    const std::vector<std::string> kept = platform::SplitLines(text);
     std::string last;
     const size_t first = kept.size() - std::min(kept.size(), static_cast<size_t>(std::max(lines, 0)));
     for (size_t i = first; i < kept.size(); ++i) last += kept[i] + "\r\n";

@@ -15,6 +15,23 @@ namespace pv::platform {
 
 namespace {
 
+// Reads until count bytes are in or the file ends, through readMore(bytes
+// read so far), which reads once.  A failure after some bytes gives those.
+template <typename ReadOnce>
+int64_t ReadFully(int64_t count, ReadOnce readMore) {
+    int64_t total = 0;
+    while (total < count) {
+        const ssize_t n = readMore(total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return total > 0 ? total : -1;
+        }
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
 int OpenFlagsFor(unsigned mode) {
     int flags = O_CLOEXEC;
     const unsigned access = mode & 0x3;
@@ -116,18 +133,9 @@ Status File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, in
 
 int64_t File::Read(void* buffer, int64_t count) {
     if (m_fd < 0 || count < 0) return -1;
-    char* out = static_cast<char*>(buffer);
-    int64_t total = 0;
-    while (total < count) {
-        ssize_t n = ::read(m_fd, out + total, static_cast<size_t>(count - total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return total > 0 ? total : -1;
-        }
-        if (n == 0) break;
-        total += n;
-    }
-    return total;
+    return ReadFully(count, [&](int64_t done) {
+        return ::read(m_fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+    });
 }
 
 bool File::Write(const void* data, int64_t count) {
@@ -154,18 +162,9 @@ int64_t File::Seek(int64_t offset, SeekFrom from) {
 
 int64_t File::ReadAt(int64_t offset, void* buffer, int64_t count) {
     if (m_fd < 0 || count < 0 || offset < 0) return -1;
-    char* out = static_cast<char*>(buffer);
-    int64_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::pread(m_fd, out + total, static_cast<size_t>(count - total), offset + total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return total > 0 ? total : -1;
-        }
-        if (n == 0) break;
-        total += n;
-    }
-    return total;
+    return ReadFully(count, [&](int64_t done) {
+        return ::pread(m_fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done), offset + done);
+    });
 }
 
 bool File::WriteAt(int64_t offset, const void* data, int64_t count) {

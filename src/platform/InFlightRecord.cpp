@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/HostPath.h"
+#include "platform/TextLines.h"
 
 namespace pv::platform {
 
@@ -16,15 +17,9 @@ constexpr size_t kMaxRecordBytes = 64 * 1024;
 
 std::map<std::string, std::string> ParseRecord(const std::string& text) {
     std::map<std::string, std::string> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : SplitLines(text)) {
         const size_t tab = line.find('\t');
         if (tab != std::string::npos && tab > 0) entries[line.substr(0, tab)] = line.substr(tab + 1);
-        start = end + 1;
     }
     return entries;
 }
