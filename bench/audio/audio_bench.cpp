@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     compressor.SetShare(std::atoi(argv[5]));
     const auto start = std::chrono::steady_clock::now();
     const pv::Status compressed = compressor.Compress(argv[1], destination, std::atoi(argv[3]), std::atoi(argv[4]), 0,
-                                                      argv[6], false, 0, tagged ? &header : nullptr);
+                                                      argv[6], false, 0, tagged ? &header : nullptr)
+                                        .status;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!compressed.ok()) {
         std::fprintf(stderr, "audio_bench: %s\n", compressed.message().c_str());
