@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rest = path, user, password;
     // A malformed credential part is cut off at its first "|": any text after
     // it may be a password.
-    if (!pv::TakeCredentials(rest, user, password))
+    if (!pv::TakeCredentials(rest, user, password).ok())
         PV_FUZZ_CHECK(pv::WithoutCredentials(path) == path.substr(0, path.find('|')));
     pv::FolderForDisplay(path);
 

@@ -7,6 +7,7 @@
 
 #include "audio/AudioCompressor.h"
 #include "audio/CodecEngine.h"
+#include "platform/FileSystem.h"
 
 int main(int argc, char** argv) {
     if (argc != 7) {
@@ -15,13 +16,15 @@ int main(int argc, char** argv) {
     }
     std::string destination = argv[2];
     pv::CAudioFileHeader header;
-    const bool tagged = header.ReadHeader(argv[1]);
+    const pv::platform::HostFiles host;
+    const bool tagged = header.ReadHeader(host, argv[1]);
     pv::audio::CodecModule codecs;
-    pv::AudioCompressor compressor(codecs, pv::platform::DefaultClock());
+    pv::AudioCompressor compressor(codecs, pv::platform::DefaultClock(), host);
     compressor.SetShare(std::atoi(argv[5]));
     const auto start = std::chrono::steady_clock::now();
     const pv::Status compressed = compressor.Compress(argv[1], destination, std::atoi(argv[3]), std::atoi(argv[4]), 0,
-                                                      argv[6], false, 0, tagged ? &header : nullptr);
+                                                      argv[6], false, 0, tagged ? &header : nullptr)
+                                        .status;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!compressed.ok()) {
         std::fprintf(stderr, "audio_bench: %s\n", compressed.message().c_str());

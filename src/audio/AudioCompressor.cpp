@@ -114,17 +114,17 @@ Status AudioCompressor::OpenSource(const std::string& path, platform::File& file
     return Status::OK();
 }
 
-Status AudioCompressor::Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber,
-                                 int bitRate, int ratio, const std::string& formatListPath, bool lockSampleRate,
-                                 int sampleRate, const CAudioFileHeader* sourceHeader) {
-    m_failedHere = false;
+audio::ConversionOutcome AudioCompressor::Compress(const std::string& sourcePath, std::string& destinationPath,
+                                                   int formatNumber, int bitRate, int ratio,
+                                                   const std::string& formatListPath, bool lockSampleRate,
+                                                   int sampleRate, const CAudioFileHeader* sourceHeader) {
     if (!DestinationName(destinationPath, formatNumber)) {
-        return Status::InvalidArgument("Compress: Invalid destination audio file format " +
-                                       std::to_string(formatNumber) + ".");
+        return {Status::InvalidArgument("Compress: Invalid destination audio file format " +
+                                       std::to_string(formatNumber) + ".")};
     }
     platform::File in;
     Source source;
-    if (Status opened = OpenSource(sourcePath, in, source); !opened.ok()) return opened;
+    if (Status opened = OpenSource(sourcePath, in, source); !opened.ok()) return {opened};
     audio::FormatRequest request;
     request.formatNumber = formatNumber;
     request.bitRate = bitRate > 0 ? static_cast<uint32_t>(bitRate) : 0;
@@ -135,42 +135,47 @@ Status AudioCompressor::Compress(const std::string& sourcePath, std::string& des
     if (!audio::GetDestFormat(m_files, source.format, request, formatListPath, destination) &&
         (!audio::BuildFormatList(m_files, formatListPath, source.format) ||
          !audio::GetDestFormat(m_files, source.format, request, formatListPath, destination))) {
-        return Status::InvalidArgument("Compress: Error trying to get the dest format block");
+        return {Status::InvalidArgument("Compress: Error trying to get the dest format block")};
     }
     if (source.isWave && source.dataOffset + source.dataSize > in.Size()) {
-        return Status::InvalidArgument("Compress: Source file too small to hold source data. Source file " +
-                                       sourcePath + ". It must not have all the audio data.");
+        return {Status::InvalidArgument("Compress: Source file too small to hold source data. Source file " +
+                                        sourcePath + ". It must not have all the audio data.")};
     }
     return WriteDestination(in, source, destination, destinationPath, sourceHeader);
 }
 
-Status AudioCompressor::WriteDestination(platform::File& in, const Source& source,
-                                         const audio::WaveFormat& destination, const std::string& path,
-                                         const CAudioFileHeader* sourceHeader) {
+audio::ConversionOutcome AudioCompressor::WriteDestination(platform::File& in, const Source& source,
+                                                           const audio::WaveFormat& destination,
+                                                           const std::string& path,
+                                                           const CAudioFileHeader* sourceHeader) {
+    using audio::ConversionOutcome;
     audio::CompressedWaveWriter out(m_files);
-    if (Status begun = out.Begin(path, destination); !begun.ok()) return FailedHere(std::move(begun));
+    if (Status begun = out.Begin(path, destination); !begun.ok()) return ConversionOutcome::OurSide(std::move(begun));
     audio::CodecEngine* engine = nullptr;
     if (Status loaded = m_codecs.Engine(engine); !loaded.ok())
-        return FailedHere(Status::IoError("Compress: Can't load the audio codecs: " + loaded.message()));
+        return ConversionOutcome::OurSide(
+            Status::IoError("Compress: Can't load the audio codecs: " + loaded.message()));
     const std::unique_ptr<audio::Transcoder> transcoder = engine->NewTranscoder();
     switch (transcoder->Open(source.format, destination)) {
         case audio::CodecOpen::ok: break;
         case audio::CodecOpen::notPossible:
-            return Status::InvalidArgument("Compress: Error compression of these formats is not possible on this system.");
-        case audio::CodecOpen::failed: return Status::InvalidArgument("Compress: Error opening audio stream.");
+            return {Status::InvalidArgument(
+                "Compress: Error compression of these formats is not possible on this system.")};
+        case audio::CodecOpen::failed: return {Status::InvalidArgument("Compress: Error opening audio stream.")};
     }
-    if (Status converted = ConvertData(in, source, *transcoder, out); !converted.ok()) return converted;
+    if (ConversionOutcome converted = ConvertData(in, source, *transcoder, out); !converted.status.ok())
+        return converted;
     const std::string tags = sourceHeader ? sourceHeader->BuildTagBlock() : std::string();
     Status finished = out.Finish(transcoder->SamplesEncoded(), tags, sourceHeader != nullptr);
-    return finished.ok() ? finished : FailedHere(std::move(finished));
+    return finished.ok() ? ConversionOutcome{} : ConversionOutcome::OurSide(std::move(finished));
 }
 
-Status AudioCompressor::ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
-                                    audio::CompressedWaveWriter& out) {
+audio::ConversionOutcome AudioCompressor::ConvertData(platform::File& in, const Source& source,
+                                                      audio::Transcoder& transcoder, audio::CompressedWaveWriter& out) {
     const int64_t capacity = source.dataSize < kBlockBytes ? source.dataSize : kBlockBytes;
     std::vector<unsigned char> buffer(static_cast<size_t>(capacity) + audio::kCodecInputPadding);
     if (in.Seek(source.dataOffset, platform::File::fromBegin) != source.dataOffset)
-        return Status::IoError("Compress: Error reading audio stream.");
+        return {Status::IoError("Compress: Error reading audio stream.")};
     std::string encoded;
     int64_t remaining = source.dataSize;
     size_t leftover = 0;
@@ -179,7 +184,7 @@ Status AudioCompressor::ConvertData(platform::File& in, const Source& source, au
         m_throttle.StartBusy();
         const int64_t wanted = std::min<int64_t>(remaining, capacity - static_cast<int64_t>(leftover));
         if (wanted > 0 && in.Read(buffer.data() + leftover, wanted) != wanted)
-            return Status::IoError("Compress: Error reading audio stream.");
+            return {Status::IoError("Compress: Error reading audio stream.")};
         remaining -= wanted;
         if (m_progress) m_progress(source.dataOffset + source.dataSize - remaining);
         const size_t size = leftover + static_cast<size_t>(wanted);
@@ -188,11 +193,12 @@ Status AudioCompressor::ConvertData(platform::File& in, const Source& source, au
         encoded.clear();
         const bool last = remaining == 0;
         if (!transcoder.Convert(buffer.data(), size, consumed, encoded) || (last && !transcoder.Finish(encoded)))
-            return Status::InvalidArgument("Compress: Error converting audio stream.");
+            return {Status::InvalidArgument("Compress: Error converting audio stream.")};
         leftover = size - consumed;
         std::memmove(buffer.data(), buffer.data() + consumed, leftover);
-        if (Status written = out.WriteSamples(encoded); !written.ok()) return FailedHere(std::move(written));
-        if (last) return DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path);
+        if (Status written = out.WriteSamples(encoded); !written.ok())
+            return audio::ConversionOutcome::OurSide(std::move(written));
+        if (last) return {DecodedCleanly(transcoder.Decoded(), source.dataSize, source.path)};
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "audio/AudioFileHeader.h"
 #include "audio/CompressedWaveWriter.h"
+#include "audio/ConversionOutcome.h"
 #include "audio/FormatList.h"
 #include "audio/ProcessorThrottle.h"
 #include "platform/Clock.h"
@@ -34,17 +35,12 @@ public:
     // ".mp2" for 80, ".mp3" for 85).  bitRate in bit/s (0: none); ratio
     // below 2: none.  The source header's tags go into the destination.  A
     // source that does not decode cleanly (damaged frames beyond a few, or
-    // data that mostly is no audio) fails too.  A failure says why and
-    // leaves no destination file behind.
-    Status Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber, int bitRate,
-                    int ratio, const std::string& formatListPath, bool lockSampleRate, int sampleRate,
-                    const CAudioFileHeader* sourceHeader);
-
-    // Whether the last Compress failed on this system's side - its
-    // destination could not be made or written, the codecs could not be
-    // loaded - rather than for its source: the same source may convert once
-    // that is mended.
-    bool FailedHere() const { return m_failedHere; }
+    // data that mostly is no audio) fails too.  A failure says why, tells
+    // whether it lies on this system's side, and leaves no destination file
+    // behind.
+    audio::ConversionOutcome Compress(const std::string& sourcePath, std::string& destinationPath, int formatNumber,
+                                      int bitRate, int ratio, const std::string& formatListPath, bool lockSampleRate,
+                                      int sampleRate, const CAudioFileHeader* sourceHeader);
 
     // Called as the source is read, with the bytes of the file read so far.
     void SetProgress(std::function<void(int64_t)> progress) { m_progress = std::move(progress); }
@@ -60,22 +56,16 @@ public:
 private:
     struct Source;
     Status OpenSource(const std::string& path, platform::File& file, Source& source);
-    Status WriteDestination(platform::File& in, const Source& source, const audio::WaveFormat& destination,
-                            const std::string& path, const CAudioFileHeader* sourceHeader);
-    Status ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
-                       audio::CompressedWaveWriter& out);
-
-    // A failure of this system's side (see FailedHere).
-    Status FailedHere(Status failure) {
-        m_failedHere = true;
-        return failure;
-    }
+    audio::ConversionOutcome WriteDestination(platform::File& in, const Source& source,
+                                              const audio::WaveFormat& destination, const std::string& path,
+                                              const CAudioFileHeader* sourceHeader);
+    audio::ConversionOutcome ConvertData(platform::File& in, const Source& source, audio::Transcoder& transcoder,
+                                         audio::CompressedWaveWriter& out);
 
     audio::CodecModule& m_codecs;
     platform::HostFiles m_files;
     audio::ProcessorThrottle m_throttle;
     std::function<void(int64_t)> m_progress;
-    bool m_failedHere = false;
 };
 
 }  // namespace pv

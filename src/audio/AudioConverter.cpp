@@ -58,31 +58,28 @@ ConversionTarget ConversionTarget::OfRoute(const RouteAudioOptions& route) {
 // One converter per conversion, so two never write the same file.
 Status AudioConverter::Convert(const ConversionTarget& to, const std::string& source, std::string& target,
                                const std::string& outputName, const CAudioFileHeader& header, bool* failedHere) {
-    bool here = false;
-    Status converted;
+    audio::ConversionOutcome converted;
     switch (to.Kind()) {
-        case AudioConversion::wma: converted = EncodeWma(to, source, target, here); break;
-        case AudioConversion::externalProgram: converted = RunProgram(to, source, target, outputName, here); break;
+        case AudioConversion::wma: converted = EncodeWma(to, source, target); break;
+        case AudioConversion::externalProgram: converted = RunProgram(to, source, target, outputName); break;
         case AudioConversion::compressor:
-        case AudioConversion::none: converted = RunCompressor(to, source, target, header, here); break;
+        case AudioConversion::none: converted = RunCompressor(to, source, target, header); break;
     }
-    if (failedHere) *failedHere = !converted.ok() && here;
-    return converted;
+    if (failedHere) *failedHere = !converted.status.ok() && converted.ourSide;
+    return converted.status;
 }
 
-Status AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
-                                     const CAudioFileHeader& header, bool& failedHere) {
+audio::ConversionOutcome AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source,
+                                                       std::string& target, const CAudioFileHeader& header) {
     AudioCompressor compressor(m_codecs, m_clock, m_files.Host());
     compressor.SetShare(m_settings.throttlingPercentage);
     std::string name;
     SplitFolderAndName(source, nullptr, &name);
     TransferProgress progress(m_files.GetReporter(), m_clock, "Converting " + name, m_files.Host().FileSize(source));
     compressor.SetProgress(progress.Callback());
-    const Status converted = compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
-                                                 JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"),
-                                                 to.lockSampleRate, to.lockedSampleRate, &header);
-    failedHere = compressor.FailedHere();
-    return converted;
+    return compressor.Compress(source, target, to.format, to.bitrate, to.ratio,
+                               JoinPath(m_settings.workingFolder, "Pressvane\\Format.dat"), to.lockSampleRate,
+                               to.lockedSampleRate, &header);
 }
 
 // Program n of section "Audio Formats" gets: the file, the path to write,
@@ -91,8 +88,8 @@ Status AudioConverter::RunCompressor(const ConversionTarget& to, const std::stri
 // code but 0 or leaves the path empty or missing: what it wrote then is no
 // conversion to deliver in place of the file.  Its result that cannot be
 // given its suffix is a failure of this system's.
-Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
-                                  const std::string& outputName, bool& failedHere) {
+audio::ConversionOutcome AudioConverter::RunProgram(const ConversionTarget& to, const std::string& source,
+                                                    std::string& target, const std::string& outputName) {
     const int n = to.format;
     const AudioFormatProgram format =
         ReadAudioFormatProgram(m_settings.settingsFiles, m_settings.settingsFile, n, m_settings.compressionBatchFolder);
@@ -116,33 +113,30 @@ Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string&
         failure = "Compression: " + program + " ended with exit code " + std::to_string(result.exitCode) + ".\n";
     else if (m_files.Host().FileSize(target) <= 0) failure = "Compression: " + program + " wrote no output.\n";
     if (!failure.empty())
-        return Status::IoError(failure + "Failed to compress audio file using compression " + std::to_string(n));
+        return {Status::IoError(failure + "Failed to compress audio file using compression " + std::to_string(n))};
     std::string folder, name;
     SplitFolderAndName(target, &folder, &name);
     const std::string renamed = folder + name + format.suffix;
     if (renamed != target) {
-        if (Status moved = m_files.Host().RenameReplace(target, renamed); !moved.ok()) {
-            failedHere = true;
-            return Status::IoError(moved.message());
-        }
+        if (Status moved = m_files.Host().RenameReplace(target, renamed); !moved.ok())
+            return audio::ConversionOutcome::OurSide(Status::IoError(moved.message()));
     }
     target = renamed;
-    return Status::OK();
+    return {};
 }
 
-Status AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target,
-                                 bool& failedHere) {
+audio::ConversionOutcome AudioConverter::EncodeWma(const ConversionTarget& to, const std::string& source,
+                                                   std::string& target) {
     CWMMain encoder(m_files, m_codecs);
     CFTPFile fileObject(m_files);
     std::string destination = target;
-    const Status encoded = encoder.EncodeFile(source, destination, to.wmaProfile, fileObject);
-    if (!encoded.ok()) {
-        failedHere = encoder.FailedHere();
+    audio::ConversionOutcome encoded = encoder.EncodeFile(source, destination, to.wmaProfile, fileObject);
+    if (!encoded.status.ok()) {
         m_files.Host().RemoveFile(destination);
         return encoded;
     }
     target = destination;
-    return Status::OK();
+    return {};
 }
 
 }  // namespace pv

@@ -9,6 +9,7 @@
 
 #include "audio/AudioFileHeader.h"
 #include "audio/CodecEngine.h"
+#include "audio/ConversionOutcome.h"
 #include "config/DirOptions.h"
 #include "config/ProfileFile.h"
 #include "platform/Clock.h"
@@ -64,11 +65,11 @@ public:
     const AudioConverterSettings& Settings() const { return m_settings; }
 
 private:
-    Status EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target, bool& failedHere);
-    Status RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
-                      const std::string& outputName, bool& failedHere);
-    Status RunCompressor(const ConversionTarget& to, const std::string& source, std::string& target,
-                         const CAudioFileHeader& header, bool& failedHere);
+    audio::ConversionOutcome EncodeWma(const ConversionTarget& to, const std::string& source, std::string& target);
+    audio::ConversionOutcome RunProgram(const ConversionTarget& to, const std::string& source, std::string& target,
+                                        const std::string& outputName);
+    audio::ConversionOutcome RunCompressor(const ConversionTarget& to, const std::string& source,
+                                           std::string& target, const CAudioFileHeader& header);
 
     FileAccess& m_files;
     audio::CodecModule& m_codecs;

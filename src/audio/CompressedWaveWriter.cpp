@@ -6,10 +6,11 @@
 namespace pv::audio {
 
 // The failure, then on the next line its cause as the system gave it ("No
-// space left on device"), when there is one.
-Status CompressedWaveWriter::Fail(const std::string& message) {
-    const std::string& cause = m_openError.empty() ? m_file.WriteErrorText() : m_openError;
-    Status failed = Status::IoError(cause.empty() ? message : message + "\n" + cause);
+// space left on device"), when there is one: the cause given, else that of
+// the last write that failed.
+Status CompressedWaveWriter::Fail(const std::string& message, const std::string& cause) {
+    const std::string& shown = cause.empty() ? m_file.WriteErrorText() : cause;
+    Status failed = Status::IoError(shown.empty() ? message : message + "\n" + shown);
     Abandon();
     return failed;
 }
@@ -24,8 +25,7 @@ void CompressedWaveWriter::Abandon() {
 Status CompressedWaveWriter::Begin(const std::string& path, const WaveFormat& format) {
     const std::string where = " in the destination file " + path + ".";
     if (Status opened = m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite); !opened.ok()) {
-        m_openError = opened.message();
-        return Fail("Compress: Error creating WAVE chunk" + where);
+        return Fail("Compress: Error creating WAVE chunk" + where, opened.message());
     }
     m_path = path;
     if (!m_riff.Begin("RIFF", "WAVE")) return Fail("Compress: Error creating WAVE chunk" + where);

@@ -34,7 +34,7 @@ public:
     void Abandon();
 
 private:
-    Status Fail(const std::string& message);
+    Status Fail(const std::string& message, const std::string& cause = {});
     Status WriteFact();
     Status WriteTags(const std::string& tagBlock);
 
@@ -42,7 +42,6 @@ private:
     platform::File m_file;
     RiffWriter m_riff{m_file};
     std::string m_path;
-    std::string m_openError;  // why the destination could not be made
     bool m_hasFact = false;
     int64_t m_factValueOffset = 0;
     bool m_finished = false;

@@ -224,8 +224,15 @@ int32_t CWMMain::Encode(const std::string& sourcePath, std::string& destinationP
     return m_hrLastResult;
 }
 
-Status CWMMain::EncodeFile(const std::string& sourcePath, std::string& destinationPath,
-                           const std::string& profilePath, CFTPFile& fileObject) {
+audio::ConversionOutcome CWMMain::EncodeFile(const std::string& sourcePath, std::string& destinationPath,
+                                             const std::string& profilePath, CFTPFile& fileObject) {
+    Status encoded = EncodeSource(sourcePath, destinationPath, profilePath, fileObject);
+    const bool codecsMissing = !encoded.ok() && m_pWriter && !m_pWriter->EngineStatus().ok();
+    return {std::move(encoded), codecsMissing};
+}
+
+Status CWMMain::EncodeSource(const std::string& sourcePath, std::string& destinationPath,
+                             const std::string& profilePath, CFTPFile& fileObject) {
     if (destinationPath.size() <= 4) return Failed(kWmaOutOfMemory);
     if (!EndsWithWma(destinationPath)) destinationPath += ".wma";
     CFTPFile source(m_access);

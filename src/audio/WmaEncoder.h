@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ConversionOutcome.h"
 #include "audio/WaveFormat.h"
 #include "audio/WmaProfile.h"
 #include "platform/Status.h"
@@ -105,10 +106,11 @@ public:
     // so; the caller goes on with the changed path) as the profile says.  The
     // source is read through the file access with fileObject's FTP user and
     // password.  A failure says why where it has words (a failing codec or
-    // system call has none: its code is LastResult()).  A partial output is
-    // removed.
-    Status EncodeFile(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
-                      CFTPFile& fileObject);
+    // system call has none: its code is LastResult()).  The failure lies on
+    // this system's side when the codecs could not be loaded, not for the
+    // source or the profile.  A partial output is removed.
+    audio::ConversionOutcome EncodeFile(const std::string& sourcePath, std::string& destinationPath,
+                                        const std::string& profilePath, CFTPFile& fileObject);
     // The same as a result code: 0 on success, negative on failure.
     int32_t Encode(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
                    CFTPFile& fileObject);
@@ -120,9 +122,6 @@ public:
 
     WmaWriter* Writer() { return m_pWriter.get(); }
     int32_t LastResult() const { return m_hrLastResult; }
-    // Whether the encoding failed on this system's side (the codecs could
-    // not be loaded), not for the source or the profile.
-    bool FailedHere() const { return m_pWriter && !m_pWriter->EngineStatus().ok(); }
 
 private:
     struct SourceLayout {
@@ -132,6 +131,9 @@ private:
     };
 
     int32_t Result(int32_t code) { return m_hrLastResult = code; }
+    // What EncodeFile does, without telling on whose side a failure lies.
+    Status EncodeSource(const std::string& sourcePath, std::string& destinationPath, const std::string& profilePath,
+                        CFTPFile& fileObject);
     // A failure without words, its code kept as the last result.
     Status Failed(int32_t code);
     // The code kept as the last result; a failure without words when negative.

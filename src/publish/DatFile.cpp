@@ -83,9 +83,8 @@ Status CDatFile::Read(FileAccess& access, const Location& path) {
     Clear();
     if (!path.Problem().ok()) return Status::InvalidArgument(FailureText(path)).WithDetail(path.Problem().message());
     CFTPFile file(access);
-    std::string openError;
-    if (!file.Open(path, kOpenMode, &openError))
-        return Status::IoError(FailureText(path)).WithDetail(openError.empty() ? file.ErrorText() : openError);
+    if (const Status opened = file.OpenFile(path, kOpenMode); !opened.ok())
+        return Status::IoError(FailureText(path)).WithDetail(opened.message());
     ReadLines(file);
     const bool readFailed = file.ReadFailed();
     file.Close();  // read only: nothing to lose

@@ -161,9 +161,8 @@ Status FolderAliasReader::ReadAliasLine(const Location& file, const std::optiona
                                         std::string& line) {
     const std::string failure = "Fatal Error: can't open " + file.Display() + ".";
     CFTPFile reader(m_files);
-    std::string error;
-    if (!reader.Open(file, kReadShared, &error))
-        return Status::IoError(failure).WithDetail(error.empty() ? reader.ErrorText() : error);
+    if (const Status opened = reader.OpenFile(file, kReadShared); !opened.ok())
+        return Status::IoError(failure).WithDetail(opened.message());
     line = alias ? FindAliasLine(reader, *alias) : FirstUsableLine(reader);
     const bool readFailed = reader.ReadFailed();
     reader.Close();  // read only: nothing to lose
@@ -228,9 +227,9 @@ Status FolderAliasReader::SetTemplateFolder(ReadContext& read, const std::string
     std::string text = value;
     AppendPathSeparator(text);
     FillDatePlaceholders(text, read.today);
-    std::string plain = text, user, password, error;
-    if (!TakeCredentials(plain, user, password, &error)) {
-        m_reporter.Status(error, true);
+    std::string plain = text, user, password;
+    if (const Status taken = TakeCredentials(plain, user, password); !taken.ok()) {
+        m_reporter.Status(taken.message(), true);
         return Status::OK();
     }
     UseBackslashes(text);
@@ -283,10 +282,9 @@ Status FolderAliasReader::DeriveValues(ReadContext& read) {
     }
     UseBackslashes(options.outputFilename);
     // A malformed credential part leaves no telling where the name ends.
-    if (std::string plain = options.outputFilename, user, password, error;
-        !TakeCredentials(plain, user, password, &error))
-        return Status::InvalidArgument(error).WithDetail("The output_filename of alias " + read.story.work.alias +
-                                                         " cannot be used.");
+    std::string plain = options.outputFilename, user, password;
+    if (const Status taken = TakeCredentials(plain, user, password); !taken.ok())
+        return taken.WithDetail("The output_filename of alias " + read.story.work.alias + " cannot be used.");
     DeriveCredentialsAndExtension(options);
     // With a database on a server the output file name only tells where the
     // storage tree is (and the pages' extension): the pages are numbered and

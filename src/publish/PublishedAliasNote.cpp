@@ -140,15 +140,15 @@ Status PublishedAliasNote::Add(const std::string& alias, const std::vector<std::
     const unsigned mode = platform::File::modeWrite | platform::File::modeCreate |
                           (append ? platform::File::modeNoTruncate | platform::File::modeAppend : 0u);
     CFTPFile file(m_files);
-    std::string error;
-    bool written = file.Open(m_note, mode, &error) && file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const Status opened = file.OpenFile(m_note, mode);
+    bool written = opened.ok() && file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     written = file.Close() && written;
     if (!written) {
         m_exists = true;  // as far as we know: a part of it may be there
         m_ours = false;   // written whole next time
         return Status::IoError("Unable to note in " + m_note.Display() + " that alias " + alias +
                                " has published the story.")
-            .WithDetail(error.empty() ? file.ErrorText() : error);
+            .WithDetail(opened.ok() ? file.ErrorText() : opened.message());
     }
     m_exists = m_ours = true;
     m_lines.push_back(std::move(entry));

@@ -22,7 +22,7 @@ public:
     int64_t Seek(int64_t offset, int origin) override;
     int64_t GetPosition() override { return static_cast<int64_t>(m_position); }
     // Nothing to close or flush; nothing may be written.
-    bool Close() override { return true; }
+    Status CloseFile() override { return Status::OK(); }
     bool Flush() override { return true; }
     bool Write(const void*, int64_t) override { return false; }
     bool WriteText(const std::string&) override { return false; }

@@ -57,9 +57,11 @@ bool FolderLock::IsStale(CFTPFile& file, const Location& lockFile, const Locatio
 // A candidate that could not be written whole (a full disk) is no lock.
 bool FolderLock::WriteCandidate(const Location& candidate, std::string& why) {
     CFTPFile writer(m_files);
-    if (!writer.Open(candidate, platform::File::modeWrite | platform::File::modeCreateNew | platform::File::modeCreate,
-                     &why))
+    const unsigned mode = platform::File::modeWrite | platform::File::modeCreateNew | platform::File::modeCreate;
+    if (const Status opened = writer.OpenFile(candidate, mode); !opened.ok()) {
+        why = opened.message();
         return false;
+    }
     const unsigned char bytes[4] = {static_cast<unsigned char>(m_ownerId), static_cast<unsigned char>(m_ownerId >> 8),
                                     static_cast<unsigned char>(m_ownerId >> 16),
                                     static_cast<unsigned char>(m_ownerId >> 24)};

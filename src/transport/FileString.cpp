@@ -13,26 +13,21 @@ CFileString::CFileString(platform::HostFiles files)
 // from here, and nobody is left to hear a close failure anyway.
 CFileString::~CFileString() = default;
 
-bool CFileString::Open(const std::string& path, unsigned mode, std::string* error) {
-    CFileString::Close();
-    if (Status opened = m_files.Open(m_file, path, mode); !opened.ok()) {
-        if (error) *error = opened.message();
-        return false;
-    }
+Status CFileString::OpenFile(const std::string& path, unsigned mode) {
+    CFileString::CloseFile();
+    if (Status opened = m_files.Open(m_file, path, mode); !opened.ok()) return opened;
     m_path = path;
-    return true;
+    return Status::OK();
 }
 
-bool CFileString::Close() {
+Status CFileString::CloseFile() {
     DiscardBuffer();
-    const bool wasOpen = m_file.IsOpen();
     const bool closed = m_file.Close();
     const bool ok = closed && !m_writeFailed;
-    if (wasOpen) m_closeError = ok ? std::string() : m_file.WriteErrorText();
     m_writeFailed = false;
     m_readFailed = false;
     m_path.clear();
-    return ok;
+    return ok ? Status::OK() : Status::IoError(m_file.WriteErrorText());
 }
 
 void CFileString::DiscardBuffer() {

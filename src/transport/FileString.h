@@ -13,6 +13,7 @@
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Status.h"
 
 namespace pv {
 
@@ -35,15 +36,16 @@ public:
     CFileString(const CFileString&) = delete;
     CFileString& operator=(const CFileString&) = delete;
 
-    // Opens the file with platform::File mode bits; false with an error text
-    // on failure.  Any file already open is closed first.
-    virtual bool Open(const std::string& path, unsigned mode, std::string* error = nullptr);
-    // Gives back the read-ahead and closes.  False when the close failed or
-    // any write since Open failed, so a lost write is never reported as done.
-    virtual bool Close();
-    // Why the last Close failed: the cause of the write or close that
-    // failed ("No space left on device"); empty when it did not fail.
-    const std::string& CloseErrorText() const { return m_closeError; }
+    // Opens the file with platform::File mode bits; the failure says why.
+    // Any file already open is closed first.
+    virtual Status OpenFile(const std::string& path, unsigned mode);
+    bool Open(const std::string& path, unsigned mode) { return OpenFile(path, mode).ok(); }
+    // Gives back the read-ahead and closes.  Fails when the close failed or
+    // any write since Open failed, so a lost write is never reported as done;
+    // the failure's message is the cause of the write or close that failed
+    // ("No space left on device").
+    virtual Status CloseFile();
+    bool Close() { return CloseFile().ok(); }
     // Delivers up to count bytes; fewer only at end of file (or on a read
     // error, which counts as end of data).
     virtual int64_t Read(void* destination, int64_t count);
@@ -108,7 +110,6 @@ private:
     int64_t m_count = 0;  // unread bytes from m_index on
     bool m_writeFailed = false;
     bool m_readFailed = false;
-    std::string m_closeError;
 };
 
 }  // namespace pv

@@ -123,17 +123,21 @@ public:
     Status Upload(const std::string& local, const Location& destination);
     bool GetFTPFile(const Location& source, const std::string& local);
     bool PutFTPFile(const std::string& local, const Location& destination);
-    bool Open(const Location& path, unsigned mode, std::string* error = nullptr);
-    // What Open and Close do, with the outcome as a Status (its message is
-    // what Open puts in *error and a failed Close in ErrorText).
+    using CFileString::Open;
+    bool Open(const Location& path, unsigned mode) { return OpenFile(path, mode).ok(); }
+    // What Open does, with the outcome as a Status.  A refused location's
+    // words, and how the download of an FTP file went, are the error text
+    // too; a local file that cannot be opened leaves the error text as it was.
     Status OpenFile(const Location& path, unsigned mode);
-    Status CloseFile();
     int GetNextNumber(const Location& folder);
     std::string GetNextNumberText(const Location& folder);
 
     // --- the open file -------------------------------------------------------
-    bool Open(const std::string& path, unsigned mode, std::string* error = nullptr) override;
-    bool Close() override;
+    Status OpenFile(const std::string& path, unsigned mode) override;
+    // A close that uploads says how the upload went in the error text, as a
+    // copy does; one that uploads nothing and went well leaves the error text
+    // as it was.  A failure's words are the error text too.
+    Status CloseFile() override;
     // Closes the file and lets go of what was written to an FTP file: it is
     // never uploaded (a local file keeps what was written).
     void Abandon();
@@ -201,6 +205,7 @@ private:
     void ConsumeLineEnd();
     void DropReadLayer();
     Status OpenFtp(const Location& path, unsigned mode);
+    Status CloseOpenFile();
 
     FileAccess& m_access;
     std::string m_strFtpUser;

@@ -40,24 +40,15 @@ Status CFTPFile::OpenFtp(const Location& path, unsigned mode) {
             return fetched;
         }
     }
-    std::string error;
-    if (!CFileString::Open(m_tempCopy.Path(), mode, &error)) {
+    if (const Status opened = CFileString::OpenFile(m_tempCopy.Path(), mode); !opened.ok()) {
         m_access.Trace("CFTPFile::Open - FAILED - FTP file Local open failed");
         m_access.HostStore().Remove(m_tempCopy);
         m_tempCopy = Location();
-        return Status::IoError(error);
+        return Status::IoError(opened.message());
     }
     return Status::OK();
 }
 
-bool CFTPFile::Open(const Location& path, unsigned mode, std::string* error) {
-    const Status opened = OpenFile(path, mode);
-    if (!opened.ok() && error) *error = opened.message();
-    return opened.ok();
-}
-
-// A refused location's words are the error text too; a local file that
-// cannot be opened leaves the error text as it was.
 Status CFTPFile::OpenFile(const Location& path, unsigned mode) {
     if (IsOpen()) Close();
     mode &= ~static_cast<unsigned>(platform::File::typeText);
@@ -70,7 +61,8 @@ Status CFTPFile::OpenFile(const Location& path, unsigned mode) {
     m_bIsFtp = path.IsFtp();
     Status opened;
     if (m_bIsFtp) opened = OpenFtp(path, mode);
-    else if (std::string error; !CFileString::Open(path.Path(), mode, &error)) opened = Status::IoError(error);
+    else if (const Status local = CFileString::OpenFile(path.Path(), mode); !local.ok())
+        opened = Status::IoError(local.message());
     if (!opened.ok()) {
         if (!m_bIsFtp) m_access.Trace("CFTPFile::Open - FAILED - Local file Open failed");
         m_openPath = Location();
@@ -83,22 +75,21 @@ Status CFTPFile::OpenFile(const Location& path, unsigned mode) {
     return Status::OK();
 }
 
-// A close that uploads says how the upload went, as a copy does; one that
-// uploads nothing and went well leaves the error text as it was.
-bool CFTPFile::Close() {
+Status CFTPFile::CloseFile() {
     const bool uploads = IsOpen() && m_bIsFtp && Writable(m_openMode);
-    const Status closed = CloseFile();
+    Status closed = CloseOpenFile();
     if (!closed.ok() || uploads) m_strErrorText = closed.message();
-    return closed.ok();
+    return closed;
 }
 
 // A file whose writing failed is never uploaded: the remote copy stays as it was.
-Status CFTPFile::CloseFile() {
+Status CFTPFile::CloseOpenFile() {
     if (!IsOpen()) return Status::OK();
     // A write that failed (a full disk) says why.
-    Status closed = CFileString::Close() ? Status::OK()
-                                         : Status::IoError("cannot write " + m_openPath.Path() +
-                                                           (CloseErrorText().empty() ? "." : ": " + CloseErrorText()));
+    Status closed = CFileString::CloseFile();
+    if (!closed.ok())
+        closed = Status::IoError("cannot write " + m_openPath.Path() +
+                                 (closed.message().empty() ? "." : ": " + closed.message()));
     if (!m_bIsFtp) {
         if (closed.ok() && Writable(m_openMode) && m_access.Settings().updateDateTimeForUncDestinations)
             m_access.HostStore().SetModifiedTime(m_openPath, m_access.Clock().NowSeconds());
@@ -114,7 +105,7 @@ Status CFTPFile::CloseFile() {
 
 void CFTPFile::Abandon() {
     if (!IsOpen()) return;
-    CFileString::Close();
+    CFileString::CloseFile();
     if (m_bIsFtp) {
         m_access.HostStore().Remove(m_tempCopy);
         m_tempCopy = Location();
@@ -281,7 +272,7 @@ int64_t CFTPFile::GetPosition() { return m_readLayerUsed ? m_position : CFileStr
 // into place.  The credentials stay with the name.
 bool CFTPFile::MakeTempName(std::string& path) {
     std::string plain = path, user, password;
-    if (!TakeCredentials(plain, user, password)) return false;
+    if (!TakeCredentials(plain, user, password).ok()) return false;
     const size_t cut = plain.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string() : plain.substr(0, cut + 1);
     path = folder + "ZZQMTemp" + std::to_string(m_access.NextTempCounter());

@@ -58,7 +58,7 @@ int CFTPFile::mkdir(const std::string& folder) { return mkdir(AsLocation(folder)
 
 int CFTPFile::mkdirInternal(const std::string& folder) { return mkdirInternal(AsLocation(folder)); }
 
-bool CFTPFile::Open(const std::string& path, unsigned mode, std::string* error) { return Open(AsLocation(path), mode, error); }
+Status CFTPFile::OpenFile(const std::string& path, unsigned mode) { return OpenFile(AsLocation(path), mode); }
 
 int CFTPFile::GetNextNumber(const std::string& folder) { return NextNumberIn(AsLocation(folder)); }
 

@@ -46,8 +46,7 @@ Location Location::ParseText(std::string_view text, bool checkPath) {
     location.m_checkPath = checkPath;
     location.m_written = std::string(text);
     location.m_display = location.m_written;
-    std::string error;
-    if (!TakeCredentials(location.m_display, location.m_user, location.m_password, &error)) {
+    if (Status taken = TakeCredentials(location.m_display, location.m_user, location.m_password); !taken.ok()) {
         const std::string& written = location.m_written;
         location.m_display = written.substr(0, written.find('|'));
         // A folder stays one ("ftp://h/out|user|pass/" is the folder ftp://h/out/),
@@ -56,7 +55,7 @@ Location Location::ParseText(std::string_view text, bool checkPath) {
             location.m_display += written.back();
         location.m_user.clear();
         location.m_password.clear();
-        location.m_problem = Status::InvalidArgument(error);
+        location.m_problem = std::move(taken);
     }
     location.Classify();
     return location;

@@ -31,9 +31,11 @@ protected:
     bool Compress(const std::string& source, std::string& dest, int format, int bitRate, bool lock = false,
                   int rate = 0, const CAudioFileHeader* header = nullptr) {
         AudioCompressor compressor(m_codecs, m_clock, platform::HostFiles());
-        const Status compressed = compressor.Compress(source, dest, format, bitRate, 0, m_dir / "Format.dat", lock, rate, header);
-        m_error = compressed.message();
-        return compressed.ok();
+        const audio::ConversionOutcome compressed =
+            compressor.Compress(source, dest, format, bitRate, 0, m_dir / "Format.dat", lock, rate, header);
+        m_error = compressed.status.message();
+        m_ourSide = compressed.ourSide;
+        return compressed.status.ok();
     }
 
     test::TempDir m_dir;
@@ -41,6 +43,7 @@ protected:
     audio::CodecModule m_codecs;
     std::string m_source;
     std::string m_error;
+    bool m_ourSide = false;
     CAudioFileHeader m_header;
 };
 
@@ -277,12 +280,24 @@ TEST_F(AudioCompressorTest, FailuresSayWhyAndLeaveNoDestination) {
         if (!c.bytes.empty()) test::WriteWholeFile(source, c.bytes);
         std::string dest = m_dir / "out";
         m_error = "stale";
+        m_ourSide = true;
         EXPECT_FALSE(Compress(source, dest, c.format, 128000));
         std::string expected = c.message;
         if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, source);
         EXPECT_EQ(m_error, expected);
+        EXPECT_FALSE(m_ourSide) << "a failure of the source";
         EXPECT_EQ(platform::HostFiles().Exists(dest), platform::Existence::absent);
     }
+}
+
+// A destination that cannot be made is this system's failure: the same
+// source converts once the folder is there.
+TEST_F(AudioCompressorTest, ADestinationThatCannotBeMadeIsAFailureOfOurSide) {
+    std::string dest = m_dir / "no such folder/out";
+    EXPECT_FALSE(Compress(m_source, dest, 1, 0));
+    EXPECT_EQ(m_error, "Compress: Error creating WAVE chunk in the destination file " + dest + ".\ncannot open " +
+                           dest + ": No such file or directory");
+    EXPECT_TRUE(m_ourSide);
 }
 
 TEST_F(AudioCompressorTest, CorruptSamplesDoNotStopTheConversion) {
@@ -352,7 +367,7 @@ TEST_F(AudioCompressorTest, ThrottlesBetweenBlocks) {
     std::string dest = m_dir / "out";
     AudioCompressor compressor(m_codecs, m_clock, platform::HostFiles());
     compressor.SetShare(50);
-    ASSERT_TRUE(compressor.Compress(source, dest, 1, 0, 0, m_dir / "Format.dat", false, 0, nullptr).ok());
+    ASSERT_TRUE(compressor.Compress(source, dest, 1, 0, 0, m_dir / "Format.dat", false, 0, nullptr).status.ok());
     EXPECT_EQ(m_clock.Sleeps(), 0);
     const std::string in = test::ReadWholeFile(source), out = test::ReadWholeFile(dest);
     const size_t inData = test::FindTopChunk(in, "data"), outData = test::FindTopChunk(out, "data");

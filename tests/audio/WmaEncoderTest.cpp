@@ -119,7 +119,8 @@ TEST_F(WmaEncoderTest, EncodesAStereoSourceAsItsProfileSays) {
     const std::string source = m_dir / "news.wav";
     ASSERT_TRUE(test::MakeSine(source, 44100, 2, 16, 2.5));
     std::string destination = m_dir / "news";
-    const Status encoded = m_encoder.EncodeFile(source, destination, Profile("stereo.prx", kStereo128), m_fileObject);
+    const Status encoded =
+        m_encoder.EncodeFile(source, destination, Profile("stereo.prx", kStereo128), m_fileObject).status;
     ASSERT_TRUE(encoded.ok()) << encoded.message();
     EXPECT_EQ(m_encoder.LastResult(), kWmaOk);
     EXPECT_EQ(destination, m_dir / "news.wma");
@@ -220,10 +221,11 @@ TEST_F(WmaEncoderTest, RefusesSourcesItCannotTake) {
         const std::string source = Wav("in.wav", c.bytes);
         std::string destination = m_dir / "out.wma";
         CWMMain encoder(m_access, m_codecs);
-        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        const audio::ConversionOutcome encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
         EXPECT_LT(encoder.LastResult(), 0);
         std::string expected = c.message;
-        EXPECT_EQ(encoded.message(), expected.replace(expected.find("%s"), 2, source));
+        EXPECT_EQ(encoded.status.message(), expected.replace(expected.find("%s"), 2, source));
+        EXPECT_FALSE(encoded.ourSide) << "a failure of the source";
         EXPECT_FALSE(fs::exists(destination));
     }
 }
@@ -245,7 +247,8 @@ TEST_F(WmaEncoderTest, SourceMustBeInThePcmFormatOfTheProfile) {
         std::string destination = m_dir / "out.wma";
         test::WriteWholeFile(destination, "earlier output");
         CWMMain encoder(m_access, m_codecs);
-        const Status encoded = encoder.EncodeFile(Wav("in.wav", c.source), destination, profile, m_fileObject);
+        const Status encoded =
+            encoder.EncodeFile(Wav("in.wav", c.source), destination, profile, m_fileObject).status;
         EXPECT_LT(encoder.LastResult(), 0);
         EXPECT_EQ(encoded.message(), "Audio file does not match profile " + profile + ".");
         EXPECT_EQ(test::ReadWholeFile(destination), "earlier output");
@@ -259,7 +262,7 @@ TEST_F(WmaEncoderTest, MissingOrUnreadableProfile) {
     for (const std::string& profile : {m_dir / "missing.prx", garbage, m_dir / "folder.prx", ""s}) {
         std::string destination = m_dir / "out.wma";
         CWMMain encoder(m_access, m_codecs);
-        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject).status;
         EXPECT_LT(encoder.LastResult(), 0) << profile;
         EXPECT_EQ(encoded.message(), "Profile does not exist: " + profile + ".");
         EXPECT_FALSE(fs::exists(destination));
@@ -286,7 +289,7 @@ TEST_F(WmaEncoderTest, ProfileWithValuesWeCannotEncodeHasNoPcmInputAndSaysWhichV
         std::string destination = m_dir / "out.wma";
         const std::string profile = Profile("p.prx", c.shape);
         CWMMain encoder(m_access, m_codecs);
-        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject);
+        const Status encoded = encoder.EncodeFile(source, destination, profile, m_fileObject).status;
         EXPECT_EQ(encoder.LastResult(), kWmaNoPcmInputFormat);
         EXPECT_EQ(encoded.message(),
                   "Profile " + profile + " asks for what the WMA encoder does not support: " + c.unsupported);
@@ -316,7 +319,8 @@ TEST_F(WmaEncoderTest, FindsThePcmInputTheProfileExpects) {
 TEST_F(WmaEncoderTest, MissingSourceOrUnwritableDestination) {
     const std::string profile = Profile("p.prx", kStereo128);
     std::string destination = m_dir / "out.wma";
-    const Status encoded = m_encoder.EncodeFile(m_dir / "none.wav|editor|s3cret|", destination, profile, m_fileObject);
+    const Status encoded =
+        m_encoder.EncodeFile(m_dir / "none.wav|editor|s3cret|", destination, profile, m_fileObject).status;
     EXPECT_LT(m_encoder.LastResult(), 0);
     EXPECT_EQ(encoded.message(), "Can't open file " + m_dir / "none.wav" + ".");
 
@@ -348,7 +352,7 @@ TEST(WmaEncoderFtp, ReadsTheSourceWithTheFileObjectsLogon) {
     CWMMain encoder(access, codecs);
     std::string destination = dir / "out";
     const std::string url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/in.wav";
-    const Status encoded = encoder.EncodeFile(url, destination, dir / "mono.prx", fileObject);
+    const Status encoded = encoder.EncodeFile(url, destination, dir / "mono.prx", fileObject).status;
     ASSERT_TRUE(encoded.ok()) << encoded.message();
     EXPECT_EQ(test::Probe(destination)["channels"], "1");
     EXPECT_EQ(test::DecodeErrors(destination), "");

@@ -22,11 +22,14 @@ TEST(Credentials, CredentialPartIsTakenOutOfThePath) {
         {"ftp://host/in|ed", false, "", "", ""},
     };
     for (const auto& c : cases) {
-        std::string path = c.path, user, password, error;
-        EXPECT_EQ(TakeCredentials(path, user, password, &error), c.ok) << c.path;
+        std::string path = c.path, user, password;
+        const Status taken = TakeCredentials(path, user, password);
+        EXPECT_EQ(taken.ok(), c.ok) << c.path;
         if (!c.ok) {
-            EXPECT_EQ(error.find("Improperly formatted path: "), 0u) << c.path;
-            EXPECT_EQ(error.find("pw"), std::string::npos) << c.path;
+            EXPECT_EQ(taken.code(), Status::Code::invalidArgument) << c.path;
+            EXPECT_EQ(taken.message(), "Improperly formatted path: ftp://host/in Should be PATH|ID|PASSWORD|.")
+                << c.path;
+            EXPECT_EQ(path, c.path) << c.path;
             continue;
         }
         EXPECT_EQ(path, c.rest) << c.path;

@@ -294,8 +294,7 @@ TEST(FileStringClose, FailsWhenTheDeviceIsFullAndSaysWhy) {
     CFileString file;
     if (!file.Open("/dev/full", File::modeWrite)) GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_FALSE(file.Close());
-    EXPECT_EQ(file.CloseErrorText(), "No space left on device");
+    EXPECT_EQ(file.CloseFile(), Status::IoError("No space left on device"));
 }
 
 TEST(FileStringRead, ReadErrorActsAsEndOfData) {
@@ -336,9 +335,9 @@ TEST(FileStringRead, AReadErrorIsNotedUntilTheFileIsClosed) {
 TEST(FileStringOpen, ReportsFailureWithText) {
     test::TempDir dir;
     CFileString file;
-    std::string error;
-    EXPECT_FALSE(file.Open(dir / "missing.txt", kReadMode, &error));
-    EXPECT_FALSE(error.empty());
+    const Status opened = file.OpenFile(dir / "missing.txt", kReadMode);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.message().empty());
     EXPECT_FALSE(file.IsOpen());
 }
 
