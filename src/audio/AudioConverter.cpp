@@ -107,7 +107,7 @@ Status AudioConverter::RunProgram(const ConversionTarget& to, const std::string&
     const platform::ProcessResult result =
         platform::RunProcess(platform::CommandForScript(hostProgram, {hostSource, hostTarget, outputName}), options);
     std::string failure;
-    if (!result.started) failure = StartFailure(m_files.Host(), program, source, target, result.startErrno) + "\n";
+    if (!result.status.ok()) failure = StartFailure(m_files.Host(), program, source, target, result.startErrno) + "\n";
     else if (result.timedOut)
         failure = "Compression: " + program + " did not end within its time limit of " +
                   SecondsText(m_settings.programTimeLimit) + " and was stopped.\n";
