@@ -57,16 +57,13 @@ void ClaimWorkingFolder(const std::string& workingFolder, InstanceClaim& claim) 
     const platform::HostFiles files;  // host paths, known before any settings
     files.MakeDirs(JoinPath(workingFolder, "Pressvane\\"));
     claim.folderLock = std::make_unique<platform::WorkingFolderLock>();
-    switch (claim.folderLock->Acquire(files, lockFile, &claim.folderLockTrouble)) {
-        case platform::FolderClaim::taken:
-            claim.folderLockTrouble.clear();
-            return;
-        case platform::FolderClaim::heldByAnother:
-            claim.folderServed = true;
-            claim.folderServedBy = platform::WorkingFolderLock::Holder(files, lockFile);
-            break;
-        case platform::FolderClaim::unavailable:
-            break;
+    const Status taken = claim.folderLock->Acquire(files, lockFile);
+    if (taken.ok()) return;
+    if (taken.code() == Status::Code::busy) {
+        claim.folderServed = true;
+        claim.folderServedBy = platform::WorkingFolderLock::Holder(files, lockFile);
+    } else {
+        claim.folderLockTrouble = taken;
     }
     claim.folderLock.reset();
 }
@@ -77,7 +74,7 @@ InstanceClaim ClaimSingleInstance(const StartupOptions& options) {
     InstanceClaim claim;
     if (!options.allowMultipleInstances) {
         claim.lock = std::make_unique<platform::InstanceLock>();
-        if (!claim.lock->Acquire()) {
+        if (!claim.lock->Acquire().ok()) {
             claim.lock->AskRunningInstanceToShow();
             claim.lock.reset();
             claim.anotherRuns = true;
@@ -99,8 +96,8 @@ std::string ServedFolderRefusal(const std::string& workingFolder, const Instance
 }
 
 std::string FolderLockTroubleLine(const std::string& workingFolder, const InstanceClaim& claim) {
-    if (claim.folderLockTrouble.empty()) return {};
-    return "Unable to lock the working folder " + workingFolder + " (" + claim.folderLockTrouble +
+    if (claim.folderLockTrouble.ok()) return {};
+    return "Unable to lock the working folder " + workingFolder + " (" + claim.folderLockTrouble.message() +
            "); a second service started on it would not be refused.";
 }
 

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowService.h"
 #include "platform/InstanceLock.h"
+#include "platform/Status.h"
 #include "platform/WorkingFolderLock.h"
 
 namespace pv {
@@ -32,7 +33,7 @@ struct InstanceClaim {
     std::unique_ptr<platform::WorkingFolderLock> folderLock;
     bool folderServed = false;     // a running service serves the working folder already
     std::string folderServedBy;    // who, when its lock file says: "process 1234 of user pressvane"
-    std::string folderLockTrouble; // the lock could not be taken (the service runs unguarded): why
+    Status folderLockTrouble;      // the lock could not be taken (the service runs unguarded): why; else ok
 };
 
 // Unless "/M" was given: this process becomes the one running instance of

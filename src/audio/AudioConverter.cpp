@@ -104,7 +104,7 @@ audio::ConversionOutcome AudioConverter::RunProgram(const ConversionTarget& to, 
     const platform::ProcessResult result =
         platform::RunProcess(platform::CommandForScript(hostProgram, {hostSource, hostTarget, outputName}), options);
     std::string failure;
-    if (!result.started) failure = StartFailure(m_files.Host(), program, source, target, result.startErrno) + "\n";
+    if (!result.status.ok()) failure = StartFailure(m_files.Host(), program, source, target, result.startErrno) + "\n";
     else if (result.timedOut)
         failure = "Compression: " + program + " did not end within its time limit of " +
                   SecondsText(m_settings.programTimeLimit) + " and was stopped.\n";

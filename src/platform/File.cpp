@@ -88,7 +88,7 @@ Status HostFiles::Open(File& file, const std::string& path, unsigned mode) const
     std::string host, mapError;
     int fd = -1;
     if (flags & O_CREAT) {
-        if (!platform::ToNewHostPath(m_environment, path, host, &mapError)) return Status::InvalidArgument(mapError);
+        if (Status mapped = platform::ToNewHostPath(m_environment, path, host); !mapped.ok()) return mapped;
         fd = OpenHostFile(host, flags);
     } else if (!OnExistingHostPath(
                    m_environment, path,

@@ -50,14 +50,10 @@ bool StampOf(const File& file, FileStamp& stamp) {
     return true;
 }
 
-bool SetPermissions(File& file, unsigned permissions, std::string* error) {
-    if (!file.IsOpen()) {
-        if (error) *error = "cannot set the permissions of a file that is not open";
-        return false;
-    }
-    if (::fchmod(file.Descriptor(), static_cast<mode_t>(permissions & 07777)) == 0) return true;
-    if (error) *error = "cannot set the permissions of " + file.HostPath() + ": " + std::strerror(errno);
-    return false;
+Status SetPermissions(File& file, unsigned permissions) {
+    if (!file.IsOpen()) return Status::InvalidArgument("cannot set the permissions of a file that is not open");
+    if (::fchmod(file.Descriptor(), static_cast<mode_t>(permissions & 07777)) == 0) return Status::OK();
+    return Status::IoError("cannot set the permissions of " + file.HostPath() + ": " + std::strerror(errno));
 }
 
 }  // namespace pv::platform

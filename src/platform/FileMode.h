@@ -33,6 +33,6 @@ Existence StampOf(const HostFiles& files, const std::string& path, FileStamp& st
 bool StampOf(const File& file, FileStamp& stamp);
 
 // Sets the permission bits of an open file, e.g. 0600.
-bool SetPermissions(File& file, unsigned permissions, std::string* error = nullptr);
+Status SetPermissions(File& file, unsigned permissions);
 
 }  // namespace pv::platform

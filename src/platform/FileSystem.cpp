@@ -28,13 +28,6 @@ std::string WithoutTrailingSeparator(std::string host) {
 
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// The host path of an entry about to be made.
-Status MapNew(HostEnvironment* env, const std::string& path, std::string& host) {
-    std::string mapError;
-    if (ToNewHostPath(env, path, host, &mapError)) return Status::OK();
-    return Status::InvalidArgument(mapError);
-}
-
 // Runs attempt as OnExistingHostPath does; a path that cannot be mapped is
 // refused.  errno is left as the last attempt left it.
 Status OnExisting(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string&)>& attempt) {
@@ -394,13 +387,11 @@ bool InFolderOf(const std::string& path, const std::string& other) {
 }  // namespace
 
 Status HostFiles::ToHostPath(const std::string& path, std::string& host) const {
-    std::string mapError;
-    if (platform::ToHostPath(m_environment, path, host, &mapError)) return Status::OK();
-    return Status::InvalidArgument(mapError);
+    return platform::ToHostPath(m_environment, path, host);
 }
 
 Status HostFiles::ToNewHostPath(const std::string& path, std::string& host) const {
-    return MapNew(m_environment, path, host);
+    return platform::ToNewHostPath(m_environment, path, host);
 }
 
 Existence HostFiles::Exists(const std::string& path) const {
@@ -436,7 +427,7 @@ Status HostFiles::MakeDirs(const std::string& path) const {
     struct stat st {};
     if (const Look look = LookAt(m_environment, path, st, true); look.rc == 0 && S_ISDIR(st.st_mode)) return Status::OK();
     std::string host;
-    if (Status mapped = MapNew(m_environment, path, host); !mapped.ok()) return mapped;
+    if (Status mapped = platform::ToNewHostPath(m_environment, path, host); !mapped.ok()) return mapped;
     std::error_code ec;
     std::filesystem::create_directories(WithoutTrailingSeparator(host), ec);
     if (::stat(WithoutTrailingSeparator(host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -468,13 +459,13 @@ Status HostFiles::RemoveFile(const std::string& path) const {
 
 Status HostFiles::RenameReplace(const std::string& from, const std::string& to) const {
     std::string hostTo;
-    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
+    if (Status mapped = platform::ToNewHostPath(m_environment, to, hostTo); !mapped.ok()) return mapped;
     return RenameTo(m_environment, from, hostTo, true);
 }
 
 Status HostFiles::RenameNoReplace(const std::string& from, const std::string& to) const {
     std::string hostTo;
-    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
+    if (Status mapped = platform::ToNewHostPath(m_environment, to, hostTo); !mapped.ok()) return mapped;
     return RenameTo(m_environment, from, hostTo, false);
 }
 
@@ -571,7 +562,7 @@ Status HostFiles::CopyFileContents(const std::string& from, const std::string& t
     std::string hostTo;
     int64_t size = 0;
     Status status = OpenCopySource(m_environment, from, source);
-    if (status.ok()) status = MapNew(m_environment, to, hostTo);
+    if (status.ok()) status = platform::ToNewHostPath(m_environment, to, hostTo);
     if (status.ok()) status = CopyHost(m_environment, source, hostTo, hostTo, failIfExists, !failIfExists, size);
     if (status.ok()) status = SyncHostFolder(hostTo);
     return status;
@@ -580,14 +571,14 @@ Status HostFiles::CopyFileContents(const std::string& from, const std::string& t
 Status HostFiles::CopyFileIntoPlace(const std::string& from, const std::string& to, const std::string& temporary,
                                     bool failIfExists, const PlacedCopy& placed) const {
     std::string hostTo, hostTemporary;
-    if (Status mapped = MapNew(m_environment, to, hostTo); !mapped.ok()) return mapped;
+    if (Status mapped = platform::ToNewHostPath(m_environment, to, hostTo); !mapped.ok()) return mapped;
     // The temporary name is new in the target's folder: no need to look for it there.
     if (InFolderOf(temporary, to)) {
         const size_t cut = hostTo.find_last_of('/');
         const size_t nameCut = temporary.find_last_of("\\/");
         hostTemporary = (cut == std::string::npos ? std::string() : hostTo.substr(0, cut + 1)) +
                         (nameCut == std::string::npos ? temporary : temporary.substr(nameCut + 1));
-    } else if (Status mapped = MapNew(m_environment, temporary, hostTemporary); !mapped.ok()) {
+    } else if (Status mapped = platform::ToNewHostPath(m_environment, temporary, hostTemporary); !mapped.ok()) {
         return mapped;
     }
     if (failIfExists && ::access(hostTo.c_str(), F_OK) == 0) {

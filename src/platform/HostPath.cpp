@@ -233,18 +233,19 @@ bool OnNewHostPath(HostEnvironment* env, const std::string& path, const std::fun
     if (attempt(asWritten)) return true;
     const int missing = errno;
     std::string mapped;
-    if (!ToNewHostPath(env, path, mapped, error)) return false;
+    if (Status status = ToNewHostPath(env, path, mapped); !status.ok()) return Fail(error, status.message());
     if (mapped != asWritten) attempt(mapped);
     else errno = missing;
     return true;
 }
 
-bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
+Status ToHostPath(HostEnvironment* env, const std::string& path, std::string& host) {
     SplitPath split;
-    if (!Split(env, path, split, error)) return false;
+    std::string error;
+    if (!Split(env, path, split, &error)) return Status::InvalidArgument(error);
     if (split.parts.empty()) {
         host = split.Host();
-        return true;
+        return Status::OK();
     }
     // A folder checked in this batch tells at once; otherwise a name that is
     // there as written (a file replaced or appended to) costs one look.
@@ -259,17 +260,18 @@ bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host
         ResolveMissing(env, split);
     }
     host = split.Host();
-    return true;
+    return Status::OK();
 }
 
-bool ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error) {
+Status ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host) {
     SplitPath split;
-    if (!Split(env, path, split, error)) return false;
+    std::string error;
+    if (!Split(env, path, split, &error)) return Status::InvalidArgument(error);
     // A path ending in a separator names a folder, found as any folder is.
-    if (split.trailingSeparator) return ToHostPath(env, path, host, error);
+    if (split.trailingSeparator) return ToHostPath(env, path, host);
     if (split.parts.empty()) {
         host = split.Host();
-        return true;
+        return Status::OK();
     }
     SplitPath folder = split;
     folder.parts.pop_back();
@@ -279,7 +281,7 @@ bool ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& h
     const bool folderChecked = env && env->Names().Known(split.Folder(), split.parts.back(), known);
     if (!folder.parts.empty() && !folderChecked && !NameExists(folder.Host())) ResolveMissing(env, folder);
     host = Join(folder.Host(), split.parts.back());
-    return true;
+    return Status::OK();
 }
 
 namespace {

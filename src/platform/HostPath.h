@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/Status.h"
+
 struct stat;
 
 namespace pv::platform {
@@ -34,10 +36,10 @@ struct PathMapSettings {
 // Backslashes become '/', a trailing separator is kept.  When the result does
 // not exist as written, each component is looked up in its folder without
 // regard to ASCII case; components that do not exist keep their spelling.
-// False with an error text for "ftp://" paths, an unmapped drive, a UNC path
-// without share root, a ".." component, '|' or control bytes.  The error text
-// never repeats the path (it may carry credentials); callers add context.
-bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error = nullptr);
+// invalidArgument, with the reason, for "ftp://" paths, an unmapped drive, a
+// UNC path without share root, a ".." component, '|' or control bytes.  The
+// reason never repeats the path (it may carry credentials); callers add context.
+Status ToHostPath(HostEnvironment* env, const std::string& path, std::string& host);
 
 // Maps the path of an entry about to be made (a created file, the target of
 // a rename or copy): its folders are found as ToHostPath finds them, but its
@@ -45,7 +47,7 @@ bool ToHostPath(HostEnvironment* env, const std::string& path, std::string& host
 // folder and maps as ToHostPath maps it).  A name that differs only in case from
 // an existing entry ("news.txt" beside "News.txt") is a different file, which
 // a new file must never replace.
-bool ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host, std::string* error = nullptr);
+Status ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host);
 
 // The platform's own file operations map a path when they use it, and look
 // at the disk only where the operation itself cannot tell.  A name about to

@@ -49,28 +49,27 @@ InstanceLock::~InstanceLock() {
     if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
-bool InstanceLock::Acquire(std::string* error) {
+Status InstanceLock::Acquire() {
     m_lockFd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0) {
-        if (error) *error = "cannot open lock file " + m_lockPath + ": " + std::strerror(errno);
-        return false;
-    }
+    if (m_lockFd < 0) return Status::IoError("cannot open lock file " + m_lockPath + ": " + std::strerror(errno));
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(m_lockFd);
         m_lockFd = -1;
-        return false;
+        if (error == EWOULDBLOCK) return Status::Busy("lock file " + m_lockPath + " is held by another instance");
+        return Status::IoError("cannot lock lock file " + m_lockPath + ": " + std::strerror(error));
     }
     // We hold the lock, so any socket file left is stale.
     ::unlink(m_socketPath.c_str());
     sockaddr_un address{};
-    if (!FillAddress(m_socketPath, address)) return true;
+    if (!FillAddress(m_socketPath, address)) return Status::OK();
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_listenFd >= 0 && (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
                             ::listen(m_listenFd, 4) != 0)) {
         ::close(m_listenFd);
         m_listenFd = -1;
     }
-    return true;
+    return Status::OK();
 }
 
 bool InstanceLock::AskRunningInstanceToShow() {

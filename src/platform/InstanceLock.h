@@ -4,6 +4,8 @@
 // the first to show itself over the socket and goes away.
 #include <string>
 
+#include "platform/Status.h"
+
 namespace pv::platform {
 
 class InstanceLock {
@@ -17,9 +19,9 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this process is now the one instance.  False when another
-    // holds the lock (or the lock file cannot be made; error text then set).
-    bool Acquire(std::string* error = nullptr);
+    // Ok when this process is now the one instance; busy when another
+    // holds the lock; an I/O error when the lock file cannot be made.
+    Status Acquire();
     // Asks the running instance to show itself; true when it was reached.
     bool AskRunningInstanceToShow();
     // Non-blocking: true once for every "show yourself" request received.

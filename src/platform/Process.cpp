@@ -53,23 +53,22 @@ private:
     posix_spawnattr_t m_attributes;
 };
 
-bool MapOptional(const HostFiles& files, const std::string& path, std::string& host, std::string& error) {
-    if (path.empty()) return true;
+Status MapOptional(const HostFiles& files, const std::string& path, std::string& host) {
+    if (path.empty()) return Status::OK();
     const Status mapped = files.ToHostPath(path, host);
-    if (mapped.ok()) return true;
-    error = "cannot use " + path + ": " + mapped.message();
-    return false;
+    if (mapped.ok()) return mapped;
+    return Status::InvalidArgument("cannot use " + path + ": " + mapped.message());
 }
 
-bool MapOptions(const ProcessOptions& options, HostOptions& host, std::string& error) {
-    if (!MapOptional(options.files, options.workingDir, host.workingDir, error) ||
-        !MapOptional(options.files, options.stdoutFile, host.stdoutFile, error) ||
-        !MapOptional(options.files, options.stderrFile, host.stderrFile, error))
-        return false;
+Status MapOptions(const ProcessOptions& options, HostOptions& host) {
+    for (const auto& [path, mapped] : {std::pair{&options.workingDir, &host.workingDir},
+                                       std::pair{&options.stdoutFile, &host.stdoutFile},
+                                       std::pair{&options.stderrFile, &host.stderrFile}}) {
+        if (Status status = MapOptional(options.files, *path, *mapped); !status.ok()) return status;
+    }
     struct stat st {};
-    if (host.workingDir.empty() || (::stat(host.workingDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;
-    error = "working folder " + host.workingDir + " does not exist";
-    return false;
+    if (host.workingDir.empty() || (::stat(host.workingDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return Status::OK();
+    return Status::IoError("working folder " + host.workingDir + " does not exist");
 }
 
 int AddOutput(posix_spawn_file_actions_t* actions, int fd, const std::string& file) {
@@ -156,9 +155,10 @@ void Reap(pid_t pid, ProcessResult& result) {
     do {
         reaped = ::waitpid(pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    if (reaped != pid) {
-        result.error = std::string("cannot learn how the program ended: ") + std::strerror(errno);
-    } else if (WIFEXITED(status)) {
+    // Should another have reaped it, how it ended is not known: no exit
+    // code and no signal.
+    if (reaped != pid) return;
+    if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
@@ -176,21 +176,21 @@ bool HasScriptExtension(const std::string& path) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
     ProcessResult result;
     if (argv.empty() || argv[0].empty()) {
-        result.error = "no program to run";
+        result.status = Status::InvalidArgument("no program to run");
         return result;
     }
     HostOptions host;
-    if (!MapOptions(options, host, result.error)) return result;
+    result.status = MapOptions(options, host);
+    if (!result.status.ok()) return result;
     pid_t pid = 0;
     if (const int rc = Spawn(argv, host, pid); rc != 0) {
-        result.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        std::string text = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        result.status = rc == ENOENT ? Status::NotFound(std::move(text)) : Status::IoError(std::move(text));
         result.startErrno = rc;
         return result;
     }
-    result.started = true;
     if (options.timeLimit.count() > 0 && !AwaitEnd(pid, Clock::now() + options.timeLimit)) {
         result.timedOut = true;
-        result.error = "stopped after its time limit of " + std::to_string(options.timeLimit.count()) + " ms";
         StopGroup(pid);
     }
     Reap(pid, result);

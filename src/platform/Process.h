@@ -25,11 +25,14 @@ struct ProcessOptions {
 };
 
 struct ProcessResult {
-    bool started = false;   // false: nothing ran, error says why
+    // Ok once the program was started (the fields below tell how it ended);
+    // otherwise why nothing ran: notFound when there is no such program,
+    // invalidArgument for nothing to run or a path that cannot be mapped,
+    // ioError for any other reason.
+    Status status;
     bool timedOut = false;  // stopped because the time limit passed
     int exitCode = -1;      // exit status, -1 when ended by a signal
     int signal = 0;         // signal that ended it, 0 when it exited
-    std::string error;
     int startErrno = 0;     // the system's error when the program could not be started
 };
 

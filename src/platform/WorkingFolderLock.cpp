@@ -42,26 +42,20 @@ WorkingFolderLock::~WorkingFolderLock() {
     ::close(m_fd);
 }
 
-FolderClaim WorkingFolderLock::Acquire(const HostFiles& files, const std::string& path, std::string* error) {
+Status WorkingFolderLock::Acquire(const HostFiles& files, const std::string& path) {
     std::string host;
-    if (Status mapped = files.ToNewHostPath(path, host); !mapped.ok()) {
-        if (error) *error = mapped.message();
-        return FolderClaim::unavailable;
-    }
+    if (Status mapped = files.ToNewHostPath(path, host); !mapped.ok()) return mapped;
     const int fd = OpenLockFile(host);
-    if (fd < 0) {
-        if (error) *error = "cannot open " + host + ": " + std::strerror(errno);
-        return FolderClaim::unavailable;
-    }
+    if (fd < 0) return Status::IoError("cannot open " + host + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        if (!held && error) *error = "cannot lock " + host + ": " + std::strerror(errno);
+        const int error = errno;
         ::close(fd);
-        return held ? FolderClaim::heldByAnother : FolderClaim::unavailable;
+        if (error == EWOULDBLOCK) return Status::Busy(host + " is held by another service");
+        return Status::IoError("cannot lock " + host + ": " + std::strerror(error));
     }
     m_fd = fd;
     WriteHolder();
-    return FolderClaim::taken;
+    return Status::OK();
 }
 
 // Best effort: the lock is the flock, the text only names its holder.

@@ -14,12 +14,6 @@
 
 namespace pv::platform {
 
-enum class FolderClaim {
-    taken,          // this process now serves the folder
-    heldByAnother,  // a running process serves it
-    unavailable     // the lock file cannot be opened (error text set)
-};
-
 class WorkingFolderLock {
 public:
     // The lock file's name.  Hidden and ours alone: a folder scan never
@@ -31,8 +25,10 @@ public:
     WorkingFolderLock(const WorkingFolderLock&) = delete;
     WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
 
-    // Takes the lock file at path (created when missing), without waiting.
-    FolderClaim Acquire(const HostFiles& files, const std::string& path, std::string* error = nullptr);
+    // Takes the lock file at path (created when missing), without waiting:
+    // ok when this process now serves the folder, busy when a running
+    // process serves it, another failure when the lock file cannot be used.
+    Status Acquire(const HostFiles& files, const std::string& path);
     bool Held() const { return m_fd >= 0; }
     // Who holds the lock file at path, as its holder wrote it: "process 1234
     // of user pressvane"; empty when it does not say.

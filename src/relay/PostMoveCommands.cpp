@@ -86,8 +86,8 @@ void PostMoveCommands::RunOne(const std::string& batchFile) {
     const platform::ProcessResult result = platform::RunProcess(LaunchCommand(ReadScript(launcherHost), launcherHost, host), options);
     if (result.timedOut)
         m_reporter.Trace("Post-move command " + batchFile + " did not end within its time limit and was stopped.");
-    else if (!result.started)
-        m_reporter.Trace("Post-move command " + batchFile + " could not be started: " + result.error);
+    else if (!result.status.ok())
+        m_reporter.Trace("Post-move command " + batchFile + " could not be started: " + result.status.message());
 }
 
 void PostMoveCommands::RunPostMoveBatchFiles(const Location& outputFolder) {

@@ -33,9 +33,6 @@ private:
     platform::File m_file;
 };
 
-// The store reports every failure of the host's files as an I/O error, with its text.
-Status Failed(const Status& status) { return status.ok() ? Status::OK() : Status::IoError(status.message()); }
-
 }  // namespace
 
 Status HostFileStore::Describe(const Location& path, FileEntry& entry) {
@@ -57,7 +54,7 @@ Status HostFileStore::DescribeFolder(const Location& folder) {
 Status HostFileStore::OpenForRead(const Location& path, bool refuseLink, std::unique_ptr<ReadableFile>& file) {
     platform::File opened;
     const unsigned mode = platform::File::modeRead | (refuseLink ? platform::File::modeNoFollow : 0u);
-    if (Status status = m_files.Open(opened, path.Path(), mode); !status.ok()) return Failed(status);
+    if (Status status = m_files.Open(opened, path.Path(), mode); !status.ok()) return status;
     file = std::make_unique<HostReadableFile>(std::move(opened));
     return Status::OK();
 }
@@ -66,7 +63,7 @@ Status HostFileStore::OpenForWrite(const Location& path, std::unique_ptr<Writabl
     platform::File opened;
     if (Status status = m_files.Open(opened, path.Path(), platform::File::modeWrite | platform::File::modeCreate);
         !status.ok())
-        return Failed(status);
+        return status;
     file = std::make_unique<HostWritableFile>(std::move(opened));
     return Status::OK();
 }
@@ -89,34 +86,38 @@ Status HostFileStore::List(const Location& pattern, std::vector<FileEntry>& entr
     if (listed.ok()) return Status::OK();
     entries.clear();
     if (m_files.Exists(folder) == platform::Existence::absent) return Status::NotFound({});
-    return Status::IoError(listed.message().empty() ? "Listing failed." : listed.message());
+    // Not found only when the folder is known to be missing: one that
+    // vanished while it was read is a failed listing.
+    if (listed.code() == Status::Code::notFound || listed.message().empty())
+        return Status::IoError(listed.message().empty() ? "Listing failed." : listed.message());
+    return listed;
 }
 
 Status HostFileStore::Rename(const Location& from, const Location& to, bool replace) {
-    return Failed(replace ? m_files.RenameReplace(from.Path(), to.Path()) : m_files.RenameNoReplace(from.Path(), to.Path()));
+    return replace ? m_files.RenameReplace(from.Path(), to.Path()) : m_files.RenameNoReplace(from.Path(), to.Path());
 }
 
 Status HostFileStore::Remove(const Location& path) {
-    return Failed(m_files.RemoveFile(path.Path()));
+    return m_files.RemoveFile(path.Path());
 }
 
 Status HostFileStore::MakeFolder(const Location& folder) {
-    return Failed(m_files.MakeDirs(folder.Path()));
+    return m_files.MakeDirs(folder.Path());
 }
 
 Status HostFileStore::SetModifiedTime(const Location& path, std::time_t modified) {
-    return Failed(m_files.SetModifiedTime(path.Path(), modified));
+    return m_files.SetModifiedTime(path.Path(), modified);
 }
 
 Status HostFileStore::SyncFolderOf(const Location& path) {
-    return Failed(m_files.SyncFolderOf(path.Path()));
+    return m_files.SyncFolderOf(path.Path());
 }
 
 int64_t HostFileStore::FileSize(const Location& path) { return m_files.FileSize(path.Path()); }
 
 Status HostFileStore::CopyIntoPlace(const Location& from, const Location& to, const std::string& temporary,
                                     bool failIfExists, const platform::PlacedCopy& placed) {
-    return Failed(m_files.CopyFileIntoPlace(from.Path(), to.Path(), temporary, failIfExists, placed));
+    return m_files.CopyFileIntoPlace(from.Path(), to.Path(), temporary, failIfExists, placed);
 }
 
 bool HostFileStore::MoveByRename(const Location& from, const Location& to, bool replace, int64_t* movedSize) {

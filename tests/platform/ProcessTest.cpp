@@ -28,7 +28,7 @@ TEST(RunProcess, ReportsHowTheProgramEnded) {
     const Case cases[] = {{"exit 0", 0, 0}, {"exit 3", 3, 0}, {"exit 255", 255, 0}, {"kill -TERM $$", -1, SIGTERM}};
     for (const auto& c : cases) {
         const ProcessResult result = Shell(c.script);
-        EXPECT_TRUE(result.started) << c.script << ": " << result.error;
+        EXPECT_TRUE(result.status.ok()) << c.script << ": " << result.status.message();
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.script;
         EXPECT_EQ(result.signal, c.signal) << c.script;
@@ -43,7 +43,7 @@ TEST(RunProcess, PassesArgumentsVerbatim) {
     ProcessOptions options;
     options.stdoutFile = dir / "out.txt";
     const ProcessResult result = RunProcess(argv, options);
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_EQ(result.exitCode, 0);
     std::string expected;
     for (const auto& arg : args) expected += "[" + arg + "]\n";
@@ -58,7 +58,7 @@ TEST(RunProcess, RedirectsOutputAndStartsInTheWorkingFolder) {
     options.stdoutFile = dir / "out.txt";
     options.stderrFile = dir / "err.txt";
     const ProcessResult result = Shell("pwd; echo oops >&2; echo made > here.txt; read x || echo no-input", options);
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     const std::string work = std::filesystem::canonical(dir / "Work").string();
     EXPECT_EQ(test::ReadWholeFile(dir / "out.txt"), work + "\nno-input\n");
     EXPECT_EQ(test::ReadWholeFile(dir / "err.txt"), "oops\n");
@@ -69,31 +69,35 @@ TEST(RunProcess, OneFileTakesBothStreamsInOrder) {
     test::TempDir dir;
     ProcessOptions options;
     options.stdoutFile = options.stderrFile = dir / "log.txt";
-    ASSERT_TRUE(Shell("echo one; echo two >&2; echo three", options).started);
+    ASSERT_TRUE(Shell("echo one; echo two >&2; echo three", options).status.ok());
     EXPECT_EQ(test::ReadWholeFile(dir / "log.txt"), "one\ntwo\nthree\n");
 }
 
 TEST(RunProcess, ReportsWhatCouldNotStart) {
     test::TempDir dir;
+    test::WriteWholeFile(dir / "not-executable", "exit 0\n");
     ProcessOptions missingFolder;
     missingFolder.workingDir = dir / "missing";
     ProcessOptions unmapped;
     unmapped.stdoutFile = "Q:\\logs\\out.txt";
+    using Code = Status::Code;
     struct Case {
         std::vector<std::string> argv;
         ProcessOptions options;
+        Code code;
     };
     const Case cases[] = {
-        {{}, {}},
-        {{"pressvane-no-such-program"}, {}},
-        {{dir / "no-such-program"}, {}},
-        {{"/bin/sh", "-c", "exit 0"}, missingFolder},
-        {{"/bin/sh", "-c", "exit 0"}, unmapped},
+        {{}, {}, Code::invalidArgument},
+        {{"pressvane-no-such-program"}, {}, Code::notFound},
+        {{dir / "no-such-program"}, {}, Code::notFound},
+        {{dir / "not-executable"}, {}, Code::ioError},
+        {{"/bin/sh", "-c", "exit 0"}, missingFolder, Code::ioError},
+        {{"/bin/sh", "-c", "exit 0"}, unmapped, Code::invalidArgument},
     };
     for (const auto& c : cases) {
         const ProcessResult result = RunProcess(c.argv, c.options);
-        EXPECT_FALSE(result.started) << (c.argv.empty() ? "" : c.argv[0]);
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.status.code(), c.code) << (c.argv.empty() ? "" : c.argv[0]) << ": " << result.status.message();
+        EXPECT_FALSE(result.status.message().empty());
     }
 }
 
@@ -112,7 +116,7 @@ TEST(RunProcess, TimeOutStopsTheProgramAndWhatItStarted) {
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult result = RunProcess({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile}, options);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.status.ok());
     EXPECT_TRUE(result.timedOut);
     EXPECT_NE(result.signal, 0);
     EXPECT_LT(elapsed, seconds(5));
@@ -152,7 +156,7 @@ TEST(CommandForScript, RunsABatchFile) {
     test::TempDir dir;
     test::WriteWholeFile(dir / "After.BAT", "echo \"$1\" > \"$2\"\n");
     const ProcessResult result = RunProcess(CommandForScript(dir / "After.BAT", {"moved; a.wav", dir / "out.txt"}));
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(test::ReadWholeFile(dir / "out.txt"), "moved; a.wav\n");
 }

@@ -24,7 +24,7 @@ TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         WorkingFolderLock lock;
-        const char taken = lock.Acquire(kFiles, path) == FolderClaim::taken ? 'y' : 'n';
+        const char taken = lock.Acquire(kFiles, path).ok() ? 'y' : 'n';
         [[maybe_unused]] const ssize_t sent = ::write(ready[1], &taken, 1);
         for (;;) ::pause();
     }
@@ -35,22 +35,20 @@ TEST(WorkingFolderLock, OneHolderAtATimeAndADeadHoldersFileIsFree) {
     EXPECT_EQ(taken, 'y');
 
     WorkingFolderLock second;
-    std::string error;
-    EXPECT_EQ(second.Acquire(kFiles, path, &error), FolderClaim::heldByAnother);
+    EXPECT_EQ(second.Acquire(kFiles, path).code(), Status::Code::busy);
     EXPECT_FALSE(second.Held());
-    EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(WorkingFolderLock::Holder(kFiles, path).rfind("process " + std::to_string(holder) + " of user ", 0), 0u)
         << WorkingFolderLock::Holder(kFiles, path);
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(second.Acquire(kFiles, path), FolderClaim::taken);
+    EXPECT_TRUE(second.Acquire(kFiles, path).ok());
     EXPECT_TRUE(second.Held());
     EXPECT_EQ(WorkingFolderLock::Holder(kFiles, path).rfind("process " + std::to_string(::getpid()) + " of user ", 0), 0u);
     // Within one process too: every start opens the file afresh.
     {
         WorkingFolderLock third;
-        EXPECT_EQ(third.Acquire(kFiles, path), FolderClaim::heldByAnother);
+        EXPECT_EQ(third.Acquire(kFiles, path).code(), Status::Code::busy);
     }
     EXPECT_TRUE(second.Held());
 }
@@ -61,7 +59,7 @@ TEST(WorkingFolderLock, ACleanEndLeavesTheFileEmpty) {
     const std::string path = dir.Folder() + ".pvinstance.lock";
     {
         WorkingFolderLock lock;
-        ASSERT_EQ(lock.Acquire(kFiles, path), FolderClaim::taken);
+        ASSERT_TRUE(lock.Acquire(kFiles, path).ok());
         EXPECT_NE(test::ReadWholeFile(path), "");
     }
     EXPECT_EQ(test::ReadWholeFile(path), "");
@@ -70,10 +68,10 @@ TEST(WorkingFolderLock, ACleanEndLeavesTheFileEmpty) {
 
 TEST(WorkingFolderLock, AFolderThatCannotHoldTheFileIsSaidSo) {
     test::TempDir dir;
-    std::string error;
     WorkingFolderLock lock;
-    EXPECT_EQ(lock.Acquire(kFiles, dir.Folder() + "missing/.pvinstance.lock", &error), FolderClaim::unavailable);
-    EXPECT_FALSE(error.empty());
+    const Status taken = lock.Acquire(kFiles, dir.Folder() + "missing/.pvinstance.lock");
+    EXPECT_EQ(taken.code(), Status::Code::ioError);
+    EXPECT_EQ(taken.message(), "cannot open " + dir.Folder() + "missing/.pvinstance.lock: No such file or directory");
     EXPECT_EQ(WorkingFolderLock::Holder(kFiles, dir.Folder() + "missing/.pvinstance.lock"), "");
 }
 

@@ -74,7 +74,7 @@ ToolResult RunTool(const std::vector<std::string>& argv) {
     options.stderrFile = options.stdoutFile;
     options.timeLimit = std::chrono::seconds(120);
     const auto result = platform::RunProcess(argv, options);
-    return {result.started ? result.exitCode : -1, ReadWholeFile(options.stdoutFile)};
+    return {result.status.ok() ? result.exitCode : -1, ReadWholeFile(options.stdoutFile)};
 }
 
 bool MakeSine(const std::string& path, int rate, int channels, int bits, double seconds) {

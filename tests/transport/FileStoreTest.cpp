@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "support/RecordingReporter.h"
@@ -190,6 +191,43 @@ TEST(FileObjectOnAStore, FindsRenamesRemovesAndMakesFoldersInTheStore) {
     EXPECT_EQ(file.Remove("/news/today/b.txt"), 0);
     EXPECT_FALSE(file.Exist("/news/today/b.txt"));
     EXPECT_TRUE(file.SyncFolderOf(Location::Parse("/news/today/c.wav")));
+}
+
+// The host's files say what kind of failure they met: a file that is not
+// there, or a path that cannot be mapped, is not a failing disk.
+TEST(HostFileStore, PassesOnWhatKindOfFailureItMet) {
+    test::TempDir dir;
+    HostFileStore store;
+    const Location missing = Location::ParseWithoutPathChecks(dir.Folder() + "missing.txt");
+    const Location nowhere = Location::ParseWithoutPathChecks(dir.Folder() + "nowhere/f.txt");
+    const Location unmapped = Location::ParseWithoutPathChecks("Q:\\news\\a.txt");
+    const Location there = Location::ParseWithoutPathChecks(dir.Folder() + "there.txt");
+    test::WriteWholeFile(there.Path(), "1");
+    std::unique_ptr<ReadableFile> read;
+    std::unique_ptr<WritableFile> written;
+    struct Case {
+        const char* what;
+        std::function<Status()> run;
+        Code code;
+    };
+    const Case cases[] = {
+        {"open a missing file", [&] { return store.OpenForRead(missing, false, read); }, Code::notFound},
+        {"write where no folder is", [&] { return store.OpenForWrite(nowhere, written); }, Code::notFound},
+        {"rename a missing file", [&] { return store.Rename(missing, there, true); }, Code::notFound},
+        {"time a missing file", [&] { return store.SetModifiedTime(missing, 1'000'000'000); }, Code::notFound},
+        {"remove a missing file", [&] { return store.Remove(missing); }, Code::ok},
+        {"open on an unmapped drive", [&] { return store.OpenForRead(unmapped, false, read); }, Code::invalidArgument},
+        {"write on an unmapped drive", [&] { return store.OpenForWrite(unmapped, written); }, Code::invalidArgument},
+        {"rename onto an unmapped drive", [&] { return store.Rename(there, unmapped, true); }, Code::invalidArgument},
+        {"remove on an unmapped drive", [&] { return store.Remove(unmapped); }, Code::invalidArgument},
+        {"make a folder on an unmapped drive", [&] { return store.MakeFolder(unmapped); }, Code::invalidArgument},
+    };
+    for (const Case& c : cases) {
+        const Status status = c.run();
+        EXPECT_EQ(status.code(), c.code) << c.what << ": " << status.message();
+        EXPECT_EQ(status.ok(), status.message().empty()) << c.what;
+    }
+    EXPECT_EQ(test::ReadWholeFile(there.Path()), "1");
 }
 
 }  // namespace
