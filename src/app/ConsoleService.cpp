@@ -66,7 +66,7 @@ int RunConsoleService(const std::vector<std::string>& arguments, const std::stri
     service.AddObserver(console);
     service.AddObserver(managerStatus);
     service.OnInitDialog();
-    if (const std::string trouble = FolderLockTroubleLine(options.workingFolder, instance); !trouble.empty())
+    for (const std::string& trouble : ClaimTroubleLines(options.workingFolder, instance))
         service.GetReporter().Status(trouble, true);
     console.PrintLine("Working folder: " + service.WorkingFolder());
     console.PrintLine(service.LastStartedLine());

@@ -74,11 +74,19 @@ InstanceClaim ClaimSingleInstance(const StartupOptions& options) {
     InstanceClaim claim;
     if (!options.allowMultipleInstances) {
         claim.lock = std::make_unique<platform::InstanceLock>();
-        if (!claim.lock->Acquire().ok()) {
+        const Status taken = claim.lock->Acquire();
+        if (taken.code() == Status::Code::busy) {
             claim.lock->AskRunningInstanceToShow();
             claim.lock.reset();
             claim.anotherRuns = true;
             return claim;
+        }
+        // A lock file that cannot be made is no other instance: the service
+        // runs (its working folder's lock still guards the folder) and says
+        // why this user's instances are not kept to one.
+        if (!taken.ok()) {
+            claim.lock.reset();
+            claim.instanceLockTrouble = taken;
         }
     }
     ClaimWorkingFolder(options.workingFolder, claim);
@@ -95,10 +103,15 @@ std::string ServedFolderRefusal(const std::string& workingFolder, const Instance
            "; a second service on it would relay and publish the same files twice, so none was started.";
 }
 
-std::string FolderLockTroubleLine(const std::string& workingFolder, const InstanceClaim& claim) {
-    if (claim.folderLockTrouble.ok()) return {};
-    return "Unable to lock the working folder " + workingFolder + " (" + claim.folderLockTrouble.message() +
-           "); a second service started on it would not be refused.";
+std::vector<std::string> ClaimTroubleLines(const std::string& workingFolder, const InstanceClaim& claim) {
+    std::vector<std::string> lines;
+    if (!claim.instanceLockTrouble.ok())
+        lines.push_back("Unable to take the instance lock (" + claim.instanceLockTrouble.message() +
+                        "); a second instance started by this user would not be refused.");
+    if (!claim.folderLockTrouble.ok())
+        lines.push_back("Unable to lock the working folder " + workingFolder + " (" + claim.folderLockTrouble.message() +
+                        "); a second service started on it would not be refused.");
+    return lines;
 }
 
 bool TakeOutsideRequests(WindowService& service, platform::InstanceLock* instance) {

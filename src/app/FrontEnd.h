@@ -29,6 +29,7 @@ std::string WorkingFolderRefusal(const StartupOptions& options);
 struct InstanceClaim {
     std::unique_ptr<platform::InstanceLock> lock;  // null with "/M"
     bool anotherRuns = false;  // another instance holds it and was asked to show itself
+    Status instanceLockTrouble;  // the instance lock could not be made (not held by another): why; else ok
     // The working folder's own lock: one service per folder, whoever runs it.
     std::unique_ptr<platform::WorkingFolderLock> folderLock;
     bool folderServed = false;     // a running service serves the working folder already
@@ -47,9 +48,9 @@ std::string WorkingFolderLockFile(const std::string& workingFolder);
 // The line a start refused for a served working folder gives.
 std::string ServedFolderRefusal(const std::string& workingFolder, const InstanceClaim& claim);
 
-// The status line of a working folder lock that could not be taken; empty
-// when it was.
-std::string FolderLockTroubleLine(const std::string& workingFolder, const InstanceClaim& claim);
+// The status lines of the locks that could not be taken (the instance lock,
+// then the working folder's); none when both were.
+std::vector<std::string> ClaimTroubleLines(const std::string& workingFolder, const InstanceClaim& claim);
 
 // SIGTERM/SIGINT become a confirmed exit, SIGUSR1 toggles pause.  True when
 // another start asked this instance to show itself.

@@ -71,7 +71,7 @@ int RunGuiService(int& argc, char** argv) {
     CPressvaneDlg service(options, platform::DefaultClock());
     service.AddObserver(feed);
     service.OnInitDialog();
-    if (const std::string trouble = FolderLockTroubleLine(options.workingFolder, instance); !trouble.empty())
+    for (const std::string& trouble : ClaimTroubleLines(options.workingFolder, instance))
         service.GetReporter().Status(trouble, true);
     RunWindow(service, feed, options, instance.lock.get());
     service.JoinMonitor();
