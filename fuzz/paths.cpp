@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name(text.substr(std::min(lf + 1, text.size())));
 
     CheckHostPath(path);
-    pv::platform::IsSafeFileName(path);
+    (void)pv::platform::CheckSafeFileName(path);
 
     for (const bool allowPath : {false, true}) {
         std::string valid = path;
         pv::MakeValidFilename(valid, allowPath);
         PV_FUZZ_CHECK(!valid.empty());
-        if (!allowPath) PV_FUZZ_CHECK(pv::platform::IsSafeFileName(valid));
+        if (!allowPath) PV_FUZZ_CHECK(pv::platform::CheckSafeFileName(valid).ok());
     }
     std::string withSeparator = path;
     pv::AppendPathSeparator(withSeparator);

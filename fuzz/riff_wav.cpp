@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::string renamed = output.WithCredentials();
                 PV_FUZZ_CHECK(output.Problem().ok());
                 PV_FUZZ_CHECK(renamed.starts_with(pv::fuzz::Scratch().Folder()));
-                PV_FUZZ_CHECK(pv::platform::IsSafeFileName(renamed.substr(pv::fuzz::Scratch().Folder().size())));
+                PV_FUZZ_CHECK(pv::platform::CheckSafeFileName(renamed.substr(pv::fuzz::Scratch().Folder().size())).ok());
             }
         }
         header.SetTag(pv::tagDescription, "Written back");

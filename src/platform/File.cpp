@@ -85,20 +85,19 @@ File& File::operator=(File&& other) noexcept {
 Status HostFiles::Open(File& file, const std::string& path, unsigned mode) const {
     file.Close();
     const int flags = OpenFlagsFor(mode);
-    std::string host, mapError;
+    std::string host;
     int fd = -1;
     if (flags & O_CREAT) {
         if (Status mapped = platform::ToNewHostPath(m_environment, path, host); !mapped.ok()) return mapped;
         fd = OpenHostFile(host, flags);
-    } else if (!OnExistingHostPath(
-                   m_environment, path,
-                   [&](const std::string& attempt) {
-                       host = attempt;
-                       fd = OpenHostFile(attempt, flags);
-                       return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
-                   },
-                   &mapError)) {
-        return Status::InvalidArgument(mapError);
+    } else if (Status mapped = OnExistingHostPath(m_environment, path,
+                                                  [&](const std::string& attempt) {
+                                                      host = attempt;
+                                                      fd = OpenHostFile(attempt, flags);
+                                                      return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
+                                                  });
+               !mapped.ok()) {
+        return mapped;
     }
     return file.Adopt(m_environment, fd, host, flags, mode);
 }

@@ -47,7 +47,8 @@ bool IsOnNetworkFileSystem(const HostFiles& files, const std::string& path) {
     if (!OnExistingHostPath(files.Environment(), path, [&](const std::string& host) {
             rc = ::statfs(host.c_str(), &fs);
             return rc == 0 || (errno != ENOENT && errno != ENOTDIR);
-        }) || rc != 0)
+        }).ok() ||
+        rc != 0)
         return true;
     const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
     for (const unsigned long network : kNetworkFileSystems)

@@ -30,7 +30,7 @@ Existence StatOf(const HostFiles& files, const std::string& path, struct stat& s
     if (!OnExistingHostPath(files.Environment(), path, [&](const std::string& host) {
             rc = ::stat(host.c_str(), &st);
             return rc == 0 || (errno != ENOENT && errno != ENOTDIR);
-        }))
+        }).ok())
         return Existence::unknown;
     if (rc != 0) return (errno == ENOENT || errno == ENOTDIR) ? Existence::absent : Existence::unknown;
     return Existence::present;

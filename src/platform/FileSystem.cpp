@@ -28,25 +28,16 @@ std::string WithoutTrailingSeparator(std::string host) {
 
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// Runs attempt as OnExistingHostPath does; a path that cannot be mapped is
-// refused.  errno is left as the last attempt left it.
-Status OnExisting(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string&)>& attempt) {
-    std::string mapError;
-    if (OnExistingHostPath(env, path, attempt, &mapError)) return Status::OK();
-    return Status::InvalidArgument(mapError);
-}
-
 // One look at an existing path (stat, or lstat without follow); rc and
 // errno as the call left them, host the host path it looked at.
 struct Look {
-    bool mapped = false;
+    Status mapped;  // refused when the path cannot be mapped
     int rc = -1;
     int error = 0;
     std::string host;
 };
 
-Look LookAt(HostEnvironment* env, const std::string& path, struct stat& st, bool follow, bool keepTrailingSeparator = false,
-            std::string* mapError = nullptr) {
+Look LookAt(HostEnvironment* env, const std::string& path, struct stat& st, bool follow, bool keepTrailingSeparator = false) {
     Look look;
     look.mapped = OnExistingHostPath(
         env, path,
@@ -57,8 +48,7 @@ Look LookAt(HostEnvironment* env, const std::string& path, struct stat& st, bool
             look.error = look.rc == 0 ? 0 : errno;
             if (look.rc == 0 && S_ISDIR(st.st_mode)) NoteHostFolderSeen(env, target, st);
             return look.rc == 0 || !IsMissing(look.error);
-        },
-        mapError);
+        });
     errno = look.error;
     return look;
 }
@@ -304,7 +294,7 @@ Status RenameHost(HostEnvironment* env, const std::string& hostFrom, const std::
 Status RenameTo(HostEnvironment* env, const std::string& from, const std::string& hostTo, bool replace) {
     std::string hostFrom;
     int rc = -1;
-    if (Status mapped = OnExisting(env, from,
+    if (Status mapped = OnExistingHostPath(env, from,
                                    [&](const std::string& host) {
                                        hostFrom = host;
                                        rc = RenameOnHost(host, hostTo, replace);
@@ -328,7 +318,7 @@ struct OpenSource {
 };
 
 Status OpenCopySource(HostEnvironment* env, const std::string& from, OpenSource& source, bool refuseLink = false) {
-    if (Status mapped = OnExisting(env, from,
+    if (Status mapped = OnExistingHostPath(env, from,
                                    [&](const std::string& host) {
                                        source.host = host;
                                        source.fd = OpenExistingFile(host, O_RDONLY | (refuseLink ? O_NOFOLLOW : 0));
@@ -397,7 +387,7 @@ Status HostFiles::ToNewHostPath(const std::string& path, std::string& host) cons
 Existence HostFiles::Exists(const std::string& path) const {
     struct stat st {};
     const Look look = LookAt(m_environment, path, st, true);
-    if (!look.mapped) return Existence::unknown;
+    if (!look.mapped.ok()) return Existence::unknown;
     if (look.rc == 0) return Existence::present;
     return IsMissing(look.error) ? Existence::absent : Existence::unknown;
 }
@@ -406,7 +396,7 @@ bool HostFiles::PathExists(const std::string& path) const { return Exists(path) 
 
 Status HostFiles::SyncFolderOf(const std::string& path) const {
     std::string host;
-    if (Status mapped = OnExisting(m_environment, path,
+    if (Status mapped = OnExistingHostPath(m_environment, path,
                                    [&](const std::string& attempt) {
                                        host = attempt;
                                        return ::access(WithoutTrailingSeparator(attempt).c_str(), F_OK) == 0 ||
@@ -420,7 +410,7 @@ Status HostFiles::SyncFolderOf(const std::string& path) const {
 bool HostFiles::IsDirectory(const std::string& path) const {
     struct stat st {};
     const Look look = LookAt(m_environment, path, st, true);
-    return look.mapped && look.rc == 0 && S_ISDIR(st.st_mode);
+    return look.mapped.ok() && look.rc == 0 && S_ISDIR(st.st_mode);
 }
 
 Status HostFiles::MakeDirs(const std::string& path) const {
@@ -441,7 +431,7 @@ Status HostFiles::MakeDirs(const std::string& path) const {
 Status HostFiles::RemoveFile(const std::string& path) const {
     std::string host;
     int rc = -1;
-    if (Status mapped = OnExisting(m_environment, path,
+    if (Status mapped = OnExistingHostPath(m_environment, path,
                                    [&](const std::string& attempt) {
                                        host = attempt;
                                        rc = ::unlink(attempt.c_str());
@@ -475,27 +465,27 @@ bool HostFiles::IsExecutable(const std::string& path) const {
                               [&](const std::string& host) {
                                   rc = ::access(host.c_str(), X_OK);
                                   return rc == 0 || !IsMissing(errno);
-                              }) &&
+                              }).ok() &&
            rc == 0;
 }
 
 int64_t HostFiles::FileSize(const std::string& path) const {
     struct stat st {};
     const Look look = LookAt(m_environment, path, st, true, true);
-    return look.mapped && look.rc == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    return look.mapped.ok() && look.rc == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 std::time_t HostFiles::ModifiedTime(const std::string& path) const {
     struct stat st {};
     const Look look = LookAt(m_environment, path, st, true);
-    return look.mapped && look.rc == 0 ? st.st_mtime : -1;
+    return look.mapped.ok() && look.rc == 0 ? st.st_mtime : -1;
 }
 
 Status HostFiles::SetModifiedTime(const std::string& path, std::time_t modified) const {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
     std::string host;
     int rc = -1;
-    if (Status mapped = OnExisting(m_environment, path,
+    if (Status mapped = OnExistingHostPath(m_environment, path,
                                    [&](const std::string& attempt) {
                                        host = attempt;
                                        rc = ::utimensat(AT_FDCWD, WithoutTrailingSeparator(attempt).c_str(), times, 0);
@@ -506,15 +496,12 @@ Status HostFiles::SetModifiedTime(const std::string& path, std::time_t modified)
     return rc == 0 ? Status::OK() : ErrnoFailure("cannot set the modified time of", host);
 }
 
-Existence HostFiles::DescribeEntry(const std::string& path, DirEntry& entry, std::string* why) const {
+Status HostFiles::DescribeEntry(const std::string& path, DirEntry& entry) const {
     struct stat st {};
-    const Look look = LookAt(m_environment, path, st, true, true, why);
-    if (!look.mapped) return Existence::unknown;
-    if (look.rc != 0 && IsMissing(look.error)) return Existence::absent;
-    if (look.rc != 0) {
-        if (why) *why = std::strerror(look.error);
-        return Existence::unknown;
-    }
+    const Look look = LookAt(m_environment, path, st, true, true);
+    if (!look.mapped.ok()) return look.mapped;
+    if (look.rc != 0 && IsMissing(look.error)) return Status::NotFound({});
+    if (look.rc != 0) return Status::IoError(std::strerror(look.error));
     const size_t cut = look.host.find_last_of('/');
     entry.name = cut == std::string::npos ? look.host : look.host.substr(cut + 1);
     struct stat own {};
@@ -523,14 +510,14 @@ Existence HostFiles::DescribeEntry(const std::string& path, DirEntry& entry, std
     entry.isDirectory = S_ISDIR(st.st_mode);
     entry.size = st.st_size;
     entry.modified = st.st_mtime;
-    return Existence::present;
+    return Status::OK();
 }
 
 Status HostFiles::ListFolder(const std::string& folder, const std::string& pattern, std::vector<DirEntry>& out) const {
     out.clear();
     std::string host;
     DirHandle dir(nullptr, ::closedir);
-    if (Status mapped = OnExisting(m_environment, folder,
+    if (Status mapped = OnExistingHostPath(m_environment, folder,
                                    [&](const std::string& attempt) {
                                        host = attempt;
                                        dir.reset(::opendir(attempt.empty() ? "." : attempt.c_str()));
@@ -627,7 +614,7 @@ bool HostFiles::MoveByRename(const std::string& from, const std::string& to, boo
         renamed = ::renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE);
         return renamed == 0 || (errno != ENOENT && errno != ENOTDIR);
     };
-    if (!OnNewHostPath(m_environment, to, attempt) || crossDevice || !synced) return false;
+    if (!OnNewHostPath(m_environment, to, attempt).ok() || crossDevice || !synced) return false;
     if (renamed != 0 && errno == EXDEV) {
         NoteFailed(m_environment, CrossDeviceFolders::Way::rename, hostFrom, hostTo);
         return false;

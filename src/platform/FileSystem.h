@@ -95,9 +95,10 @@ public:
     Status SetModifiedTime(const std::string& path, std::time_t modified) const;
 
     // One entry, found without listing its folder (the name is the one on disk,
-    // which may differ from the path in letter case).  why: when unknown, the
-    // reason (an unmapped drive, "Permission denied").
-    Existence DescribeEntry(const std::string& path, DirEntry& entry, std::string* why = nullptr) const;
+    // which may differ from the path in letter case).  NotFound (without a
+    // message) when nothing is there; otherwise a failure says why it is not
+    // known (an unmapped drive, "Permission denied").
+    Status DescribeEntry(const std::string& path, DirEntry& entry) const;
 
     // The entries of folder whose names match the wildcard pattern (Windows rules,
     // see WildcardMatch; an empty pattern means "*"), without "." and "..", sorted

@@ -14,11 +14,6 @@ namespace pv::platform {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -33,12 +28,12 @@ bool HasSharePrefix(const std::string& path) { return path.size() >= 2 && IsSepa
 
 // Bytes that must never reach the host: control bytes, and '|' which only
 // appears when credentials were not split off.
-bool CheckBytes(const std::string& path, std::string* error) {
+Status CheckBytes(const std::string& path) {
     for (char c : path) {
-        if (IsControlByte(c)) return Fail(error, "path contains a control character");
-        if (c == '|') return Fail(error, "path contains '|'");
+        if (IsControlByte(c)) return Status::InvalidArgument("path contains a control character");
+        if (c == '|') return Status::InvalidArgument("path contains '|'");
     }
-    return true;
+    return Status::OK();
 }
 
 std::vector<std::string> SplitComponents(std::string_view rest) {
@@ -53,40 +48,39 @@ std::vector<std::string> SplitComponents(std::string_view rest) {
     return parts;
 }
 
-bool LookupDrive(const HostEnvironment* env, char letter, std::string& folder, std::string* error) {
-    if (env && env->DriveFolder(letter, folder)) return true;
-    return Fail(error, std::string("drive ") + AsciiUpper(letter) + ": is not in [Host Paths] Drive Map");
+Status LookupDrive(const HostEnvironment* env, char letter, std::string& folder) {
+    if (env && env->DriveFolder(letter, folder)) return Status::OK();
+    return Status::InvalidArgument(std::string("drive ") + AsciiUpper(letter) + ": is not in [Host Paths] Drive Map");
 }
 
-bool LookupShareRoot(const HostEnvironment* env, std::string& root, std::string* error) {
+Status LookupShareRoot(const HostEnvironment* env, std::string& root) {
     if (env) root = env->ShareRoot();
-    if (!root.empty()) return true;
-    return Fail(error, "share paths (\\\\server\\share) cannot be used: no [Host Paths] Share Root is set");
+    if (!root.empty()) return Status::OK();
+    return Status::InvalidArgument("share paths (\\\\server\\share) cannot be used: no [Host Paths] Share Root is set");
 }
 
 // Splits a local path into the host folder it starts from (for a relative
 // path the environment's relative base, "" for the current folder) and the
 // text after that start.
-bool SplitStart(const HostEnvironment* env, const std::string& path, std::string& base, std::string_view& rest,
-                std::string* error) {
+Status SplitStart(const HostEnvironment* env, const std::string& path, std::string& base, std::string_view& rest) {
     const std::string_view view(path);
     if (HasDrivePrefix(path)) {
         rest = view.substr(2);
-        return LookupDrive(env, path[0], base, error);
+        return LookupDrive(env, path[0], base);
     }
     if (HasSharePrefix(path)) {
         rest = view.substr(2);
-        if (rest.empty() || IsSeparator(rest.front())) return Fail(error, "share path names no server");
-        return LookupShareRoot(env, base, error);
+        if (rest.empty() || IsSeparator(rest.front())) return Status::InvalidArgument("share path names no server");
+        return LookupShareRoot(env, base);
     }
     if (IsSeparator(path[0])) {
         base = "/";
         rest = view.substr(1);
-        return true;
+        return Status::OK();
     }
     base = env ? env->RelativeBase() : std::string();
     rest = view;
-    return true;
+    return Status::OK();
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -153,17 +147,18 @@ struct SplitPath {
     }
 };
 
-bool Split(HostEnvironment* env, const std::string& path, SplitPath& split, std::string* error) {
-    if (path.rfind("ftp://", 0) == 0 || path.rfind("ftps://", 0) == 0) return Fail(error, "not a local path");
-    if (path.empty()) return Fail(error, "empty path");
-    if (!CheckBytes(path, error)) return false;
+Status Split(HostEnvironment* env, const std::string& path, SplitPath& split) {
+    if (path.rfind("ftp://", 0) == 0 || path.rfind("ftps://", 0) == 0)
+        return Status::InvalidArgument("not a local path");
+    if (path.empty()) return Status::InvalidArgument("empty path");
+    if (Status bytes = CheckBytes(path); !bytes.ok()) return bytes;
     std::string_view rest;
-    if (!SplitStart(env, path, split.base, rest, error)) return false;
+    if (Status start = SplitStart(env, path, split.base, rest); !start.ok()) return start;
     split.parts = SplitComponents(rest);
     for (const auto& part : split.parts)
-        if (part == "..") return Fail(error, "path climbs out of its folder with \"..\"");
+        if (part == "..") return Status::InvalidArgument("path climbs out of its folder with \"..\"");
     split.trailingSeparator = IsSeparator(path.back());
-    return true;
+    return Status::OK();
 }
 
 // Replaces each component by the entry that matches it without regard to
@@ -211,38 +206,37 @@ void ResolveMissing(HostEnvironment* env, SplitPath& split) {
 
 }  // namespace
 
-bool OnExistingHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
-                        std::string* error) {
+Status OnExistingHostPath(HostEnvironment* env, const std::string& path,
+                          const std::function<bool(const std::string& host)>& attempt) {
     SplitPath split;
-    if (!Split(env, path, split, error)) return false;
+    if (Status splitting = Split(env, path, split); !splitting.ok()) return splitting;
     const std::string asWritten = split.Host();
-    if (attempt(asWritten)) return true;
+    if (attempt(asWritten)) return Status::OK();
     const int missing = errno;
     ResolveMissing(env, split);
     const std::string resolved = split.Host();
     if (resolved != asWritten) attempt(resolved);
     else errno = missing;
-    return true;
+    return Status::OK();
 }
 
-bool OnNewHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
-                   std::string* error) {
+Status OnNewHostPath(HostEnvironment* env, const std::string& path,
+                     const std::function<bool(const std::string& host)>& attempt) {
     SplitPath split;
-    if (!Split(env, path, split, error)) return false;
+    if (Status splitting = Split(env, path, split); !splitting.ok()) return splitting;
     const std::string asWritten = split.Host();
-    if (attempt(asWritten)) return true;
+    if (attempt(asWritten)) return Status::OK();
     const int missing = errno;
     std::string mapped;
-    if (Status status = ToNewHostPath(env, path, mapped); !status.ok()) return Fail(error, status.message());
+    if (Status status = ToNewHostPath(env, path, mapped); !status.ok()) return status;
     if (mapped != asWritten) attempt(mapped);
     else errno = missing;
-    return true;
+    return Status::OK();
 }
 
 Status ToHostPath(HostEnvironment* env, const std::string& path, std::string& host) {
     SplitPath split;
-    std::string error;
-    if (!Split(env, path, split, &error)) return Status::InvalidArgument(error);
+    if (Status splitting = Split(env, path, split); !splitting.ok()) return splitting;
     if (split.parts.empty()) {
         host = split.Host();
         return Status::OK();
@@ -265,8 +259,7 @@ Status ToHostPath(HostEnvironment* env, const std::string& path, std::string& ho
 
 Status ToNewHostPath(HostEnvironment* env, const std::string& path, std::string& host) {
     SplitPath split;
-    std::string error;
-    if (!Split(env, path, split, &error)) return Status::InvalidArgument(error);
+    if (Status splitting = Split(env, path, split); !splitting.ok()) return splitting;
     // A path ending in a separator names a folder, found as any folder is.
     if (split.trailingSeparator) return ToHostPath(env, path, host);
     if (split.parts.empty()) {
@@ -305,15 +298,16 @@ void NoteHostFolderSeen(HostEnvironment* env, const std::string& hostPath, const
     if (env) env->Names().Observed(WithoutTrailingSlash(hostPath), st);
 }
 
-bool IsSafeFileName(const std::string& name, std::string* why) {
-    if (name.empty()) return Fail(why, "empty file name");
-    if (name == "." || name == "..") return Fail(why, "file name \"" + name + "\" names a folder, not a file");
+Status CheckSafeFileName(const std::string& name) {
+    if (name.empty()) return Status::InvalidArgument("empty file name");
+    if (name == "." || name == "..")
+        return Status::InvalidArgument("file name \"" + name + "\" names a folder, not a file");
     for (char c : name) {
-        if (IsControlByte(c)) return Fail(why, "file name contains a control character");
+        if (IsControlByte(c)) return Status::InvalidArgument("file name contains a control character");
         if (c == '/' || c == '\\' || c == '|')
-            return Fail(why, std::string("file name contains '") + c + "'");
+            return Status::InvalidArgument(std::string("file name contains '") + c + "'");
     }
-    return true;
+    return Status::OK();
 }
 
 }  // namespace pv::platform

@@ -56,15 +56,16 @@ Status ToNewHostPath(HostEnvironment* env, const std::string& path, std::string&
 // false when that path does not exist (errno ENOENT or ENOTDIR); it then
 // runs again on the path with each component looked up without regard to
 // case, when that differs (errno is left as the last attempt left it).
-// False, with the reason, when the path cannot be mapped.
-bool OnExistingHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
-                        std::string* error = nullptr);
+// Refused (InvalidArgument, with the reason) when the path cannot be mapped;
+// ok once attempt has run.
+Status OnExistingHostPath(HostEnvironment* env, const std::string& path,
+                          const std::function<bool(const std::string& host)>& attempt);
 // The same for an entry about to be made: attempt runs on the path as
 // written, and again on the path ToNewHostPath maps when its folder is not
 // there as written (attempt returned false with ENOENT or ENOTDIR) and the
 // mapping differs.  No look at the disk when the folder is there as written.
-bool OnNewHostPath(HostEnvironment* env, const std::string& path, const std::function<bool(const std::string& host)>& attempt,
-                   std::string* error = nullptr);
+Status OnNewHostPath(HostEnvironment* env, const std::string& path,
+                     const std::function<bool(const std::string& host)>& attempt);
 // This process made, or removed, the entry at hostPath; a folder was just
 // examined (st: what stat said).  Keeps the folder name index current.
 void NoteHostEntryAdded(HostEnvironment* env, const std::string& hostPath);
@@ -73,7 +74,7 @@ void NoteHostFolderSeen(HostEnvironment* env, const std::string& hostPath, const
 
 // Whether a single file name taken from input (a listing, a story, a cart
 // chunk) may be used inside a folder: not empty, not "." or "..", and free of
-// '/', '\', '|' and control bytes.  False with the reason otherwise.
-bool IsSafeFileName(const std::string& name, std::string* why = nullptr);
+// '/', '\', '|' and control bytes.  InvalidArgument with the reason otherwise.
+Status CheckSafeFileName(const std::string& name);
 
 }  // namespace pv::platform

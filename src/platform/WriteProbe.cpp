@@ -14,7 +14,7 @@ WriteState ProbeWriters(const HostFiles& files, const std::string& path) {
         fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         return fd >= 0 || (errno != ENOENT && errno != ENOTDIR);
     };
-    if (!OnExistingHostPath(files.Environment(), path, open)) return WriteState::unknown;
+    if (!OnExistingHostPath(files.Environment(), path, open).ok()) return WriteState::unknown;
     if (fd < 0) return errno == EWOULDBLOCK ? WriteState::beingWritten : WriteState::unknown;
     // Closing the only descriptor of the open file gives the lease back.
     const WriteState state = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0           ? WriteState::idle

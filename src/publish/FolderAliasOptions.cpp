@@ -65,11 +65,10 @@ void AddAliases(const std::string& value, FolderAliasTarget& target) {
     while (start <= value.size()) {
         const size_t comma = std::min(value.find(',', start), value.size());
         const std::string piece = value.substr(start, comma - start);
-        std::string why;
-        if (!piece.empty() && AddStoryAlias(target.story.work, piece, &why) == AliasAdded::refused)
+        if (Status added = piece.empty() ? Status::OK() : AddStoryAlias(target.story.work, piece); !added.ok())
             ShowStatus(target, "The folder alias \"" + AliasForDisplay(piece) + "\" named by the \"aliases\" " +
-                                   "option of " + target.story.work.alias + " in DBFolder.dat cannot be used: " + why +
-                                   ".");
+                                   "option of " + target.story.work.alias + " in DBFolder.dat cannot be used: " +
+                                   added.message() + ".");
         start = comma + 1;
     }
 }

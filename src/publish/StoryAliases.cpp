@@ -13,17 +13,11 @@ bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c ==
 
 }  // namespace
 
-bool IsUsableAlias(const std::string& alias, std::string* why) {
-    if (alias.find("..") != std::string::npos) {
-        if (why) *why = "it holds \"..\"";
-        return false;
-    }
+Status CheckUsableAlias(const std::string& alias) {
+    if (alias.find("..") != std::string::npos) return Status::InvalidArgument("it holds \"..\"");
     for (char c : alias)
-        if (c == ':') {
-            if (why) *why = "it holds ':'";
-            return false;
-        }
-    return platform::IsSafeFileName(alias, why);
+        if (c == ':') return Status::InvalidArgument("it holds ':'");
+    return platform::CheckSafeFileName(alias);
 }
 
 std::string AliasForDisplay(const std::string& alias) {
@@ -32,13 +26,13 @@ std::string AliasForDisplay(const std::string& alias) {
     return shown;
 }
 
-AliasAdded AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias, std::string* why) {
-    if (!IsUsableAlias(alias, why)) return AliasAdded::refused;
+Status AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias) {
+    if (Status usable = CheckUsableAlias(alias); !usable.ok()) return usable;
     const auto same = [&alias](const std::string& listed) { return platform::EqualsIgnoringCase(listed, alias); };
     if (same(story.alias) || std::any_of(story.aliases.begin(), story.aliases.end(), same))
-        return AliasAdded::alreadyListed;
+        return Status::OK();
     story.aliases.push_back(alias);
-    return AliasAdded::added;
+    return Status::OK();
 }
 
 }  // namespace pv

@@ -7,23 +7,22 @@
 // (or themselves) come to an end.
 #include <string>
 
+#include "platform/Status.h"
 #include "publish/StoryFileRecord.h"
 
 namespace pv {
 
 // Whether a folder alias may be used: not empty, and free of separators,
-// "..", "|", ":" and control bytes (an alias names folders and files).  Why
-// not when it may not.
-bool IsUsableAlias(const std::string& alias, std::string* why = nullptr);
+// "..", "|", ":" and control bytes (an alias names folders and files).
+// InvalidArgument, saying why, when it may not.
+Status CheckUsableAlias(const std::string& alias);
 
 // The alias as a status line may show it: control bytes become "?".
 std::string AliasForDisplay(const std::string& alias);
 
-enum class AliasAdded { added, alreadyListed, refused };
-
 // Appends alias to the story's alias list unless it is already there or is
-// the alias being published (compared without regard to case).  A refused
-// alias is not added; why says why.
-AliasAdded AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias, std::string* why = nullptr);
+// the alias being published (compared without regard to case).  An alias
+// that may not be used is not added: the failure says why.
+Status AddStoryAlias(StoryFileRecord::WorkValues& story, const std::string& alias);
 
 }  // namespace pv

@@ -230,10 +230,10 @@ bool StoryIntake::ResolveAlias(const CDirOptions& route, const CDatFile& descrip
         alias = descriptor.m_strAlias;
     }
     if (alias.empty() && !UseDefaultAlias(route, alias)) return false;
-    std::string why;
-    if (IsUsableAlias(alias, &why)) return true;
+    const Status usable = CheckUsableAlias(alias);
+    if (usable.ok()) return true;
     m_context.reporter.Status("The folder alias \"" + alias + "\" of " + m_story.work.sourcePath +
-                                  " cannot be used: " + why + ".",
+                                  " cannot be used: " + usable.message() + ".",
                               true);
     return false;
 }

@@ -151,10 +151,10 @@ bool DirectoryScan::PassesScanTwice(const CDirOptions& route, const tagFileInfo&
 }
 
 bool DirectoryScan::AcceptableName(const CDirOptions& route, const std::string& name) {
-    std::string why;
     const bool windowsSafe = name.find_first_of(kForbidden) == std::string::npos;
-    if (windowsSafe && platform::IsSafeFileName(name, &why)) return true;
-    if (why.empty()) why = "it holds a character file names cannot have";
+    const Status safe = windowsSafe ? platform::CheckSafeFileName(name) : Status::OK();
+    if (windowsSafe && safe.ok()) return true;
+    const std::string why = windowsSafe ? safe.message() : "it holds a character file names cannot have";
     ReportRefused(route.relay.m_inDir.Display(), name, why);
     return false;
 }

@@ -36,12 +36,9 @@ private:
 }  // namespace
 
 Status HostFileStore::Describe(const Location& path, FileEntry& entry) {
-    std::string why;
-    switch (m_files.DescribeEntry(path.Path(), entry, &why)) {
-        case platform::Existence::present: return Status::OK();
-        case platform::Existence::absent: return Status::NotFound({});
-        case platform::Existence::unknown: break;
-    }
+    const Status described = m_files.DescribeEntry(path.Path(), entry);
+    if (described.ok() || described.code() == Status::Code::notFound) return described;
+    const std::string& why = described.message();
     return Status::IoError("Cannot examine " + path.Path() + (why.empty() ? "." : ": " + why));
 }
 

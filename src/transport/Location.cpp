@@ -110,11 +110,10 @@ Location Location::Join(std::string_view name) const {
     std::string folder = m_display;
     AppendPathSeparator(folder);
     Location joined = AtPath(folder + std::string(name));
-    std::string why;
     if (!m_problem.ok())
         joined.m_problem = m_problem;
-    else if (!platform::IsSafeFileName(std::string(name), &why))
-        joined.m_problem = Status::InvalidArgument(why);
+    else
+        joined.m_problem = platform::CheckSafeFileName(std::string(name));
     return joined;
 }
 

@@ -254,12 +254,12 @@ TEST(FolderCaseIndex, ARemovedNameIsGoneAndItsOtherCaseVariantStays) {
 
 TEST(SafeFileName, AcceptsPlainNamesOnly) {
     const char* good[] = {"story.txt", "a b.wav", "...", ".profile", "\xC9t\xE9.wav", "x:y"};
-    for (const char* name : good) EXPECT_TRUE(IsSafeFileName(name, nullptr)) << name;
+    for (const char* name : good) EXPECT_TRUE(CheckSafeFileName(name).ok()) << name;
     const std::string bad[] = {"", ".", "..", "a/b", "a\\b", "a|b", "a\rb", std::string("a\0b", 3), "\x1f"};
     for (const auto& name : bad) {
-        std::string why;
-        EXPECT_FALSE(IsSafeFileName(name, &why)) << name;
-        EXPECT_FALSE(why.empty());
+        const Status safe = CheckSafeFileName(name);
+        EXPECT_EQ(safe.code(), Status::Code::invalidArgument) << name;
+        EXPECT_FALSE(safe.message().empty());
     }
 }
 

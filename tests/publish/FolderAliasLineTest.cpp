@@ -121,9 +121,9 @@ TEST(StoryAliasNames, ANameThatCouldReachAPathIsRefused) {
         {std::string("a\0b", 3), "file name contains a control character"},
     };
     for (const auto& c : cases) {
-        std::string why;
-        EXPECT_EQ(IsUsableAlias(c.alias, &why), c.why.empty()) << AliasForDisplay(c.alias);
-        EXPECT_EQ(why, c.why);
+        const Status usable = CheckUsableAlias(c.alias);
+        EXPECT_EQ(usable.ok(), c.why.empty()) << AliasForDisplay(c.alias);
+        EXPECT_EQ(usable.message(), c.why);
     }
     EXPECT_EQ(AliasForDisplay(std::string("a\r\n\0b\x7f", 6)), "a???b?");
 }
@@ -132,17 +132,15 @@ TEST(StoryAliasNames, EachAliasIsListedOnceWhateverItsCase) {
     StoryFileRecord::WorkValues story;
     story.alias = "News";
     story.aliases = {"News"};
-    EXPECT_EQ(AddStoryAlias(story, "Sports"), AliasAdded::added);
-    EXPECT_EQ(AddStoryAlias(story, "SPORTS"), AliasAdded::alreadyListed);
-    EXPECT_EQ(AddStoryAlias(story, "news"), AliasAdded::alreadyListed);
-    std::string why;
-    EXPECT_EQ(AddStoryAlias(story, "../x", &why), AliasAdded::refused);
-    EXPECT_EQ(why, "it holds \"..\"");
+    EXPECT_TRUE(AddStoryAlias(story, "Sports").ok());
+    EXPECT_TRUE(AddStoryAlias(story, "SPORTS").ok());
+    EXPECT_TRUE(AddStoryAlias(story, "news").ok());
+    EXPECT_EQ(AddStoryAlias(story, "../x"), Status::InvalidArgument("it holds \"..\""));
     EXPECT_EQ(story.aliases, (std::vector<std::string>{"News", "Sports"}));
 
     StoryFileRecord::WorkValues another;
     another.alias = "Weather";  // being published, not (yet) in the list
-    EXPECT_EQ(AddStoryAlias(another, "weather"), AliasAdded::alreadyListed);
+    EXPECT_TRUE(AddStoryAlias(another, "weather").ok());
     EXPECT_TRUE(another.aliases.empty());
 }
 
