@@ -15,19 +15,17 @@ namespace pv {
 namespace {
 
 // The end of a file: at most kTailBytes, without a line cut at its start.
-std::string ReadTail(const platform::HostFiles& files, const std::string& path, std::string* why) {
+Status ReadTail(const platform::HostFiles& files, const std::string& path, std::string& text) {
+    text.clear();
     platform::File file;
-    if (Status opened = files.Open(file, path, platform::File::modeRead); !opened.ok()) {
-        if (why) *why = opened.message();
-        return {};
-    }
+    if (Status opened = files.Open(file, path, platform::File::modeRead); !opened.ok()) return opened;
     const int64_t size = file.Size();
     const int64_t start = std::max<int64_t>(0, size - ServiceWatch::kTailBytes);
-    std::string text(static_cast<size_t>(size - start), '\0');
+    text.assign(static_cast<size_t>(size - start), '\0');
     const int64_t got = text.empty() ? 0 : file.ReadAt(start, text.data(), static_cast<int64_t>(text.size()));
     text.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
     if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
-    return text;
+    return Status::OK();
 }
 
 bool IsYes(const std::string& word) { return NamesEqual(word, "Yes") || NamesEqual(word, "On"); }
@@ -66,7 +64,9 @@ std::string ServiceWatch::StatusLogFile() const {
 
 std::string ServiceWatch::StatusLogTail(int lines) const {
     const std::string file = StatusLogFile();
-    return file.empty() ? std::string() : LastLines(ReadTail(m_files, file, nullptr), lines);
+    std::string text;
+    if (!file.empty()) (void)ReadTail(m_files, file, text);  // an unreadable log shows nothing
+    return LastLines(text, lines);
 }
 
 std::string ServiceWatch::HeartbeatFile() const {
@@ -74,10 +74,11 @@ std::string ServiceWatch::HeartbeatFile() const {
     return m_settings.GetString("HeartBeat", "Filename", "C:\\Temp\\PressvaneHeartBeat.txt");
 }
 
-std::string ServiceWatch::HeartbeatText(std::string* why) const {
+Status ServiceWatch::HeartbeatText(std::string& text) const {
+    text.clear();
     const std::string file = HeartbeatFile();
-    if (file.empty()) return {};
-    return ReadTail(m_files, file, why);
+    if (file.empty()) return Status::OK();
+    return ReadTail(m_files, file, text);
 }
 
 }  // namespace pv

@@ -8,6 +8,7 @@
 
 #include "config/ProfileFile.h"
 #include "platform/HostEnvironment.h"
+#include "platform/Status.h"
 
 namespace pv {
 
@@ -26,8 +27,8 @@ public:
     // they do not.
     std::string HeartbeatFile() const;
     // Its text (the last status lines the service showed); empty when there
-    // is none or it cannot be read (why then says so).
-    std::string HeartbeatText(std::string* why = nullptr) const;
+    // is none, and also when it cannot be read (the failure then says why).
+    Status HeartbeatText(std::string& text) const;
 
 private:
     std::string m_workingFolder;

@@ -443,29 +443,26 @@ Status SqliteArchiveDatabase::AddAudioRows(const std::vector<AudioRow>& rows, in
 
 }  // namespace
 
-DatabaseFileKind InspectDatabaseFile(const platform::HostFiles& files, const Location& file, std::string* error) {
+DatabaseFileInspection InspectDatabaseFile(const platform::HostFiles& files, const Location& file) {
     platform::File reader;
     if (Status opened = files.Open(reader, file.Path(), platform::File::modeRead | platform::File::shareDenyNone);
-        !opened.ok()) {
-        if (error) *error = opened.message();
-        return DatabaseFileKind::unreadable;
-    }
+        !opened.ok())
+        return {DatabaseFileKind::unreadable, opened};
     char head[kMagicBytes] = {};
     int64_t got = 0;
     while (got < static_cast<int64_t>(kMagicBytes)) {
         const int64_t read = reader.Read(head + got, static_cast<int64_t>(kMagicBytes) - got);
-        if (read < 0) {
-            if (error) *error = "cannot read " + file.Display() + ": " + std::strerror(errno);
-            return DatabaseFileKind::unreadable;
-        }
+        if (read < 0)
+            return {DatabaseFileKind::unreadable,
+                    Status::IoError("cannot read " + file.Display() + ": " + std::strerror(errno))};
         if (read == 0) break;
         got += read;
     }
     const std::string_view bytes(head, static_cast<size_t>(got));
-    if (bytes.substr(0, kSqliteMagic.size()) == kSqliteMagic) return DatabaseFileKind::sqlite;
+    if (bytes.substr(0, kSqliteMagic.size()) == kSqliteMagic) return {DatabaseFileKind::sqlite, Status::OK()};
     const std::string_view engine = bytes.size() > kAccessMagicOffset ? bytes.substr(kAccessMagicOffset) : "";
-    if (engine == kJetMagic || engine == kAceMagic) return DatabaseFileKind::access;
-    return DatabaseFileKind::other;
+    if (engine == kJetMagic || engine == kAceMagic) return {DatabaseFileKind::access, Status::OK()};
+    return {DatabaseFileKind::other, Status::OK()};
 }
 
 SqliteArchiveStore::SqliteArchiveStore(FileAccess& files, Reporter& reporter, int busyTimeoutMs)
@@ -492,7 +489,6 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         break;
     }
 
-    std::string error;
     std::string host;
     if (Status mapped = m_files.Host().ToHostPath(database.Path(), host); !mapped.ok())
         return Status::InvalidArgument(openFailed).WithDetail(mapped.message());
@@ -504,8 +500,9 @@ Status SqliteArchiveStore::Open(const Location& database, const Location& master
         opened = std::make_unique<SqliteArchiveDatabase>(kept->second, shown, m_reporter);
         return Status::OK();
     }
-    if (const DatabaseFileKind kind = InspectDatabaseFile(m_files.Host(), database, &error); kind != DatabaseFileKind::sqlite)
-        return RefuseFile(database, kind, error);
+    if (const DatabaseFileInspection inspected = InspectDatabaseFile(m_files.Host(), database);
+        inspected.kind != DatabaseFileKind::sqlite)
+        return RefuseFile(database, inspected.kind, inspected.problem.message());
 
     // Never made here: a database comes into being only as a copy of the master.
     sqlite3* raw = nullptr;
@@ -555,8 +552,9 @@ SqliteArchiveStore::~SqliteArchiveStore() {
 // used.
 Status SqliteArchiveStore::MakeFromMaster(const Location& database, const Location& master) {
     const std::string failed = "Could not database the master database to " + database.Display();
-    std::string error;
-    switch (InspectDatabaseFile(m_files.Host(), master, &error)) {
+    const DatabaseFileInspection inspected = InspectDatabaseFile(m_files.Host(), master);
+    const std::string& error = inspected.problem.message();
+    switch (inspected.kind) {
     case DatabaseFileKind::sqlite:
         break;
     case DatabaseFileKind::access:

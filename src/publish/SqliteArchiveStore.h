@@ -44,8 +44,11 @@ namespace pv {
 
 // What the first bytes of a file say it is.
 enum class DatabaseFileKind { sqlite, access, other, unreadable };
-DatabaseFileKind InspectDatabaseFile(const platform::HostFiles& files, const Location& file,
-                                     std::string* error = nullptr);
+struct DatabaseFileInspection {
+    DatabaseFileKind kind = DatabaseFileKind::unreadable;
+    Status problem;  // why the file is unreadable; ok otherwise
+};
+DatabaseFileInspection InspectDatabaseFile(const platform::HostFiles& files, const Location& file);
 
 class SqliteArchiveStore final : public ArchiveStore {
 public:

@@ -56,15 +56,12 @@ DirectoryScan::DirectoryScan(FileAccess& files, Reporter& reporter, TraceLog& tr
       m_publishOrder(order),
       m_story(std::move(story)) {}
 
-bool DirectoryScan::ListFiles(const Location& folder, const std::string& pattern, bool ftp,
-                              std::vector<tagFileInfo>& files, std::string& why) {
+Status DirectoryScan::ListFiles(const Location& folder, const std::string& pattern, bool ftp,
+                                std::vector<tagFileInfo>& files) {
     CFTPFile lister(m_files);
     std::string name;
     const int handle = lister.FindFirst(folder, pattern, name);
-    if (handle < 0 && !lister.ErrorText().empty()) {
-        why = lister.ErrorText();
-        return false;
-    }
+    if (handle < 0 && !lister.ErrorText().empty()) return Status::IoError(lister.ErrorText());
     const std::time_t scanStart = m_clock.NowSeconds() + (ftp ? kFtpClockAllowance : 0);
     while (!name.empty() && !m_state.exit) {
         const std::time_t when = lister.GetFindFileTime(handle);
@@ -76,7 +73,7 @@ bool DirectoryScan::ListFiles(const Location& folder, const std::string& pattern
     }
     lister.FindClose(handle);
     Order(files, m_publishOrder);
-    return true;
+    return Status::OK();
 }
 
 // On equal times the one listed first stays first.
@@ -107,9 +104,10 @@ void DirectoryScan::ProcessDirectory(const CDirOptions& route) {
                           m_state.newHour);
         const bool ftp = route.relay.m_inDir.IsFtp();
         std::vector<tagFileInfo> files;
-        if (std::string why; !ListFiles(route.relay.m_inDir, pattern, ftp, files, why)) {
+        if (Status listed = ListFiles(route.relay.m_inDir, pattern, ftp, files); !listed.ok()) {
             // The cause on the line after, where the operator can act on it.
-            m_messages.PostFatalError(&route.relay, "", "Fatal error checking directory: " + shownFolder + "\n" + why + "\n");
+            m_messages.PostFatalError(&route.relay, "",
+                                      "Fatal error checking directory: " + shownFolder + "\n" + listed.message() + "\n");
             return;
         }
         for (const tagFileInfo& file : files) {

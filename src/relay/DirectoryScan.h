@@ -40,9 +40,8 @@ public:
     void ProcessDirectory(const CDirOptions& route);
 
     // Lists the route's files not newer than the scan start, in publish order.
-    // False when the listing failed, with the reason in why.
-    bool ListFiles(const Location& folder, const std::string& pattern, bool ftp, std::vector<tagFileInfo>& files,
-                   std::string& why);
+    // A failure, saying why, when the listing failed.
+    Status ListFiles(const Location& folder, const std::string& pattern, bool ftp, std::vector<tagFileInfo>& files);
     static void Order(std::vector<tagFileInfo>& files, PublishOrder order);
 
 private:

@@ -55,20 +55,16 @@ bool FolderLock::IsStale(CFTPFile& file, const Location& lockFile, const Locatio
 }
 
 // A candidate that could not be written whole (a full disk) is no lock.
-bool FolderLock::WriteCandidate(const Location& candidate, std::string& why) {
+Status FolderLock::WriteCandidate(const Location& candidate) {
     CFTPFile writer(m_files);
     const unsigned mode = platform::File::modeWrite | platform::File::modeCreateNew | platform::File::modeCreate;
-    if (const Status opened = writer.OpenFile(candidate, mode); !opened.ok()) {
-        why = opened.message();
-        return false;
-    }
+    if (Status opened = writer.OpenFile(candidate, mode); !opened.ok()) return opened;
     const unsigned char bytes[4] = {static_cast<unsigned char>(m_ownerId), static_cast<unsigned char>(m_ownerId >> 8),
                                     static_cast<unsigned char>(m_ownerId >> 16),
                                     static_cast<unsigned char>(m_ownerId >> 24)};
     const bool written = writer.Write(bytes, 4);
-    if (writer.Close() && written) return true;
-    why = writer.ErrorText();
-    return false;
+    if (writer.Close() && written) return Status::OK();
+    return Status::IoError(writer.ErrorText());
 }
 
 Status FolderLock::LockDir(CFTPFile& file, const Location& place) {
@@ -145,10 +141,10 @@ FolderLock::Attempt FolderLock::TryToTake(CFTPFile& file, const Location& folder
     // Noted before anything is written, so that a crash from here on leaves
     // nothing that the next start cannot find and take away.
     m_files.NoteInFlight(key, Hex(m_ownerId) + "\t" + shown);
-    if (std::string why; !WriteCandidate(candidate, why)) {
+    if (Status written = WriteCandidate(candidate); !written.ok()) {
         file.Remove(candidate);
         m_files.ClearInFlight(key);
-        failure = Status::IoError("Can't create lock file in folder " + shown + ".").WithDetail(why);
+        failure = Status::IoError("Can't create lock file in folder " + shown + ".").WithDetail(written.message());
         return Attempt::failed;
     }
     if (file.Rename(candidate, lockFile) != 0) {

@@ -103,7 +103,7 @@ private:
     OwnerRead ReadOwner(const Location& folder, uint32_t& id);
     Status CheckLocked(const Location& folder);
     Status CheckTakenLock(const Location& folder);
-    bool WriteCandidate(const Location& candidate, std::string& why);
+    Status WriteCandidate(const Location& candidate);
     bool IsStale(CFTPFile& file, const Location& lockFile, const Location& folder);
     int64_t NowMilliseconds() const;
 

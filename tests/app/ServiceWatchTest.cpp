@@ -37,9 +37,9 @@ TEST_F(ServiceWatchTest, ShowsTheNewestStatusLogAndTheHeartbeatAndWritesNothing)
     EXPECT_EQ(watch.StatusLogFile(), work.Folder() + "Pressvane/INLOG/12-13-2026.STSIN.log");
     EXPECT_EQ(watch.StatusLogTail(2), "two\r\nthree\r\n");
     EXPECT_EQ(watch.HeartbeatFile(), "C:\\Temp\\Beat.txt");
-    std::string why;
-    EXPECT_EQ(watch.HeartbeatText(&why), "09:00:00 AM  12/13/2026  Checking.\r\n");
-    EXPECT_EQ(why, "");
+    std::string heartbeat;
+    EXPECT_TRUE(watch.HeartbeatText(heartbeat).ok());
+    EXPECT_EQ(heartbeat, "09:00:00 AM  12/13/2026  Checking.\r\n");
     EXPECT_EQ(test::ReadWholeFile(work / "Pressvane/Pressvane.ini"), settings);
     EXPECT_EQ(std::distance(fs::directory_iterator(work.Path() / "Pressvane"), fs::directory_iterator()), 2);
 }
@@ -51,13 +51,16 @@ TEST_F(ServiceWatchTest, WithoutLogOrHeartbeatItSaysSo) {
     EXPECT_EQ(watch.StatusLogFile(), "");
     EXPECT_EQ(watch.StatusLogTail(10), "");
     EXPECT_EQ(watch.HeartbeatFile(), "");
-    EXPECT_EQ(watch.HeartbeatText(), "");
+    std::string heartbeat = "left over";
+    EXPECT_TRUE(watch.HeartbeatText(heartbeat).ok());
+    EXPECT_EQ(heartbeat, "");
 
     // Enabled, but on a drive the settings do not map: why is given.
     test::WriteWholeFile(work / "Pressvane/Pressvane.ini", "[HeartBeat]\r\nEnable=Yes\r\nFilename=Q:\\Beat.txt\r\n");
-    std::string why;
-    EXPECT_EQ(ServiceWatch(work.Folder()).HeartbeatText(&why), "");
-    EXPECT_FALSE(why.empty());
+    const Status read = ServiceWatch(work.Folder()).HeartbeatText(heartbeat);
+    EXPECT_FALSE(read.ok());
+    EXPECT_FALSE(read.message().empty());
+    EXPECT_EQ(heartbeat, "");
 }
 
 TEST(LastLines, KeepsTheLastLinesWithCrLf) {

@@ -104,12 +104,13 @@ void WatchWindow::Refresh() {
                                        : "Status log " + ShownText(logFile) + ":");
     ShowFollowing(*m_log, ShownText(m_watch.StatusLogTail(kLogLines)));
     const std::string heartbeatFile = m_watch.HeartbeatFile();
-    std::string why;
-    const std::string heartbeat = m_watch.HeartbeatText(&why);
+    std::string heartbeat;
+    const Status read = m_watch.HeartbeatText(heartbeat);
     if (heartbeatFile.empty())
         m_heartbeatName->setText("No heartbeat file (the service's settings do not enable one).");
-    else if (!why.empty())
-        m_heartbeatName->setText("Heartbeat file " + ShownText(heartbeatFile) + " cannot be read: " + ShownText(why));
+    else if (!read.ok())
+        m_heartbeatName->setText("Heartbeat file " + ShownText(heartbeatFile) + " cannot be read: " +
+                                 ShownText(read.message()));
     else
         m_heartbeatName->setText("Heartbeat file " + ShownText(heartbeatFile) + ":");
     m_heartbeat->setVisible(!heartbeatFile.empty());
