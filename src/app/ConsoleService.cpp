@@ -43,8 +43,8 @@ void RunTicks(CPressvaneDlg& service, platform::InstanceLock* instance, ManagerS
 int RunConsoleService(const std::vector<std::string>& arguments, const std::string& programPath) {
     if (const std::optional<int> answered = AnswerInfoRequest(arguments, "pressvane")) return *answered;
     const StartupOptions options = ReadStartupOptions(arguments, programPath);
-    if (const std::string refusal = WorkingFolderRefusal(options); !refusal.empty()) {
-        std::fprintf(stderr, "pressvane: %s\n", refusal.c_str());
+    if (const Status usable = CheckWorkingFolder(options); !usable.ok()) {
+        std::fprintf(stderr, "pressvane: %s\n", usable.message().c_str());
         return kRefusedStartExitCode;
     }
     platform::InstallServiceSignals();

@@ -38,14 +38,14 @@ StartupOptions ReadStartupOptions(const std::vector<std::string>& arguments, con
     return options;
 }
 
-std::string WorkingFolderRefusal(const StartupOptions& options) {
+Status CheckWorkingFolder(const StartupOptions& options) {
     // The working folder is a host path, known before any settings.
     const platform::HostFiles hostPaths;
     if (!options.workingFolderTyped || hostPaths.Exists(options.workingFolder) != platform::Existence::absent)
-        return {};
-    return "The working folder " + options.workingFolder +
+        return Status::OK();
+    return Status::NotFound("The working folder " + options.workingFolder +
            " (given by /PATH=) does not exist; nothing was started. Give the folder that holds "
-           "Pressvane/Pressvane.ini, or create the folder first to start a new installation there.";
+           "Pressvane/Pressvane.ini, or create the folder first to start a new installation there.");
 }
 
 namespace {

@@ -22,8 +22,9 @@ constexpr int kRefusedStartExitCode = 2;
 
 // Why the working folder cannot be used: a folder typed with "/PATH=" that
 // does not exist is refused, so that a mistyped path never becomes a new
-// tree of settings and folders.  Empty when the service may start.
-std::string WorkingFolderRefusal(const StartupOptions& options);
+// tree of settings and folders (NotFound, saying so).  Ok when the service
+// may start.
+Status CheckWorkingFolder(const StartupOptions& options);
 
 // The instance locks this process holds while it runs.
 struct InstanceClaim {

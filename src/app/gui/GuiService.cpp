@@ -52,9 +52,9 @@ int RunGuiService(int& argc, char** argv) {
         return *answered;
     // Before Qt looks for a display, too: the refusal needs none.
     const std::string programPath = argc > 0 ? argv[0] : "";
-    const std::string refusal = WorkingFolderRefusal(ReadStartupOptions(Arguments(argc, argv), programPath));
-    if (!refusal.empty()) {
-        std::fprintf(stderr, "pressvane-gui: %s\n", refusal.c_str());
+    const Status usable = CheckWorkingFolder(ReadStartupOptions(Arguments(argc, argv), programPath));
+    if (!usable.ok()) {
+        std::fprintf(stderr, "pressvane-gui: %s\n", usable.message().c_str());
         return kRefusedStartExitCode;
     }
     QApplication application(argc, argv);  // takes Qt's own options out of argv
