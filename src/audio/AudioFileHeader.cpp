@@ -167,9 +167,10 @@ Status CAudioFileHeader::WriteTags(const platform::HostFiles& files, const std::
     unsigned char riffSize[4];
     audio::PutLE32(riffSize, static_cast<uint32_t>(newLength - 8));
     const bool written = newLength - 8 <= 0xFFFFFFFFLL && file.Seek(dataEnd, platform::File::fromBegin) == dataEnd &&
-                         file.Write(tail.data(), static_cast<int64_t>(tail.size())) && file.Truncate(newLength) &&
-                         file.Seek(4, platform::File::fromBegin) == 4 && file.Write(riffSize, 4);
-    if (!file.Close() || !written) return Status::IoError("Error writing wave file.");
+                         file.Write(tail.data(), static_cast<int64_t>(tail.size())).ok() &&
+                         file.Truncate(newLength).ok() && file.Seek(4, platform::File::fromBegin) == 4 &&
+                         file.Write(riffSize, 4).ok();
+    if (!file.Close().ok() || !written) return Status::IoError("Error writing wave file.");
     return Status::OK();
 }
 

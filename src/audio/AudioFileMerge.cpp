@@ -75,7 +75,7 @@ public:
     MergeWriter(platform::File& out, const std::string& path) : m_out(out), m_path(path), m_buffer(kPieceBytes) {}
 
     Status Write(const void* data, int64_t count) {
-        return m_out.Write(data, count) ? Status::OK() : CantWrite(m_path);
+        return m_out.Write(data, count).ok() ? Status::OK() : CantWrite(m_path);
     }
     Status Copy(MergeInput& in, int64_t offset, int64_t count) {
         if (in.file.Seek(offset, platform::File::fromBegin) != offset) return CantRead(in.path);
@@ -165,7 +165,7 @@ Status Join(const platform::HostFiles& files, MergeInput& first, MergeInput& sec
     platform::File out;
     if (!files.Open(out, temporary, platform::File::modeCreate | platform::File::modeWrite).ok()) return CantWrite(outputPath);
     Status written = WriteJoined(first, second, tagged, plan, out, outputPath);
-    const bool closed = out.Close();
+    const bool closed = out.Close().ok();
     if (written.ok() && !closed) written = CantWrite(outputPath);
     std::string problem;
     if (written.ok()) {

@@ -6,11 +6,10 @@
 namespace pv::audio {
 
 // The failure, then on the next line its cause as the system gave it ("No
-// space left on device"), when there is one: the cause given, else that of
-// the last write that failed.
-Status CompressedWaveWriter::Fail(const std::string& message, const std::string& cause) {
-    const std::string& shown = cause.empty() ? m_file.WriteErrorText() : cause;
-    Status failed = Status::IoError(shown.empty() ? message : message + "\n" + shown);
+// space left on device"), when there is one.
+Status CompressedWaveWriter::Fail(const std::string& message, const Status& cause) {
+    const std::string& why = cause.message();
+    Status failed = Status::IoError(why.empty() ? message : message + "\n" + why);
     Abandon();
     return failed;
 }
@@ -24,66 +23,72 @@ void CompressedWaveWriter::Abandon() {
 
 Status CompressedWaveWriter::Begin(const std::string& path, const WaveFormat& format) {
     const std::string where = " in the destination file " + path + ".";
-    if (Status opened = m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite); !opened.ok()) {
-        return Fail("Compress: Error creating WAVE chunk" + where, opened.message());
+    if (Status opened = m_files.Open(m_file, path, platform::File::modeCreate | platform::File::modeWrite);
+        !opened.ok()) {
+        return Fail("Compress: Error creating WAVE chunk" + where, opened);
     }
     m_path = path;
-    if (!m_riff.Begin("RIFF", "WAVE")) return Fail("Compress: Error creating WAVE chunk" + where);
-    if (!m_riff.Begin("fmt ")) return Fail("Compress: Error creating FMT chunk" + where);
-    if (!m_riff.Write(format.ChunkBytes())) {
-        return Fail("Compress: Error writing FMT chunk to the destination file " + path + ".");
-    }
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of FMT chunk" + where);
+    if (Status done = m_riff.Begin("RIFF", "WAVE"); !done.ok())
+        return Fail("Compress: Error creating WAVE chunk" + where, done);
+    if (Status done = m_riff.Begin("fmt "); !done.ok()) return Fail("Compress: Error creating FMT chunk" + where, done);
+    if (Status done = m_riff.Write(format.ChunkBytes()); !done.ok())
+        return Fail("Compress: Error writing FMT chunk to the destination file " + path + ".", done);
+    if (Status done = m_riff.End(); !done.ok()) return Fail("Compress: Error ascending out of FMT chunk" + where, done);
     m_hasFact = format.tag == kFormatMpeg || format.tag == kFormatMpegLayer3;
     if (m_hasFact) {
         if (Status fact = WriteFact(); !fact.ok()) return fact;
     }
-    if (!m_riff.Begin("data")) return Fail("Compress: Error creating DATA chunk" + where);
+    if (Status done = m_riff.Begin("data"); !done.ok())
+        return Fail("Compress: Error creating DATA chunk" + where, done);
     return Status::OK();
 }
 
 Status CompressedWaveWriter::WriteFact() {
     const std::string where = " in the destination file " + m_path + ".";
-    if (!m_riff.Begin("fact")) return Fail("Compress: Error creating FACT chunk" + where);
+    if (Status done = m_riff.Begin("fact"); !done.ok())
+        return Fail("Compress: Error creating FACT chunk" + where, done);
     m_factValueOffset = m_riff.Position();
-    if (!m_riff.Write(std::string(4, '\0'))) {
-        return Fail("Compress: Error writing FACT chunk to the destination file " + m_path + ".");
-    }
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of FACT chunk" + where);
+    if (Status done = m_riff.Write(std::string(4, '\0')); !done.ok())
+        return Fail("Compress: Error writing FACT chunk to the destination file " + m_path + ".", done);
+    if (Status done = m_riff.End(); !done.ok())
+        return Fail("Compress: Error ascending out of FACT chunk" + where, done);
     return Status::OK();
 }
 
 Status CompressedWaveWriter::WriteSamples(const std::string& bytes) {
-    if (bytes.empty() || m_riff.Write(bytes)) return Status::OK();
-    return Fail("Compress: Error writing DATA chunk to the destination file " + m_path + ".");
+    if (bytes.empty()) return Status::OK();
+    if (Status done = m_riff.Write(bytes); !done.ok())
+        return Fail("Compress: Error writing DATA chunk to the destination file " + m_path + ".", done);
+    return Status::OK();
 }
 
 Status CompressedWaveWriter::WriteTags(const std::string& tagBlock) {
-    if (!m_riff.Begin("LIST", "INFO")) return Fail("Compress: Error creating INFO chunk.");
-    if (!m_riff.Begin("ICMT")) return Fail("Compress: Error creating ICMT chunk.");
-    if (!m_riff.Write(tagBlock)) return Fail("Compress: Error writing ICMT chunk.");
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of ICMT chunk.");
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of INFO chunk.");
+    if (Status done = m_riff.Begin("LIST", "INFO"); !done.ok())
+        return Fail("Compress: Error creating INFO chunk.", done);
+    if (Status done = m_riff.Begin("ICMT"); !done.ok()) return Fail("Compress: Error creating ICMT chunk.", done);
+    if (Status done = m_riff.Write(tagBlock); !done.ok()) return Fail("Compress: Error writing ICMT chunk.", done);
+    if (Status done = m_riff.End(); !done.ok()) return Fail("Compress: Error ascending out of ICMT chunk.", done);
+    if (Status done = m_riff.End(); !done.ok()) return Fail("Compress: Error ascending out of INFO chunk.", done);
     return Status::OK();
 }
 
 Status CompressedWaveWriter::Finish(int64_t sampleCount, const std::string& tagBlock, bool withTags) {
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of DATA chunk.");
+    if (Status done = m_riff.End(); !done.ok()) return Fail("Compress: Error ascending out of DATA chunk.", done);
     if (withTags) {
         if (Status tags = WriteTags(tagBlock); !tags.ok()) return tags;
     }
-    if (!m_riff.End()) return Fail("Compress: Error ascending out of WAVE chunk.");
+    if (Status done = m_riff.End(); !done.ok()) return Fail("Compress: Error ascending out of WAVE chunk.", done);
     if (m_hasFact) {
         if (m_file.Seek(m_factValueOffset, platform::File::fromBegin) != m_factValueOffset) {
             return Fail("Compress: Error seeking to the beginning of the FACT chunk.");
         }
         unsigned char count[4];
         PutLE32(count, sampleCount > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(sampleCount));
-        if (!m_file.Write(count, 4)) return Fail("Compress: Error writing to the FACT chunk.");
+        if (Status done = m_file.Write(count, 4); !done.ok())
+            return Fail("Compress: Error writing to the FACT chunk.", done);
     }
-    if (!m_file.Close()) {
-        return Fail("Compress: Error writing DATA chunk to the destination file " + m_path + ".");
-    }
+    if (Status closed = m_file.Close(); !closed.ok())
+        return Fail("Compress: Error writing DATA chunk to the destination file " + m_path + ".", closed);
     m_finished = true;
     return Status::OK();
 }

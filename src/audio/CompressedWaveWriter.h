@@ -34,7 +34,7 @@ public:
     void Abandon();
 
 private:
-    Status Fail(const std::string& message, const std::string& cause = {});
+    Status Fail(const std::string& message, const Status& cause = Status::OK());
     Status WriteFact();
     Status WriteTags(const std::string& tagBlock);
 

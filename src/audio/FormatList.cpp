@@ -124,8 +124,8 @@ bool BuildFormatList(const platform::HostFiles& files, const std::string& listPa
     const unsigned mode = platform::File::modeCreate | platform::File::modeNoTruncate | platform::File::modeWrite |
                           platform::File::shareExclusive;
     if (!files.Open(file, listPath, mode).ok()) return false;
-    const bool written = file.Truncate(0) && file.Write(bytes);
-    return file.Close() && written;
+    const bool written = file.Truncate(0).ok() && file.Write(bytes).ok();
+    return file.Close().ok() && written;
 }
 
 bool ChooseFormat(const WaveFormat& source, const FormatRequest& request, const std::vector<WaveFormat>& candidates,

@@ -6,44 +6,51 @@ namespace pv::audio {
 
 namespace {
 constexpr int64_t kMaxChunkSize = 0xFFFFFFFFLL;
-}
 
-bool RiffWriter::Begin(const std::string& id, const std::string& listType) {
-    if (id.size() != 4 || (!listType.empty() && listType.size() != 4)) return false;
+// A chunk the format cannot hold, or a position lost: no cause the system
+// could name, so the failure carries no text of its own.
+Status Malformed() { return Status::InvalidArgument({}); }
+Status Unpositioned() { return Status::IoError({}); }
+}  // namespace
+
+Status RiffWriter::Begin(const std::string& id, const std::string& listType) {
+    if (id.size() != 4 || (!listType.empty() && listType.size() != 4)) return Malformed();
     std::string header = id;
     AppendLE32(header, 0);
     header += listType;
     const int64_t sizeField = m_position + 4;
-    if (!Write(header)) return false;
+    if (Status written = Write(header); !written.ok()) return written;
     m_open.push_back(sizeField);
-    return true;
+    return Status::OK();
 }
 
-bool RiffWriter::Write(const void* data, int64_t count) {
-    if (!m_file.Write(data, count)) return false;
+Status RiffWriter::Write(const void* data, int64_t count) {
+    if (Status written = m_file.Write(data, count); !written.ok()) return written;
     m_position += count;
-    return true;
+    return Status::OK();
 }
 
-bool RiffWriter::End() {
-    if (m_open.empty()) return false;
+Status RiffWriter::End() {
+    if (m_open.empty()) return Malformed();
     const int64_t sizeField = m_open.back();
     m_open.pop_back();
     const int64_t size = m_position - (sizeField + 4);
-    if (size > kMaxChunkSize) return false;
+    if (size > kMaxChunkSize) return Malformed();
     if (size & 1) {
         const char pad = 0;
-        if (!Write(&pad, 1)) return false;
+        if (Status written = Write(&pad, 1); !written.ok()) return written;
     }
     unsigned char bytes[4];
     PutLE32(bytes, static_cast<uint32_t>(size));
-    if (m_file.Seek(sizeField, platform::File::fromBegin) != sizeField) return false;
-    if (!m_file.Write(bytes, 4)) return false;
-    return m_file.Seek(m_position, platform::File::fromBegin) == m_position;
+    if (m_file.Seek(sizeField, platform::File::fromBegin) != sizeField) return Unpositioned();
+    if (Status written = m_file.Write(bytes, 4); !written.ok()) return written;
+    return m_file.Seek(m_position, platform::File::fromBegin) == m_position ? Status::OK() : Unpositioned();
 }
 
-bool RiffWriter::WriteChunk(const std::string& id, const std::string& data) {
-    return Begin(id) && Write(data) && End();
+Status RiffWriter::WriteChunk(const std::string& id, const std::string& data) {
+    if (Status begun = Begin(id); !begun.ok()) return begun;
+    if (Status written = Write(data); !written.ok()) return written;
+    return End();
 }
 
 }  // namespace pv::audio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/Status.h"
 
 namespace pv::audio {
 
@@ -17,14 +18,15 @@ public:
     RiffWriter(platform::File& file, int64_t position = 0) : m_file(file), m_position(position) {}
 
     // Begins a chunk; with a list type ("WAVE", "INFO") the chunk is a list.
-    bool Begin(const std::string& id, const std::string& listType = std::string());
-    bool Write(const void* data, int64_t count);
-    bool Write(const std::string& bytes) { return Write(bytes.data(), static_cast<int64_t>(bytes.size())); }
+    // A failure to write says why ("No space left on device").
+    Status Begin(const std::string& id, const std::string& listType = std::string());
+    Status Write(const void* data, int64_t count);
+    Status Write(const std::string& bytes) { return Write(bytes.data(), static_cast<int64_t>(bytes.size())); }
     // Ends the innermost open chunk.
-    bool End();
+    Status End();
 
     // Writes one whole chunk.
-    bool WriteChunk(const std::string& id, const std::string& data);
+    Status WriteChunk(const std::string& id, const std::string& data);
 
     int64_t Position() const { return m_position; }
     int OpenChunks() const { return static_cast<int>(m_open.size()); }

@@ -354,9 +354,9 @@ std::string TempPathFor(const std::string& path, std::mt19937_64& generator) {
 
 Status WriteTemp(platform::File& temp, const std::string& bytes, unsigned permissions, platform::FileStamp& stamp) {
     if (Status set = platform::SetPermissions(temp, permissions); !set.ok()) return set;
-    if (!temp.Write(bytes) || !temp.Sync()) return Status::IoError("cannot write " + temp.HostPath());
+    if (!temp.Write(bytes).ok() || !temp.Sync().ok()) return Status::IoError("cannot write " + temp.HostPath());
     if (!platform::StampOf(temp, stamp)) stamp = {};
-    if (!temp.Close()) return Status::IoError("cannot write " + temp.HostPath());
+    if (!temp.Close().ok()) return Status::IoError("cannot write " + temp.HostPath());
     return Status::OK();
 }
 

@@ -105,11 +105,11 @@ void TraceLog::ShrinkIfFull(const std::string& slotFile, int64_t size) {
     char buffer[65536];
     while (left > 0) {
         const int64_t n = in.Read(buffer, std::min<int64_t>(left, sizeof buffer));
-        if (n <= 0 || !out.Write(buffer, n)) break;
+        if (n <= 0 || !out.Write(buffer, n).ok()) break;
         left -= n;
     }
     in.Close();
-    if (!out.Close()) {
+    if (!out.Close().ok()) {
         m_files.RemoveFile(halfFile);
         return;
     }

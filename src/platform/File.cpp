@@ -32,6 +32,22 @@ int64_t ReadFully(int64_t count, ReadOnce readMore) {
     return total;
 }
 
+// Writes all count bytes through writeMore(bytes written so far), which
+// writes once; the failure says why ("No space left on device").
+template <typename WriteOnce>
+Status WriteFully(int64_t count, WriteOnce writeMore) {
+    int64_t total = 0;
+    while (total < count) {
+        const ssize_t n = writeMore(total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::IoError(std::strerror(errno));
+        }
+        total += n;
+    }
+    return Status::OK();
+}
+
 int OpenFlagsFor(unsigned mode) {
     int flags = O_CLOEXEC;
     const unsigned access = mode & 0x3;
@@ -126,7 +142,6 @@ Status File::Adopt(HostEnvironment* env, int fd, const std::string& hostPath, in
     }
     m_fd = fd;
     m_hostPath = hostPath;
-    m_writeError.clear();
     return Status::OK();
 }
 
@@ -137,20 +152,11 @@ int64_t File::Read(void* buffer, int64_t count) {
     });
 }
 
-bool File::Write(const void* data, int64_t count) {
-    if (m_fd < 0 || count < 0) return false;
-    const char* in = static_cast<const char*>(data);
-    int64_t total = 0;
-    while (total < count) {
-        ssize_t n = ::write(m_fd, in + total, static_cast<size_t>(count - total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            NoteWriteError();
-            return false;
-        }
-        total += n;
-    }
-    return true;
+Status File::Write(const void* data, int64_t count) {
+    if (m_fd < 0 || count < 0) return NotOpen();
+    return WriteFully(count, [&](int64_t done) {
+        return ::write(m_fd, static_cast<const char*>(data) + done, static_cast<size_t>(count - done));
+    });
 }
 
 int64_t File::Seek(int64_t offset, SeekFrom from) {
@@ -166,20 +172,11 @@ int64_t File::ReadAt(int64_t offset, void* buffer, int64_t count) {
     });
 }
 
-bool File::WriteAt(int64_t offset, const void* data, int64_t count) {
-    if (m_fd < 0 || count < 0 || offset < 0) return false;
-    const char* in = static_cast<const char*>(data);
-    int64_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::pwrite(m_fd, in + total, static_cast<size_t>(count - total), offset + total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            NoteWriteError();
-            return false;
-        }
-        total += n;
-    }
-    return true;
+Status File::WriteAt(int64_t offset, const void* data, int64_t count) {
+    if (m_fd < 0 || count < 0 || offset < 0) return NotOpen();
+    return WriteFully(count, [&](int64_t done) {
+        return ::pwrite(m_fd, static_cast<const char*>(data) + done, static_cast<size_t>(count - done), offset + done);
+    });
 }
 
 int64_t File::Position() const {
@@ -193,29 +190,36 @@ int64_t File::Size() const {
     return st.st_size;
 }
 
-bool File::Truncate(int64_t length) { return m_fd >= 0 && ::ftruncate(m_fd, length) == 0; }
+Status File::Truncate(int64_t length) {
+    if (m_fd < 0) return NotOpen();
+    return ::ftruncate(m_fd, length) == 0 ? Status::OK() : WriteFailure();
+}
 
-bool File::Sync() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+Status File::Sync() {
+    if (m_fd < 0) return NotOpen();
+    return ::fsync(m_fd) == 0 ? Status::OK() : WriteFailure();
+}
 
-bool File::SyncData() {
-    if (m_fd < 0) return false;
+Status File::SyncData() {
+    if (m_fd < 0) return NotOpen();
     int rc = 0;
     do {
         rc = ::fdatasync(m_fd);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) NoteWriteError();
-    return rc == 0;
+    return rc == 0 ? Status::OK() : WriteFailure();
 }
 
-bool File::Close() {
-    if (m_fd < 0) return true;
+Status File::Close() {
+    if (m_fd < 0) return Status::OK();
     const int rc = ::close(m_fd);
-    if (rc != 0) NoteWriteError();
+    const Status closed = rc == 0 ? Status::OK() : WriteFailure();
     m_fd = -1;
     m_hostPath.clear();
-    return rc == 0;
+    return closed;
 }
 
-void File::NoteWriteError() { m_writeError = std::strerror(errno); }
+Status File::NotOpen() { return Status::InvalidArgument("file is not open"); }
+
+Status File::WriteFailure() { return Status::IoError(std::strerror(errno)); }
 
 }  // namespace pv::platform

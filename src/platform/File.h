@@ -48,40 +48,39 @@ public:
 
     // Reads up to count bytes; returns the number read, 0 at end of file, -1 on error.
     int64_t Read(void* buffer, int64_t count);
-    // Writes all bytes; false on any error (short write included).
-    bool Write(const void* data, int64_t count);
-    bool Write(const std::string& text) { return Write(text.data(), static_cast<int64_t>(text.size())); }
+    // Writes all bytes; a failure says why ("No space left on device").
+    Status Write(const void* data, int64_t count);
+    Status Write(const std::string& text) { return Write(text.data(), static_cast<int64_t>(text.size())); }
     // Reads or writes at offset, leaving the file position alone; as Read
-    // and Write otherwise.
+    // and Write otherwise.  The operations below need an open file
+    // (InvalidArgument otherwise).
     int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
-    bool WriteAt(int64_t offset, const void* data, int64_t count);
+    Status WriteAt(int64_t offset, const void* data, int64_t count);
     // Returns the new position, or -1 on error.
     int64_t Seek(int64_t offset, SeekFrom from);
     int64_t Position() const;
     int64_t Size() const;
-    bool Truncate(int64_t length);
-    bool Sync();
+    Status Truncate(int64_t length);
+    Status Sync();
     // Flushes the bytes (and the size), not the times: what a reader of
     // the file needs after a power cut.
-    bool SyncData();
-    // Closes; false when the close reported an error (a lost write).
-    bool Close();
+    Status SyncData();
+    // Closes; a failure when the close reported an error (a lost write).
+    Status Close();
 
     const std::string& HostPath() const { return m_hostPath; }
     int Descriptor() const { return m_fd; }
-    // Why the last write or close that failed did ("No space left on
-    // device"); empty when none failed since the file was opened.
-    const std::string& WriteErrorText() const { return m_writeError; }
 
 private:
     friend class HostFiles;
     Status Adopt(HostEnvironment* env, int fd, const std::string& hostPath, int flags, unsigned mode);
 
-    void NoteWriteError();
+    static Status NotOpen();
+    // The failure errno tells of, in the system's words.
+    static Status WriteFailure();
 
     int m_fd = -1;
     std::string m_hostPath;
-    std::string m_writeError;
 };
 
 }  // namespace pv::platform

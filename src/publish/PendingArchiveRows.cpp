@@ -255,8 +255,8 @@ Status PendingArchiveRows::Write(const Location& database, const PendingPublicat
                                             platform::File::modeWrite | platform::File::modeCreateNew | platform::File::typeBinary);
         !opened.ok())
         return failed.WithDetail(opened.message());
-    const bool written = file.Write(PendingRecordText(publication)) && file.Sync();
-    const bool closed = file.Close();
+    const bool written = file.Write(PendingRecordText(publication)).ok() && file.Sync().ok();
+    const bool closed = file.Close().ok();
     const Status placed = closed && written ? m_files.Host().RenameNoReplace(hidden.Path(), record.Path()) : Status::IoError({});
     if (!placed.ok()) {
         m_files.Host().RemoveFile(hidden.Path());

@@ -31,7 +31,7 @@ Status ListWriter::Begin(const std::string& listPath) {
                           platform::File::shareExclusive;
     if (Status opened = m_files.Open(m_file, m_temporaryPath, mode); !opened.ok())
         return Status::IoError("cannot write " + m_temporaryPath + " (" + opened.message() + ")");
-    if (!m_file.Truncate(0)) {
+    if (!m_file.Truncate(0).ok()) {
         Discard();
         return Status::IoError("cannot write " + m_temporaryPath);
     }
@@ -39,7 +39,7 @@ Status ListWriter::Begin(const std::string& listPath) {
 }
 
 bool ListWriter::Flush() {
-    if (!m_pending.empty() && !m_file.Write(m_pending)) m_failed = true;
+    if (!m_pending.empty() && !m_file.Write(m_pending).ok()) m_failed = true;
     m_pending.clear();
     return !m_failed;
 }
@@ -54,7 +54,7 @@ Status ListWriter::Commit(bool replace) {
     if (!m_file.IsOpen()) return Status::InvalidArgument("no list is being written");
     // On disk before it takes the list's name, so the name never stands for
     // fewer lines than were written.
-    if (!Flush() || !m_file.Sync()) {
+    if (!Flush() || !m_file.Sync().ok()) {
         Discard();
         return Status::IoError("cannot write " + m_temporaryPath);
     }

@@ -22,12 +22,12 @@ Status CFileString::OpenFile(const std::string& path, unsigned mode) {
 
 Status CFileString::CloseFile() {
     DiscardBuffer();
-    const bool closed = m_file.Close();
-    const bool ok = closed && !m_writeFailed;
-    m_writeFailed = false;
+    const Status closed = m_file.Close();
+    const Status result = closed.ok() ? m_writeFailure : closed;
+    m_writeFailure = Status::OK();
     m_readFailed = false;
     m_path.clear();
-    return ok ? Status::OK() : Status::IoError(m_file.WriteErrorText());
+    return result;
 }
 
 void CFileString::DiscardBuffer() {
@@ -85,16 +85,9 @@ int64_t CFileString::Read(void* destination, int64_t count) {
 }
 
 bool CFileString::Write(const void* data, int64_t count) {
-    if (count < 0 || (count > 0 && data == nullptr) || !Flush()) {
-        m_writeFailed = true;
-        return false;
-    }
+    if (count < 0 || (count > 0 && data == nullptr) || !Flush()) return NoteWriteFailure(Status::IoError({}));
     if (count == 0) return m_file.IsOpen();
-    if (!m_file.Write(data, count)) {
-        m_writeFailed = true;
-        return false;
-    }
-    return true;
+    return NoteWriteFailure(m_file.Write(data, count));
 }
 
 int64_t CFileString::ReadAt(int64_t offset, void* destination, int64_t count) {
@@ -102,8 +95,12 @@ int64_t CFileString::ReadAt(int64_t offset, void* destination, int64_t count) {
 }
 
 bool CFileString::WriteAt(int64_t offset, const void* data, int64_t count) {
-    if (m_file.WriteAt(offset, data, count)) return true;
-    m_writeFailed = true;
+    return NoteWriteFailure(m_file.WriteAt(offset, data, count));
+}
+
+bool CFileString::NoteWriteFailure(Status written) {
+    if (written.ok()) return true;
+    m_writeFailure = std::move(written);
     return false;
 }
 

@@ -98,6 +98,8 @@ protected:
     void NoteReadFailure() { m_readFailed = true; }
 
 private:
+    // True when written is ok; else remembers it for Close and is false.
+    bool NoteWriteFailure(Status written);
     void FillBuffer();
     const char* FindLineFeed() const;
     int64_t TakeBuffered(char* destination, int64_t count);
@@ -108,7 +110,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     int64_t m_index = 0;  // first unread byte in m_buffer
     int64_t m_count = 0;  // unread bytes from m_index on
-    bool m_writeFailed = false;
+    Status m_writeFailure;  // the last write since Open that failed, for Close to report
     bool m_readFailed = false;
 };
 

@@ -116,8 +116,10 @@ void CFTPFile::Abandon() {
 
 bool CFTPFile::SyncData() {
     if (!IsOpen()) return false;
-    if (m_bIsFtp || BaseFile().SyncData()) return true;
-    m_strErrorText = "cannot flush " + m_openPath.Path() + ": " + BaseFile().WriteErrorText();
+    if (m_bIsFtp) return true;
+    const Status synced = BaseFile().SyncData();
+    if (synced.ok()) return true;
+    m_strErrorText = "cannot flush " + m_openPath.Path() + ": " + synced.message();
     return false;
 }
 

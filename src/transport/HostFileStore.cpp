@@ -25,9 +25,9 @@ class HostWritableFile : public WritableFile {
 public:
     explicit HostWritableFile(platform::File file) : m_file(std::move(file)) {}
     Status Append(const void* data, int64_t count) override {
-        return m_file.Write(data, count) ? Status::OK() : Status::IoError(m_file.WriteErrorText());
+        return m_file.Write(data, count);
     }
-    Status Close() override { return m_file.Close() ? Status::OK() : Status::IoError(m_file.WriteErrorText()); }
+    Status Close() override { return m_file.Close(); }
 
 private:
     platform::File m_file;

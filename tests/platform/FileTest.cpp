@@ -23,8 +23,8 @@ TEST(File, CreateNewRefusesAnExistingFile) {
     test::TempDir dir;
     File first;
     ASSERT_TRUE(platform::HostFiles().Open(first, dir / "a.txt", File::modeWrite | File::modeCreateNew).ok());
-    ASSERT_TRUE(first.Write("x\r\n"));
-    ASSERT_TRUE(first.Close());
+    ASSERT_TRUE(first.Write("x\r\n").ok());
+    ASSERT_TRUE(first.Close().ok());
     File second;
     std::string error;
     EXPECT_FALSE(Passed(platform::HostFiles().Open(second, dir / "a.txt", File::modeWrite | File::modeCreateNew), error));
