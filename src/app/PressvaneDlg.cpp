@@ -101,8 +101,7 @@ void CPressvaneDlg::ReportMissingSettingsFile() {
 
 void CPressvaneDlg::OpenInFlightRecord() {
     const std::string recordFile = JoinPath(m_startup.workingFolder, "Pressvane\\InFlight.dat");
-    const Status opened = m_inFlight.Open(m_files, recordFile);
-    if (!opened.ok()) m_inFlightError = opened.message().empty() ? "it could not be opened" : opened.message();
+    m_inFlightOpened = m_inFlight.Open(m_files, recordFile);
 }
 
 void CPressvaneDlg::SendStartupMail() {
@@ -124,7 +123,9 @@ void CPressvaneDlg::CleanUpAfterCrash() {
     CrashLeftovers leftovers(m_relay->Files(), m_relay->Lock(), m_reporter);
     leftovers.RemoveAbandonedTempFolders(platform::TemporaryFolder());
     if (!m_inFlight.IsOpen()) {
-        m_reporter.Status("Unable to keep the record of work under way (" + m_inFlightError +
+        const std::string& why = m_inFlightOpened.message();
+        m_reporter.Status("Unable to keep the record of work under way (" +
+                              (why.empty() ? std::string("it could not be opened") : why) +
                               "); after a crash, locks this run took wait for their age limit.",
                           true);
         return;

@@ -98,7 +98,7 @@ private:
     ServiceOptions m_options;
     std::string m_settingsFile;
     platform::InFlightRecord m_inFlight;
-    std::string m_inFlightError;  // why the record could not be opened
+    Status m_inFlightOpened;  // why the record could not be opened; ok when it was
     Watchdog m_watchdog;
     std::unique_ptr<RelayService> m_relay;
     std::thread m_monitorThread;

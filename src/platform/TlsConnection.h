@@ -57,8 +57,6 @@ public:
     // "TLSv1.3 TLS_AES_256_GCM_SHA384".
     std::string Description() const;
     bool SessionReused() const;
-    // The last TLS protocol failure in words (empty when none).
-    const std::string& LastError() const { return m_lastError; }
 
 private:
     struct Handles;
