@@ -63,6 +63,7 @@ public:
 private:
     static std::string PlayFolder(const std::string& folder, const std::string& workingFolder);
 
+    const Location m_workingFolder;  // relative folders of the aliases hang off it
     DebugReports m_debug;
     FolderAliasReader m_aliases;
     OutputSwap m_swap;

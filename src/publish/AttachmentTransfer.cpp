@@ -9,7 +9,6 @@
 #include "platform/FileSystem.h"
 #include "publish/AttachmentAudio.h"
 #include "transport/FileNames.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -55,17 +54,11 @@ struct AttachmentTransfer::Transfer {
     bool created = false;  // the output is a new file, not one copied over
 };
 
-Location AttachmentTransfer::Anchored(const std::string& path) const {
-    const Location location = Location::Parse(path);
-    if (location.Kind() != LocationKind::relative || m_context.workingFolder.empty()) return location;
-    return Location::Parse(JoinPath(m_context.workingFolder, path));
-}
-
 Location AttachmentTransfer::OutputFolder(const Publication& publication) const {
     const std::string& linkOutput = publication.routeState.linkOutputPath;
-    Location folder = linkOutput.empty() ? publication.paths.storage : Anchored(linkOutput);
-    if (!folder.Empty() && !folder.IsFolder()) folder = Location::Parse(folder.Written() + "/");
-    return folder;
+    const Location folder =
+        linkOutput.empty() ? publication.paths.storage : Location::Parse(linkOutput).Under(m_context.workingFolder);
+    return folder.AsFolder('/');
 }
 
 // The first the alias asks for: none, the slug, the date (year first or

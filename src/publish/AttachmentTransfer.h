@@ -31,6 +31,7 @@
 #include "publish/Publication.h"
 #include "rotation/PlayRotationEngine.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -40,7 +41,7 @@ struct AttachmentContext {
     Receipts& receipts;
     AudioConverter& converter;
     CPlayRotationEngine& rotation;
-    const std::string& workingFolder;  // ends with a separator: relative names hang off it
+    const Location& workingFolder;  // a folder: relative names hang off it
 };
 
 class AttachmentTransfer final {
@@ -59,7 +60,6 @@ private:
     struct Transfer;
 
     std::string Prefix(Publication& publication);
-    Location Anchored(const std::string& path) const;
     Location OutputFolder(const Publication& publication) const;
     bool FetchWorkingCopy(Transfer& transfer);
     bool FreeNumberedName(Transfer& transfer);

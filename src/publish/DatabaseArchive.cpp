@@ -60,7 +60,7 @@ bool IsWithin(const platform::HostFiles& files, const Location& folder, const Lo
 }  // namespace
 
 DatabaseArchive::DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store, IndexPageUpdater& indexes,
-                                 FileAccess& files, platform::Clock& clock, std::string workingFolder)
+                                 FileAccess& files, platform::Clock& clock, Location workingFolder)
     : m_aliases(aliases),
       m_store(store),
       m_indexes(indexes),
@@ -108,8 +108,8 @@ ArchiveDay DatabaseArchive::NoteArchiveDay(Publication& publication) {
 }
 
 void DatabaseArchive::AnchorDatabase(StoryFileRecord::AliasOptions& options) const {
-    options.database = Anchored(options.database);
-    options.databaseFolder = Anchored(options.databaseFolder);
+    options.database = options.database.Under(m_workingFolder);
+    options.databaseFolder = options.databaseFolder.Under(m_workingFolder);
 }
 
 // The story's day folder in the storage folder of the month, which the
@@ -129,7 +129,7 @@ Status DatabaseArchive::FileInDayFolder(Publication& publication, const ArchiveD
         publication.reports.Log("No paths specified in the database. Defaulting to: DatabasePath\\Files.");
     // Names are appended to it: a row written without its separator gets one.
     AppendPathSeparator(month);
-    const Location storage = Location::Parse(Anchored(month));
+    const Location storage = Location::Parse(month).Under(m_workingFolder);
     if (storage.Empty() || !storage.Problem().ok())
         return Status::InvalidArgument("The storage folder \"" + storage.Display() + "\" of " + day.YearAndMonth() +
                                        " in " + Shown(publication) + " cannot be used.")
@@ -162,7 +162,7 @@ Status DatabaseArchive::OpenDatabase(Publication& publication) {
     std::unique_ptr<ArchiveDatabase>& database = publication.archive.database;
     if (database) return Status::OK();
     const std::string& server = publication.Options().databaseServer;
-    const Location master = Location::Parse(JoinPath(m_workingFolder, kMasterDatabase));
+    const Location master = m_workingFolder.Below(kMasterDatabase);
     const Status opened = !server.empty() ? m_store.OpenServer(server, database)
                                           : m_store.Open(Database(publication), master, database);
     if (!opened.ok()) database.reset();
@@ -213,8 +213,7 @@ Status DatabaseArchive::TakeOutputFolder(Publication& publication) {
     StoryFileRecord::AliasOptions& options = story.options;
     Location& storage = story.work.storagePath;
     if (!options.outputFilename.empty()) {
-        Location fixed = Location::Parse(options.outputFilename);
-        if (fixed.Kind() == LocationKind::relative) fixed = Location::Parse(Anchored(options.outputFilename));
+        const Location fixed = Location::Parse(options.outputFilename).Under(m_workingFolder);
         options.outputFilename = fixed.Name();
         if (storage.Empty()) storage = fixed.Folder();
     }
@@ -228,7 +227,7 @@ void DatabaseArchive::DefaultTemplateFolder(StoryFileRecord& story) {
     // The database folder is anchored at the working folder already.
     options.templateFolder = options.databaseFolder.Empty()
                                  ? story.work.storagePath
-                                 : Location::Parse(JoinPath(options.databaseFolder.Written(), "Templates\\"));
+                                 : options.databaseFolder.Below("Templates\\");
 }
 
 // Every field is the header's as written, the slug included (on routes that
@@ -411,17 +410,6 @@ void DatabaseArchive::NoteInvalid(Publication& publication, const ArchiveFieldVa
                                   const std::string& text) {
     if (value.invalid)
         publication.reports.Log("\"" + text + "\" is not a valid value of " + field + "; the archive keeps it empty.");
-}
-
-std::string DatabaseArchive::Anchored(std::string path) const {
-    if (path.empty() || Location::Parse(path).Kind() != LocationKind::relative) return path;
-    return JoinPath(m_workingFolder, path);
-}
-
-// A relative place hangs off the working folder.
-Location DatabaseArchive::Anchored(const Location& place) const {
-    if (place.Empty() || place.Kind() != LocationKind::relative) return place;
-    return Location::Parse(JoinPath(m_workingFolder, place.Written()));
 }
 
 }  // namespace pv

@@ -47,6 +47,7 @@
 #include "publish/PendingArchiveRows.h"
 #include "publish/PublishSteps.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -58,7 +59,7 @@ public:
 
     // workingFolder ends with a separator.
     DatabaseArchive(FolderAliasReader& aliases, ArchiveStore& store, IndexPageUpdater& indexes, FileAccess& files,
-                    platform::Clock& clock, std::string workingFolder);
+                    platform::Clock& clock, Location workingFolder);
 
     Status ReadAlias(Publication& publication) override;
     Status PrepareArchive(Publication& publication) override;
@@ -87,15 +88,13 @@ private:
     static void DefaultTemplateFolder(StoryFileRecord& story);
     static void NoteInvalid(Publication& publication, const ArchiveFieldValue& value, const std::string& field,
                             const std::string& text);
-    std::string Anchored(std::string path) const;
-    Location Anchored(const Location& place) const;
 
     FolderAliasReader& m_aliases;
     ArchiveStore& m_store;
     IndexPageUpdater& m_indexes;
     FileAccess& m_files;
     platform::Clock& m_clock;
-    const std::string m_workingFolder;
+    const Location m_workingFolder;
 
     PendingArchiveRows m_pending;
 };

@@ -88,7 +88,7 @@ bool FolderPresent(CFTPFile& file, const Location& folder) {
 }  // namespace
 
 FolderAliasReader::FolderAliasReader(FileAccess& files, Reporter& reporter, TraceLog& trace, WireMessages& fatalErrors,
-                                     platform::Clock& clock, std::string workingFolder)
+                                     platform::Clock& clock, Location workingFolder)
     : m_files(files),
       m_reporter(reporter),
       m_trace(trace),
@@ -130,7 +130,7 @@ Location FolderAliasReader::AliasFileFor(const CDirOptions& route) {
         CFTPFile probe(m_files);
         if (probe.ExistState(inInputFolder) == platform::Existence::present) return inInputFolder;
     }
-    return Location::Parse(JoinPath(m_workingFolder, std::string(kFolderName) + "\\" + kFileName));
+    return m_workingFolder.Below(std::string(kFolderName) + "\\" + kFileName);
 }
 
 std::tm FolderAliasReader::Today() const {
@@ -334,9 +334,7 @@ void FolderAliasReader::FillDates(ReadContext& read) {
 }
 
 Location FolderAliasReader::Anchored(const std::string& path) const {
-    const Location location = Location::Parse(path);
-    if (location.Kind() != LocationKind::relative || location.Empty()) return location;
-    return Location::Parse(JoinPath(m_workingFolder, path));
+    return Location::Parse(path).Under(m_workingFolder);
 }
 
 }  // namespace pv

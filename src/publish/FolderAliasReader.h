@@ -46,7 +46,7 @@ public:
     // workingFolder ends with a separator.  An invalid option, which the
     // read passes over, goes to fatalErrors; other status lines to reporter.
     FolderAliasReader(FileAccess& files, Reporter& reporter, TraceLog& trace, WireMessages& fatalErrors,
-                      platform::Clock& clock, std::string workingFolder);
+                      platform::Clock& clock, Location workingFolder);
 
     // Loads the options of story.work.alias.  Resets the story's alias
     // options first, and the values of routeState that live for one read.
@@ -100,7 +100,7 @@ private:
     TraceLog& m_trace;
     WireMessages& m_fatalErrors;
     platform::Clock& m_clock;
-    const std::string m_workingFolder;
+    const Location m_workingFolder;
 };
 
 }  // namespace pv

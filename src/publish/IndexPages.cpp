@@ -49,7 +49,7 @@ struct IndexPages::Update {
     std::string linkLine;
 };
 
-IndexPages::IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder,
+IndexPages::IndexPages(FileAccess& files, const platform::Clock& clock, Location workingFolder,
                        TemplateCache& cache)
     : m_files(files), m_clock(clock), m_templates(files, std::move(workingFolder)), m_cache(cache) {}
 

@@ -23,6 +23,7 @@
 #include "publish/IndexPageUpdater.h"
 #include "publish/TemplateCache.h"
 #include "publish/TemplateFiles.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -36,7 +37,7 @@ public:
 
     // workingFolder ends with a separator (the stock templates lie in its
     // "Pressvane\Templates\"); templates are read through cache.
-    IndexPages(FileAccess& files, const platform::Clock& clock, std::string workingFolder, TemplateCache& cache);
+    IndexPages(FileAccess& files, const platform::Clock& clock, Location workingFolder, TemplateCache& cache);
 
     IndexPageOutcome UpdateIndexPage(Publication& publication, const Location& indexPage,
                                      const std::string& indexTemplate, const std::string& linkTemplate) override;

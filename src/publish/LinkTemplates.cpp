@@ -137,7 +137,7 @@ void OpenLinkTemplate::Close() {
     m_open.reset();
 }
 
-LinkWriter::LinkWriter(FileAccess& files, std::string workingFolder, TemplateCache& cache)
+LinkWriter::LinkWriter(FileAccess& files, Location workingFolder, TemplateCache& cache)
     : m_templates(files, std::move(workingFolder)), m_cache(cache) {}
 
 // The template of that name where the alias keeps its templates, copied

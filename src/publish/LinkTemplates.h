@@ -106,7 +106,7 @@ class LinkWriter {
 public:
     // workingFolder ends with a separator (the template store lies in it);
     // link templates are read through cache.
-    LinkWriter(FileAccess& files, std::string workingFolder, TemplateCache& cache);
+    LinkWriter(FileAccess& files, Location workingFolder, TemplateCache& cache);
     TemplateCache& Cache() { return m_cache; }
 
     // Writes the link of one reference into fill.output.  False when no link

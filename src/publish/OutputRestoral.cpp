@@ -9,7 +9,6 @@
 
 #include "publish/KeptPageLists.h"
 #include "transport/FileNames.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -74,25 +73,17 @@ std::string OutputRestoral::WeekdayName(std::time_t when) {
     return kNames[local.tm_wday >= 0 && local.tm_wday < 7 ? local.tm_wday : 0];
 }
 
-Location OutputRestoral::Anchored(const std::string& path) const {
-    const Location location = Location::Parse(path);
-    if (location.Kind() != LocationKind::relative || location.Empty()) return location;
-    return Location::Parse(JoinPath(m_context.workingFolder, path));
-}
-
 // The alias name becomes a folder name: it never brings path characters.
 BackupPlaces OutputRestoral::BackupsOf(const Publication& publication) const {
     const StoryFileRecord& story = publication.Story();
     Location folder;
     if (!story.options.backupPath.empty()) {
-        folder = Anchored(story.options.backupPath);
-        folder = folder.AsFolder();
+        folder = Location::Parse(story.options.backupPath).Under(m_context.workingFolder).AsFolder();
     } else {
         std::string alias = story.work.alias;
         MakeValidFilename(alias, false);
-        folder = Location::Parse(JoinPath(m_context.workingFolder, "Backups\\IN" +
-                                                                       std::to_string(publication.Route().m_nRouteNumber) +
-                                                                       "\\" + alias + "\\"));
+        folder = m_context.workingFolder.Below("Backups\\IN" + std::to_string(publication.Route().m_nRouteNumber) +
+                                               "\\" + alias + "\\");
     }
     const Location daily = folder.Subfolder(WeekdayName(publication.started));
     const std::string name = publication.paths.output.Name();

@@ -39,6 +39,7 @@
 #include "publish/Publication.h"
 #include "publish/StoryOptions.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -49,7 +50,7 @@ struct OutputRestoralContext {
     DebugReports& debug;
     const MailSender& mail;
     OutputSwap& swap;
-    std::string workingFolder;  // ends with a separator
+    Location workingFolder;  // a folder
 };
 
 // Where the backups of one publication's page go.
@@ -107,7 +108,6 @@ private:
     void Mail(const std::string& to, const char* subjectFormat, const std::string& message);
     std::string Subject(const char* format) const;
     Location DefaultPage(const Publication& publication) const;
-    Location Anchored(const std::string& path) const;
 
     OutputRestoralContext m_context;
     const StoryOptions m_options;

@@ -48,6 +48,7 @@
 #include "publish/TemplateBlocks.h"
 #include "relay/FolderLock.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -59,7 +60,7 @@ struct PublisherContext {
     FolderLock& lock;
     Receipts& receipts;
     DebugReports& debug;
-    const std::string& workingFolder;  // ends with a separator: relative linked files hang off it
+    const Location& workingFolder;  // a folder: relative linked files hang off it
 };
 
 // The components the driver hands steps to.

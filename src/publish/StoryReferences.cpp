@@ -6,7 +6,6 @@
 #include "publish/MacroPaths.h"
 #include "publish/StoryLines.h"
 #include "transport/FtpFile.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -162,15 +161,14 @@ void StoryReferences::Classify(ReferenceRecord& record, std::string_view name) {
 // The copy path list from its last entry to its first, against the name as
 // written and, for a relative name, as it hangs off the working folder.
 bool StoryReferences::InCopyPath(std::string_view name) const {
-    const std::string anchored = Anchored(std::string(name));
+    const std::string anchored = Anchored(name).Written();
     for (auto folder = m_settings.copyPaths.rbegin(); folder != m_settings.copyPaths.rend(); ++folder)
         if (BeginsWithFolder(name, *folder) || BeginsWithFolder(anchored, *folder)) return true;
     return false;
 }
 
-std::string StoryReferences::Anchored(const std::string& name) const {
-    if (Location::Parse(name).Kind() != LocationKind::relative || m_settings.workingFolder.empty()) return name;
-    return JoinPath(m_settings.workingFolder, name);
+Location StoryReferences::Anchored(std::string_view name) const {
+    return Location::Parse(name).Under(m_settings.workingFolder);
 }
 
 void StoryReferences::SetCredentials(CFTPFile& file) const {
@@ -178,7 +176,7 @@ void StoryReferences::SetCredentials(CFTPFile& file) const {
 }
 
 std::optional<Location> StoryReferences::Existing(const std::string& name) {
-    const Location file = Location::Parse(Anchored(name));
+    const Location file = Anchored(name);
     if (!Exists(file)) return std::nullopt;
     return file;
 }
@@ -206,7 +204,7 @@ std::string StoryReferences::Output(std::string_view name) {
     if (!record->notCopied && !file.path.empty() && !file.looked && !file.transferTried) Transfer(file);
     if (file.path.empty()) {
         file.path = std::string(name);
-        file.at = Location::Parse(Anchored(file.path));
+        file.at = Anchored(file.path);
     }
     return LinkOf(file);
 }

@@ -87,7 +87,7 @@ struct ReferenceSettings {
     std::vector<std::string> copyExtensions;  // "CopyExtensions": lower case, without dot
     std::vector<std::string> copyPaths;       // the copy path list
     bool transferAllLinks = false;            // "Transfer All Links"
-    std::string workingFolder;                // ends with a separator
+    Location workingFolder;                   // a folder
 };
 
 // An "Audio" row the story asks for: one per linked audio file.
@@ -167,7 +167,7 @@ private:
     std::string LinkOf(ReferenceFile& file);
     void ReadHeader(const Location& file);
     void Withdraw(ReferenceFile& file);
-    std::string Anchored(const std::string& name) const;
+    Location Anchored(std::string_view name) const;
     void SetCredentials(CFTPFile& file) const;
 
     FileAccess& m_files;

@@ -6,7 +6,6 @@
 #include "publish/TemplateMarker.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -88,7 +87,7 @@ std::string LinkedName(StoryReferences& references, const std::string& reference
 
 }  // namespace
 
-StoryTextBlocks::StoryTextBlocks(FileAccess& files, std::string workingFolder, const StoryOptions& options,
+StoryTextBlocks::StoryTextBlocks(FileAccess& files, Location workingFolder, const StoryOptions& options,
                                  LinkWriter& links)
     : m_files(files),
       m_workingFolder(std::move(workingFolder)),
@@ -142,7 +141,7 @@ void StoryTextBlocks::ForgetFormatList() {
     if (m_formatListForgotten) return;
     m_formatListForgotten = true;
     CFTPFile file(m_files);
-    const Location list = Location::Parse(JoinPath(m_workingFolder, "Pressvane\\Format.dat"));
+    const Location list = m_workingFolder.Below("Pressvane\\Format.dat");
     if (file.ExistState(list) == platform::Existence::present) file.Remove(list);
 }
 

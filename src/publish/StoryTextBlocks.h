@@ -31,13 +31,14 @@
 #include "publish/StoryOptions.h"
 #include "publish/TemplateBlocks.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
 class StoryTextBlocks final {
 public:
     // workingFolder ends with a separator.
-    StoryTextBlocks(FileAccess& files, std::string workingFolder, const StoryOptions& options, LinkWriter& links);
+    StoryTextBlocks(FileAccess& files, Location workingFolder, const StoryOptions& options, LinkWriter& links);
 
     // The header lines of the story text (not its magic line), then the body.
     Status WriteTextFileBlock(TemplateFill& fill, const Location& linkTemplate, bool feedMode);
@@ -55,7 +56,7 @@ private:
     void ForgetFormatList();
 
     FileAccess& m_files;
-    const std::string m_workingFolder;
+    const Location m_workingFolder;
     const int m_linesToIgnore;
     const bool m_useUnicodeConversions;
     LinkWriter& m_links;

@@ -9,7 +9,6 @@
 #include "publish/StoryLines.h"
 #include "transport/FileNames.h"
 #include "transport/FtpFile.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -68,7 +67,7 @@ struct StoryWithdrawal::Run {
 };
 
 StoryWithdrawal::StoryWithdrawal(FileAccess& files, ArchiveStore& store, IndexPages& indexes, FolderLock& lock,
-                                 std::string workingFolder)
+                                 Location workingFolder)
     : m_files(files), m_store(store), m_indexes(indexes), m_lock(lock), m_workingFolder(std::move(workingFolder)) {}
 
 bool StoryWithdrawal::Withdraws(const Publication& publication) {
@@ -81,7 +80,7 @@ WithdrawalOutcome StoryWithdrawal::Withdraw(Publication& publication) {
     const StoryFileRecord& story = publication.Story();
     const StoryFileRecord::AliasOptions& options = story.options;
     Run run{publication, nullptr, {}, LinkedFilePurge(m_files, publication.reports, options.userId, options.password)};
-    const Location master = Location::Parse(JoinPath(m_workingFolder, DatabaseArchive::kMasterDatabase));
+    const Location master = m_workingFolder.Below(DatabaseArchive::kMasterDatabase);
     const Status opened = !options.databaseServer.empty() ? m_store.OpenServer(options.databaseServer, run.database)
                                                           : m_store.Open(options.database, master, run.database);
     if (!opened.ok()) return opened;
@@ -203,8 +202,7 @@ std::optional<Location> StoryWithdrawal::PageOf(const Publication& publication, 
     AppendPathSeparator(month);
     // The archive stores a month's folder as the alias file names the
     // database: a relative one hangs off the working folder.
-    if (Location::Parse(month).Kind() == LocationKind::relative) month = JoinPath(m_workingFolder, month);
-    Location folder = Location::Parse(month);
+    Location folder = Location::Parse(month).Under(m_workingFolder);
     const StoryFileRecord::AliasOptions& options = publication.Options();
     if (folder.IsFtp() && !folder.HasCredentials() && !options.userId.empty())
         folder = folder.WithUser(options.userId, options.password);

@@ -34,6 +34,7 @@
 #include "publish/Publication.h"
 #include "relay/FolderLock.h"
 #include "transport/FileAccess.h"
+#include "transport/Location.h"
 
 namespace pv {
 
@@ -56,7 +57,7 @@ class StoryWithdrawal {
 public:
     // workingFolder ends with a separator (the master database lies in it).
     StoryWithdrawal(FileAccess& files, ArchiveStore& store, IndexPages& indexes, FolderLock& lock,
-                    std::string workingFolder);
+                    Location workingFolder);
 
     // Whether the publication is a Delete that is done here: under an alias
     // with an archive database, neither replace_file nor modify_file, whose
@@ -82,7 +83,7 @@ private:
     ArchiveStore& m_store;
     IndexPages& m_indexes;
     FolderLock& m_lock;
-    const std::string m_workingFolder;
+    const Location m_workingFolder;
 };
 
 }  // namespace pv

@@ -27,7 +27,7 @@ std::string Shown(const TextTemplate& textTemplate) {
 
 }  // namespace
 
-TemplateEngine::TemplateEngine(FileAccess& files, std::string workingFolder, TemplateCache& cache,
+TemplateEngine::TemplateEngine(FileAccess& files, Location workingFolder, TemplateCache& cache,
                                TemplateBlocks blocks)
     : m_templates(files, std::move(workingFolder)), m_cache(cache), m_blocks(blocks) {}
 

@@ -41,7 +41,7 @@ public:
 
     // workingFolder ends with a separator (stock link templates lie in its
     // "Pressvane\Templates\"); templates are read through cache.
-    TemplateEngine(FileAccess& files, std::string workingFolder, TemplateCache& cache, TemplateBlocks blocks);
+    TemplateEngine(FileAccess& files, Location workingFolder, TemplateCache& cache, TemplateBlocks blocks);
 
     // Fills the text template into fill.output.  OK when the template was
     // copied to its end and every block succeeded; a failure has been sent

@@ -1,7 +1,6 @@
 #include "publish/TemplateFiles.h"
 
 #include "transport/FtpFile.h"
-#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -13,17 +12,12 @@ bool HasFolderPart(const std::string& name) { return name.find_first_of("\\/") !
 
 }  // namespace
 
-TemplateFiles::TemplateFiles(FileAccess& files, std::string workingFolder)
+TemplateFiles::TemplateFiles(FileAccess& files, Location workingFolder)
     : m_files(files), m_workingFolder(std::move(workingFolder)) {}
 
-Location TemplateFiles::Anchored(const std::string& path) const {
-    const Location location = Location::Parse(path);
-    if (location.Kind() != LocationKind::relative || location.Empty()) return location;
-    return Location::Parse(JoinPath(m_workingFolder, path));
-}
-
 Location TemplateFiles::TemplateLocation(const std::string& name, const Location& templateFolder) const {
-    return HasFolderPart(name) || templateFolder.Empty() ? Anchored(name) : templateFolder.Join(name);
+    return HasFolderPart(name) || templateFolder.Empty() ? Location::Parse(name).Under(m_workingFolder)
+                                                         : templateFolder.Join(name);
 }
 
 Status TemplateFiles::LocateTextTemplate(const std::string& name, const Location& templateFolder, Location& where) {
@@ -52,7 +46,7 @@ Location TemplateFiles::LocateLinkTemplate(const std::string& name, const Locati
 void TemplateFiles::LocateLinkTemplate(const Location& where) {
     CFTPFile file(m_files);
     if (file.ExistState(where) != platform::Existence::absent) return;
-    const Location stock = Location::Parse(JoinPath(m_workingFolder, kStockTemplates)).Join(where.Name());
+    const Location stock = m_workingFolder.Below(kStockTemplates).Join(where.Name());
     if (file.ExistState(stock) == platform::Existence::present) file.CopyFile(stock, where);
 }
 

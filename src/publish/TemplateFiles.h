@@ -17,7 +17,7 @@ namespace pv {
 class TemplateFiles {
 public:
     // workingFolder ends with a separator.
-    TemplateFiles(FileAccess& files, std::string workingFolder);
+    TemplateFiles(FileAccess& files, Location workingFolder);
 
     // The template's place, by the rule above (templateFolder: the alias's,
     // ending in a separator; empty: none).
@@ -36,10 +36,8 @@ public:
     void LocateLinkTemplate(const Location& where);
 
 private:
-    Location Anchored(const std::string& path) const;
-
     FileAccess& m_files;
-    const std::string m_workingFolder;
+    const Location m_workingFolder;
 };
 
 }  // namespace pv

@@ -4,6 +4,7 @@
 #include "transport/Credentials.h"
 #include "transport/FileNames.h"
 #include "transport/FtpPath.h"
+#include "transport/PathJoin.h"
 
 namespace pv {
 
@@ -138,6 +139,39 @@ Location Location::AsFolder() const {
     if (!m_problem.ok()) folder.m_problem = m_problem;
     return folder;
 }
+
+Location Location::AsFolder(char separator) const {
+    if (IsFolder() || Empty()) return *this;
+    if (!m_problem.ok()) return ParseText(m_written + separator, m_checkPath);
+    Location folder = *this;
+    folder.m_written += separator;
+    // Credentials in the text put every "\" of the path as "/".
+    folder.m_display += m_written.find('|') != std::string::npos ? '/' : separator;
+    folder.Classify();
+    return folder;
+}
+
+Location Location::Under(const Location& folder) const {
+    if (Empty() || m_kind != LocationKind::relative || folder.Empty()) return *this;
+    const std::string joinedText = JoinPath(folder.m_written, m_written);
+    if (!m_problem.ok() || !folder.m_problem.ok()) return Parse(joinedText);
+    const bool folderCredentials = folder.HasCredentials();
+    Location joined;
+    joined.m_display = JoinPath(folder.m_display, m_display);
+    // Credentials in the text put every "\" of the path as "/".
+    if (joinedText.find('|') != std::string::npos)
+        for (char& c : joined.m_display)
+            if (c == '\\') c = '/';
+    joined.m_user = folderCredentials ? folder.m_user : m_user;
+    joined.m_password = folderCredentials ? folder.m_password : m_password;
+    // Both with credentials: the folder's stand, and this one's are dropped
+    // from the text rather than left in the path.
+    joined.m_written = folderCredentials && HasCredentials() ? joined.WithCredentials() : joinedText;
+    joined.Classify();
+    return joined;
+}
+
+Location Location::Below(std::string_view relative) const { return Parse(relative).Under(*this); }
 
 std::string Location::Name() const {
     const size_t cut = m_display.find_last_of("\\/");

@@ -79,6 +79,19 @@ public:
     // The same path as a folder: a separator added at its end ("/" in a URL,
     // "\" otherwise) when it has none.
     Location AsFolder() const;
+    // The same, with the separator chosen, added to the end of the text as
+    // written (after any credentials: "ftp://h/out|u|p|/").
+    Location AsFolder(char separator) const;
+    // This relative location hanging off a folder: the folder's text, then
+    // this one's (its "\" turned to "/" when the folder is written with "/"
+    // only).  It keeps the folder's credentials, or its own when the folder
+    // has none.  Itself when it is empty or not relative, or the folder is
+    // empty.  A location with a problem (or under a folder with one) gives
+    // the joined text's problem.
+    Location Under(const Location& folder) const;
+    // A relative path of fixed names below this folder ("Pressvane\\Format.dat",
+    // "Templates\\"), as Under gives it.
+    Location Below(std::string_view relative) const;
     // The name after the last separator (empty for a folder).
     std::string Name() const;
 

@@ -95,6 +95,7 @@ protected:
 
     test::TempDir dir;
     const std::string workingFolder = dir.Folder();
+    const Location workingPlace = Location::Parse(workingFolder);
     test::FakeClock clock;
     test::RecordingReporter reporter;
     TraceLog trace{clock};
@@ -106,23 +107,23 @@ protected:
     FolderLock lock{files, reporter, trace, clock, exit};
     DebugFiles debugFiles{clock, files.Host(), workingFolder};
     DebugReports debug{debugFiles, nullptr};
-    FolderAliasReader aliases{files, reporter, trace, messages, clock, workingFolder};
+    FolderAliasReader aliases{files, reporter, trace, messages, clock, workingPlace};
     SqliteArchiveStore store{files, reporter, 50};
     TemplateCache templateCache{files};
-    IndexPages index{files, clock, workingFolder, templateCache};
-    DatabaseArchive archive{aliases, store, index, files, clock, workingFolder};
+    IndexPages index{files, clock, workingPlace, templateCache};
+    DatabaseArchive archive{aliases, store, index, files, clock, workingPlace};
     OutputSwap swap{files, reporter, clock, debug};
-    OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingFolder}, StoryOptions{}};
+    OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingPlace}, StoryOptions{}};
     LinkedFiles links{files, StoryOptions{}};
     TextSummary summary{false};
     audio::CodecModule codecs;
     CAudioFileHeaderCache audioHeaders{clock, files.Host()};
     CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {}};
-    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
+    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingPlace}};
     OneLineFiller filler;
-    StoryWithdrawal withdrawal{files, store, index, lock, workingFolder};
-    StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingFolder},
+    StoryWithdrawal withdrawal{files, store, index, lock, workingPlace};
+    StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingPlace},
                              StoryOptions{},
                              {archive, pages, index, links, summary, filler, attachments, &withdrawal}};
     CDirOptions route;

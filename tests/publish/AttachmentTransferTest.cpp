@@ -111,6 +111,7 @@ public:
     test::TempDir dir;
     platform::HostEnvironment host{platform::PathMapSettings{{{'W', (dir.Path() / "w").string()}}, {}}};
     const std::string workingFolder = dir.Folder();
+    const Location workingPlace = Location::Parse(workingFolder);
     test::FakeClock clock;
     test::RecordingReporter reporter;
     FileAccess files{reporter, clock, {}, nullptr, nullptr, platform::HostFiles(&host)};
@@ -122,7 +123,7 @@ public:
     CAudioFileHeaderCache headers{platform::DefaultClock(), files.Host()};
     CPlayRotationEngine rotation{headers, "W:\\Play", reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {workingFolder, workingFolder + "Pressvane/Pressvane.ini", {}, 100}};
-    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
+    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingPlace}};
 
     CDirOptions route;
     StoryFileRecord story;

@@ -112,7 +112,7 @@ protected:
 
     RecordingIndexPages indexes;
     SqliteArchiveStore store{access, reporter};
-    DatabaseArchive archive{reader, store, indexes, access, clock, WorkingFolder()};
+    DatabaseArchive archive{reader, store, indexes, access, clock, Location::Parse(WorkingFolder())};
     CTextFileHeader header;
     CDatFile descriptor;
     CFTPFile openStory{access};
@@ -530,7 +530,7 @@ std::vector<std::string> Kept(const std::vector<std::string>& names) {
 // written or kept; once the other program is gone the rows go in.
 TEST_F(DatabaseArchiveTest, AnotherProgramThatHoldsTheDatabaseFailsTheStagingNotTheCommit) {
     SqliteArchiveStore impatient{access, reporter, 50};
-    DatabaseArchive waiting{reader, impatient, indexes, access, clock, WorkingFolder()};
+    DatabaseArchive waiting{reader, impatient, indexes, access, clock, Location::Parse(WorkingFolder())};
     ASSERT_TRUE(Prepare(kLine).ok()) << reporter.AllText();
     archive.Close(publication);
     store.Idle();  // one store at a time has the database open
@@ -635,7 +635,8 @@ TEST_F(DatabaseArchiveTest, RowsACrashLeftWaitingAreStoredWhenTheirPageIsLive) {
         Seed("");
         {
             SqliteArchiveStore crashing{access, reporter};
-            auto first = std::make_unique<DatabaseArchive>(reader, crashing, indexes, access, clock, WorkingFolder());
+            auto first = std::make_unique<DatabaseArchive>(reader, crashing, indexes, access, clock,
+                                                           Location::Parse(WorkingFolder()));
             story.work.alias = "News";
             WriteCentral({kLine});
             ASSERT_TRUE(PrepareWith(*first).ok()) << reporter.AllText();

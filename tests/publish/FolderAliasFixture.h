@@ -119,7 +119,7 @@ protected:
     TraceLog trace{clock, {traceDir / "trace.txt"}};
     std::atomic<bool> fatalFlag{false};
     WireMessages wire{access, reporter, WorkingFolder(), &fatalFlag};
-    FolderAliasReader reader{access, reporter, trace, wire, clock, WorkingFolder()};
+    FolderAliasReader reader{access, reporter, trace, wire, clock, Location::Parse(WorkingFolder())};
     CDirOptions route;
     RouteStoryState state;
     StoryFileRecord story;

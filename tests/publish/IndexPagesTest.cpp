@@ -70,7 +70,7 @@ protected:
     FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
     WireMessages messages{files, reporter, dir.Folder()};
     TemplateCache templateCache{files};
-    IndexPages pages{files, clock, dir.Folder(), templateCache};
+    IndexPages pages{files, clock, Location::Parse(dir.Folder()), templateCache};
     CDirOptions route;
     StoryFileRecord story;
     CTextFileHeader header;

@@ -90,7 +90,7 @@ TEST_F(LinkTemplatesTest, EachReferenceIsWrittenFromTheTemplateOfItsType) {
 // One template open for a block: the second reference of a type rewinds it.
 TEST_F(LinkTemplatesTest, AnOpenTemplateIsRewoundForTheNextReference) {
     TemplateCache cache(access);
-    LinkWriter links(access, WorkingFolder(), cache);
+    LinkWriter links(access, Location::Parse(WorkingFolder()), cache);
     OpenLinkTemplate open(cache);
     CFTPFile storyText(access);
     StringPageOutput output;

@@ -32,7 +32,7 @@ protected:
         story.work.storagePath = Location::Parse(dir.Folder() + "Pages/");
         settings.copyExtensions = {"wav"};
         settings.transferAllLinks = true;
-        settings.workingFolder = dir.Folder();
+        settings.workingFolder = Location::Parse(dir.Folder());
     }
 
     // Publishes one story through the page, which then holds the result.
@@ -95,7 +95,8 @@ protected:
 
     ReferenceSettings settings;
     OrderedList orderedList{clock};
-    TemplateEngine listEngine{access, dir.Folder(), templateCache, TemplateBlocks{storyBlocks, orderedList}};
+    TemplateEngine listEngine{access, Location::Parse(dir.Folder()), templateCache,
+                              TemplateBlocks{storyBlocks, orderedList}};
 };
 
 const std::string kToday = "12/09/2025";

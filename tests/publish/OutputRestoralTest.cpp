@@ -127,7 +127,7 @@ protected:
 
     std::unique_ptr<OutputRestoral> Keeper() {
         return std::make_unique<OutputRestoral>(
-            OutputRestoralContext{files, reporter, clock, debug, mail, swap, workingFolder}, options);
+            OutputRestoralContext{files, reporter, clock, debug, mail, swap, Location::Parse(workingFolder)}, options);
     }
     std::unique_ptr<PagePublication> Page(const Location& storage) {
         return std::make_unique<PagePublication>(files, messages, reporter, storage, clock.NowSeconds(),

@@ -48,7 +48,7 @@ protected:
         UsePage(".htm");
         settings.copyExtensions = {"wav", "mp2", "mp3", "jpg", "bmp", "wma", "wmv"};
         settings.copyPaths = {WorkingFolder() + "Pressvane/In/", "W:\\Audio\\", "W:\\Pictures"};
-        settings.workingFolder = WorkingFolder();
+        settings.workingFolder = Location::Parse(WorkingFolder());
         route.story.m_strLinkExts[0] = {"wav", "mp3"};
         route.story.m_strLinkExts[1] = {"jpg"};
         route.story.m_strLinkExts[2] = {"wav"};
@@ -101,8 +101,8 @@ protected:
     // template; the converter is made for the options given.
     std::string Block(bool textFile, bool feedMode = false) {
         TemplateCache cache(access);
-        LinkWriter links(access, WorkingFolder(), cache);
-        StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
+        LinkWriter links(access, Location::Parse(WorkingFolder()), cache);
+        StoryTextBlocks blocks(access, Location::Parse(WorkingFolder()), storyOptions, links);
         return Block(blocks, textFile, feedMode);
     }
     std::string Block(StoryTextBlocks& blocks, bool textFile, bool feedMode) {
@@ -121,7 +121,7 @@ protected:
     std::string Link(const std::string& name, bool* written = nullptr,
                      const std::string& linkTemplate = "TextLinkTemplate.htm") {
         TemplateCache cache(access);
-        LinkWriter links(access, WorkingFolder(), cache);
+        LinkWriter links(access, Location::Parse(WorkingFolder()), cache);
         OpenLinkTemplate open(cache);
         CFTPFile storyText(access);
         StringPageOutput output;

@@ -78,7 +78,7 @@ protected:
     FileAccess files{reporter, clock, FileAccessSettings{false, 0, 0, false, {}}};
     WireMessages messages{files, reporter, dir.Folder()};
     MailSender mail;
-    FolderAliasReader aliasFile{files, reporter, trace, messages, clock, dir.Folder()};
+    FolderAliasReader aliasFile{files, reporter, trace, messages, clock, Location::Parse(dir.Folder())};
     std::atomic<bool> exit{false};
     std::time_t serviceStart = clock.NowSeconds() - 3600;
     std::time_t fileTime = clock.NowSeconds() - 600;

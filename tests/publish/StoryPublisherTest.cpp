@@ -108,6 +108,7 @@ protected:
 
     test::TempDir dir;
     const std::string workingFolder = dir.Folder();
+    const Location workingPlace = Location::Parse(workingFolder);
     test::FakeClock clock;
     test::RecordingReporter reporter;
     TraceLog trace{clock};
@@ -121,18 +122,18 @@ protected:
     DebugReports debug{debugFiles, nullptr};
     KeptPageArchive archive{workingFolder + "Pages/"};
     OutputSwap swap{files, reporter, clock, debug};
-    OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingFolder}, StoryOptions{}};
+    OutputRestoral pages{{files, reporter, clock, debug, mail, swap, workingPlace}, StoryOptions{}};
     TemplateCache templateCache{files};
-    IndexPages index{files, clock, workingFolder, templateCache};
+    IndexPages index{files, clock, workingPlace, templateCache};
     LinkedFiles links{files, StoryOptions{}};
     TextSummary summary{false};
     audio::CodecModule codecs;
     CAudioFileHeaderCache audioHeaders{clock, files.Host()};
     CPlayRotationEngine rotation{audioHeaders, workingFolder, reporter, files.Host()};
     AudioConverter converter{files, codecs, clock, {}};
-    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingFolder}};
+    AttachmentTransfer attachments{{files, clock, receipts, converter, rotation, workingPlace}};
     PeekingFiller filler{dir / "Pages"};
-    StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingFolder},
+    StoryPublisher publisher{{files, reporter, messages, clock, lock, receipts, debug, workingPlace},
                              StoryOptions{},
                              {archive, pages, index, links, summary, filler, attachments}};
     CDirOptions route;

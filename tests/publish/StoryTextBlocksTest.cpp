@@ -178,8 +178,8 @@ TEST_F(StoryBlocks, AudioRowsOncePerLinkedFile) {
                          "Again [W:\\Audio\\cut.wav] and [W:\\Audio\\other.WAV]\r\n");
     story.options.database = Location::Parse(dir.Folder() + "db/Archive.mdb");
     TemplateCache cache(access);
-    LinkWriter links(access, WorkingFolder(), cache);
-    StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
+    LinkWriter links(access, Location::Parse(WorkingFolder()), cache);
+    StoryTextBlocks blocks(access, Location::Parse(WorkingFolder()), storyOptions, links);
     Block(blocks, false, false);
     Block(blocks, true, true);
     std::vector<std::string> rows;
@@ -214,8 +214,8 @@ TEST_F(StoryBlocks, TheFormatListIsForgottenOnce) {
     test::WriteWholeFile(list, "old list");
     WriteStory(kHeader + "x\r\n");
     TemplateCache cache(access);
-    LinkWriter links(access, WorkingFolder(), cache);
-    StoryTextBlocks blocks(access, WorkingFolder(), storyOptions, links);
+    LinkWriter links(access, Location::Parse(WorkingFolder()), cache);
+    StoryTextBlocks blocks(access, Location::Parse(WorkingFolder()), storyOptions, links);
     Block(blocks, false, false);
     EXPECT_FALSE(fs::exists(list));
     test::WriteWholeFile(list, "new list");

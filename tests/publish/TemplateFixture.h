@@ -116,11 +116,11 @@ protected:
     StoryReferences references{access, ReferenceSettings{}, route, story, referenceReports, nullptr};
     StoryOptions storyOptions;
     TemplateCache templateCache{access};
-    LinkWriter links{access, dir.Folder(), templateCache};
-    StoryTextBlocks storyBlocks{access, dir.Folder(), storyOptions, links};
+    LinkWriter links{access, Location::Parse(dir.Folder()), templateCache};
+    StoryTextBlocks storyBlocks{access, Location::Parse(dir.Folder()), storyOptions, links};
     PassThroughOrderedList lists;
     RecordingPurger purger;
-    TemplateEngine engine{access, dir.Folder(), templateCache, TemplateBlocks{storyBlocks, lists}};
+    TemplateEngine engine{access, Location::Parse(dir.Folder()), templateCache, TemplateBlocks{storyBlocks, lists}};
     Status status;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transport/Location.h"
+#include "transport/PathJoin.h"
 
 namespace pv {
 namespace {
@@ -146,6 +147,89 @@ TEST(LocationJoin, UnsafeNamesAreRefused) {
     }
     // A folder with a problem passes it on.
     EXPECT_FALSE(Location::Parse("ftp://h/out/|u|p").Join("a.txt").Problem().ok());
+}
+
+// Every part a location is known by, against the same of another.
+void ExpectSameLocation(const Location& got, const Location& wanted) {
+    EXPECT_EQ(got.Written(), wanted.Written());
+    EXPECT_EQ(got.Display(), wanted.Display());
+    EXPECT_EQ(got.Path(), wanted.Path());
+    EXPECT_EQ(got.User(), wanted.User());
+    EXPECT_EQ(got.Password(), wanted.Password());
+    EXPECT_EQ(got.Kind(), wanted.Kind());
+    EXPECT_EQ(got.Problem().message(), wanted.Problem().message());
+    EXPECT_EQ(got.WithCredentials(), wanted.WithCredentials());
+}
+
+// A relative location under a folder is what the folder's text with the
+// relative text after it reads as.
+TEST(LocationUnder, RelativeTextHangsOffTheFolderAsItsTextWouldRead) {
+    struct Case {
+        const char* folder;
+        const char* relative;
+        const char* display;
+        bool folderUnchecked;  // the folder read without its path checks
+    };
+    const Case cases[] = {
+        {"/srv/work/", "Pressvane\\Format.dat", "/srv/work/Pressvane/Format.dat", false},
+        {"C:\\Work\\", "Backups\\IN3\\Web\\", "C:\\Work\\Backups\\IN3\\Web\\", false},
+        {"C:/Work\\", "Kept/Pages\\", "C:/Work\\Kept/Pages\\", false},
+        {"ftp://h/work/|u|p|", "Archive\\Files\\", "ftp://h/work/Archive/Files/", false},
+        {"ftp://h/work|u|p|/", "a.txt", "ftp://h/work/a.txt", false},
+        {"ftp://h/work|u|p|", "a.txt", "ftp://h/worka.txt", false},
+        {"/srv/work/", "pages\\|u|p|News.htm", "/srv/work/pages/News.htm", false},
+        {"C:\\Work\\", "pages\\|u|p|News.htm", "C:/Work/pages/News.htm", false},
+        {"C:\\Work\\", "pages\\||p|News.htm", "C:/Work/pages/News.htm", false},
+        {"/srv/work/", "a.txt|u|p", "/srv/work/a.txt", false},
+        {"ftp://h/db|u|p/", "Templates\\", "ftp://h/db/", false},
+        {"/srv/work/", "..\\secret\\", "/srv/work/../secret/", false},
+        {"/srv/work/", "a\tb.txt", "/srv/work/a\tb.txt", false},
+        {"/srv/../work/", "a.txt", "/srv/../work/a.txt", true},
+        {"work/", "a.txt", "work/a.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.relative);
+        const Location folder =
+            c.folderUnchecked ? Location::ParseWithoutPathChecks(c.folder) : Location::Parse(c.folder);
+        const Location under = Location::Parse(c.relative).Under(folder);
+        EXPECT_EQ(under.Display(), c.display);
+        ExpectSameLocation(under, Location::Parse(JoinPath(c.folder, c.relative)));
+        ExpectSameLocation(folder.Below(c.relative), under);
+    }
+}
+
+TEST(LocationUnder, AnythingButARelativePathUnderAFolderStaysAsItIs) {
+    const Location work = Location::Parse("/srv/work/");
+    for (const char* written : {"/srv/pages/", "C:\\Pages\\a.htm", "\\\\srv\\news\\", "ftp://h/out/|u|p|", ""}) {
+        SCOPED_TRACE(written);
+        ExpectSameLocation(Location::Parse(written).Under(work), Location::Parse(written));
+    }
+    ExpectSameLocation(Location::Parse("pages\\a.htm").Under(Location()), Location::Parse("pages\\a.htm"));
+}
+
+// The folder's credentials stand; the relative path's own never end up in
+// the path shown.
+TEST(LocationUnder, TheFolderCredentialsStandOverTheRelativePathOwn) {
+    const Location under = Location::Parse("a.txt|v|q|").Under(Location::Parse("ftp://h/work/|u|p|"));
+    EXPECT_TRUE(under.Problem().ok());
+    EXPECT_EQ(under.Display(), "ftp://h/work/a.txt");
+    EXPECT_EQ(under.User(), "u");
+    EXPECT_EQ(under.Password(), "p");
+    EXPECT_EQ(under.Written(), "ftp://h/work/|u|p|a.txt");
+}
+
+// A separator of one's choosing ends the path as written, so that the text
+// reads as the written text with that separator after it.
+TEST(LocationAsFolder, TheChosenSeparatorEndsTheTextAsWritten) {
+    for (const char* written : {"/srv/pages", "C:\\Pages", "ftp://h/out|u|p|", "ftp://h/out|u|p", "pages", "/srv/pages/"}) {
+        SCOPED_TRACE(written);
+        const Location folder = Location::Parse(written).AsFolder('/');
+        EXPECT_TRUE(folder.IsFolder());
+        ExpectSameLocation(folder, std::string(written).back() == '/' ? Location::Parse(written)
+                                                                      : Location::Parse(std::string(written) + "/"));
+    }
+    ExpectSameLocation(Location::Parse("C:\\Pages").AsFolder('\\'), Location::Parse("C:\\Pages\\"));
+    EXPECT_TRUE(Location().AsFolder('/').Empty());
 }
 
 }  // namespace
