@@ -80,7 +80,7 @@ void Convert(const std::string& source, int format) {
     std::string target = pv::fuzz::Scratch() / "converted.tmp";
     std::error_code ignored;
     fs::remove(target, ignored);
-    const bool converted = service.converter.Convert(to, source, target, "out.wav", header).ok();
+    const bool converted = service.converter.Convert(to, source, target, "out.wav", header).status.ok();
     if (converted) {
         pv::CAudioFileHeader result;
         PV_FUZZ_CHECK(result.ReadHeader(pv::platform::HostFiles(), target));

@@ -56,8 +56,9 @@ ConversionTarget ConversionTarget::OfRoute(const RouteAudioOptions& route) {
 }
 
 // One converter per conversion, so two never write the same file.
-Status AudioConverter::Convert(const ConversionTarget& to, const std::string& source, std::string& target,
-                               const std::string& outputName, const CAudioFileHeader& header, bool* failedHere) {
+audio::ConversionOutcome AudioConverter::Convert(const ConversionTarget& to, const std::string& source,
+                                                 std::string& target, const std::string& outputName,
+                                                 const CAudioFileHeader& header) {
     audio::ConversionOutcome converted;
     switch (to.Kind()) {
         case AudioConversion::wma: converted = EncodeWma(to, source, target); break;
@@ -65,8 +66,8 @@ Status AudioConverter::Convert(const ConversionTarget& to, const std::string& so
         case AudioConversion::compressor:
         case AudioConversion::none: converted = RunCompressor(to, source, target, header); break;
     }
-    if (failedHere) *failedHere = !converted.status.ok() && converted.ourSide;
-    return converted.status;
+    if (converted.status.ok()) converted.ourSide = false;
+    return converted;
 }
 
 audio::ConversionOutcome AudioConverter::RunCompressor(const ConversionTarget& to, const std::string& source,

@@ -55,12 +55,12 @@ public:
     // operator's program gets outputName (the name the output will have) as
     // its third argument.  header: the source's, whose tags the compressor
     // carries over.  A failure says why (its message may be empty); what was
-    // written under target is then the caller's to remove.  failedHere
-    // (when given) tells a failure of this system's own (the temporary output
-    // could not be made or written, the codecs could not be loaded) from one
-    // of the source: the same source may convert once that is mended.
-    Status Convert(const ConversionTarget& to, const std::string& source, std::string& target,
-                   const std::string& outputName, const CAudioFileHeader& header, bool* failedHere = nullptr);
+    // written under target is then the caller's to remove.  The outcome
+    // tells a failure of this system's own (the temporary output could not
+    // be made or written, the codecs could not be loaded) from one of the
+    // source: the same source may convert once that is mended.
+    audio::ConversionOutcome Convert(const ConversionTarget& to, const std::string& source, std::string& target,
+                                     const std::string& outputName, const CAudioFileHeader& header);
 
     const AudioConverterSettings& Settings() const { return m_settings; }
 

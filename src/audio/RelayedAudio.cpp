@@ -68,13 +68,12 @@ ConvertedFile RelayedAudio::ConvertRelayedAudio(const RouteAudioOptions& route, 
                   "\n");
     std::string target = m_files.TempFolder() + "x";
     CFTPFile(m_files).MakeTempName(target);
-    bool failedHere = false;
-    if (Status converted = m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target,
-                                               outputPath.Name(), header, &failedHere);
-        !converted.ok()) {
+    if (const audio::ConversionOutcome converted =
+            m_converter.Convert(ConversionTarget::OfRoute(route), workingFile, target, outputPath.Name(), header);
+        !converted.status.ok()) {
         m_files.Host().RemoveFile(target);
-        if (!converted.message().empty()) m_reporter.Status(converted.message(), true);
-        if (failedHere) {
+        if (!converted.status.message().empty()) m_reporter.Status(converted.status.message(), true);
+        if (converted.ourSide) {
             ReportKept(sourceName, outputPath);
             return {.file = {}, .failed = true, .keepInput = true};
         }

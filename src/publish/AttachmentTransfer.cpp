@@ -163,7 +163,7 @@ bool AttachmentTransfer::Convert(Transfer& transfer) {
     std::string converted = TemporaryPath();
     transfer.temporaries.push_back(converted);
     const Status done =
-        m_context.converter.Convert(target, transfer.working, converted, transfer.outputName, transfer.header);
+        m_context.converter.Convert(target, transfer.working, converted, transfer.outputName, transfer.header).status;
     if (converted != transfer.temporaries.back()) transfer.temporaries.push_back(converted);
     if (!done.ok()) {
         if (!done.message().empty()) transfer.publication.reports.Log(done.message());
