@@ -41,7 +41,7 @@ void CrashLeftovers::RemoveCopy(const std::string& path) {
 // removed yet (its server cannot be reached) is noted again, for the next
 // start.
 void CrashLeftovers::RemoveFtpCopy(const std::string& shown, const RouteList& routes) {
-    const Location copy = Location::Parse(WithRouteCredentials(shown, routes));
+    const Location copy = WithRouteCredentials(shown, routes);
     if (!copy.IsFtp() || !IsHiddenCopyName(copy.Name())) return;
     CFTPFile file(m_files);
     const platform::Existence state = file.ExistState(copy);
@@ -96,22 +96,22 @@ void CrashLeftovers::ReleaseLock(const std::string& entry, const RouteList& rout
     const std::string shown = entry.substr(tab + 1);
     if (shown.empty()) return;
     CFTPFile file(m_files);
-    ShowFailure(m_reporter, m_lock.ReleaseLeftover(file, Location::Parse(WithRouteCredentials(shown, routes)), ownerId));
+    ShowFailure(m_reporter, m_lock.ReleaseLeftover(file, WithRouteCredentials(shown, routes), ownerId));
 }
 
-std::string CrashLeftovers::WithRouteCredentials(const std::string& shownFolder, const RouteList& routes) {
+Location CrashLeftovers::WithRouteCredentials(const std::string& shownFolder, const RouteList& routes) {
     const std::string wanted = NormalisePath(shownFolder);
     for (const auto& route : routes) {
         for (const Location& output : route->relay.m_destDirs) {
             const std::string& outputShown = output.Path();
             if (!output.HasCredentials() || outputShown.empty()) continue;
             if (wanted.compare(0, outputShown.size(), outputShown) != 0) continue;
-            // The credential part stays where the route has it; the rest
-            // (a prefix folder) follows.
-            return output.Written() + wanted.substr(outputShown.size());
+            // The route's credentials, for the route's folder and what
+            // follows it (a prefix folder, the name).
+            return output.AtPath(output.Display() + wanted.substr(outputShown.size()));
         }
     }
-    return shownFolder;
+    return Location::Parse(shownFolder);
 }
 
 void CrashLeftovers::RemoveAbandonedTempFolders(const std::string& parent) {

@@ -40,10 +40,9 @@ public:
     void Clean(const std::map<std::string, std::string>& leftover, const RouteList& routes);
     void RemoveAbandonedTempFolders(const std::string& parent);
 
-    // The folder as the routes write it, credentials included: the output
-    // folder (or its prefix folder) whose display form starts the shown one;
-    // the shown folder itself when no route has it.
-    static std::string WithRouteCredentials(const std::string& shownFolder, const RouteList& routes);
+    // The shown folder (or file) with the credentials of the route's output
+    // folder whose display form starts it; as it stands when no route has it.
+    static Location WithRouteCredentials(const std::string& shownFolder, const RouteList& routes);
 
 private:
     void RemoveCopy(const std::string& path);
