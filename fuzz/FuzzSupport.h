@@ -15,6 +15,7 @@
 #include <fcntl.h>
 
 #include "platform/Clock.h"
+#include "transport/Location.h"
 
 #define PV_FUZZ_CHECK(condition)                                                                  \
     do {                                                                                          \
@@ -67,6 +68,8 @@ public:
     std::string operator/(std::string_view name) const { return (m_path / name).string(); }
     // The folder with a trailing '/'.
     std::string Folder() const { return m_path.string() + "/"; }
+    // The same, as the components that hold their folders take it.
+    pv::Location FolderLocation() const { return pv::Location::Parse(Folder()); }
 
 private:
     std::filesystem::path m_path;

@@ -27,7 +27,7 @@ struct Service {
     pv::FileAccess access{reporter, clock};
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::TemplateCache cache{access};
-    pv::IndexPages pages{access, clock, pv::fuzz::Scratch().Folder(), cache};
+    pv::IndexPages pages{access, clock, pv::fuzz::Scratch().FolderLocation(), cache};
 };
 
 Service& TheService() {

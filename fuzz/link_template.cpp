@@ -48,7 +48,7 @@ struct Service {
     pv::WireMessages messages{access, reporter, pv::fuzz::Scratch().Folder()};
     pv::CDirOptions route;
     pv::TemplateCache cache{access};
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().FolderLocation(), cache};
 };
 
 Service& TheService() {
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Service& service = TheService();
     pv::StoryFileRecord story;
-    story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
+    story.options.templateFolder = pv::fuzz::Scratch().FolderLocation();
     story.work.storagePath = pv::Location::Parse(pv::fuzz::Scratch() / "Pages/");
     story.work.lineBreak = "<BR>";
     // Every type, and no type, is written from the one template: the link

@@ -53,11 +53,11 @@ struct Service {
     pv::CDirOptions route;
     pv::StoryOptions options;
     pv::TemplateCache cache{access};
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
-    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().FolderLocation(), cache};
+    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().FolderLocation(), options, links};
     pv::DeferredPurges linkedFiles;
     pv::OrderedList lists{clock};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().FolderLocation(), cache, pv::TemplateBlocks{storyText, lists}};
     pv::LinkedFiles purges{access, options};
 };
 

@@ -40,11 +40,11 @@ struct Service {
     pv::CDirOptions route;
     pv::StoryOptions options;
     pv::TemplateCache cache{access};
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
-    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().FolderLocation(), cache};
+    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().FolderLocation(), options, links};
     pv::DeferredPurges linkedFiles;
     pv::OrderedList lists{clock};
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().FolderLocation(), cache, pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -69,7 +69,7 @@ size_t Count(const std::string& text, const std::string& what) {
 std::string Fill(const std::string& slug, int command, bool& ok) {
     Service& service = TheService();
     pv::StoryFileRecord record;
-    record.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
+    record.options.templateFolder = pv::fuzz::Scratch().FolderLocation();
     record.work.command = command;
     pv::CTextFileHeader header;
     header.m_strSlug = slug;

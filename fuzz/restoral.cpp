@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::OutputSwap swap(files, reporter, clock, debug);
     pv::StoryOptions options;
     options.backupOutputFiles = true;
-    pv::OutputRestoral restoral(pv::OutputRestoralContext{files, reporter, clock, debug, mail, swap, Root()}, options);
+    pv::OutputRestoral restoral(pv::OutputRestoralContext{files, reporter, clock, debug, mail, swap, pv::Location::Parse(Root())}, options);
 
     pv::CDirOptions route;
     route.m_nRouteNumber = 3;

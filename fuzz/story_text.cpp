@@ -63,8 +63,8 @@ struct Service {
     pv::CDirOptions route;
     pv::StoryOptions options;
     pv::TemplateCache cache{access};
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
-    pv::StoryTextBlocks blocks{access, pv::fuzz::Scratch().Folder(), options, links};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().FolderLocation(), cache};
+    pv::StoryTextBlocks blocks{access, pv::fuzz::Scratch().FolderLocation(), options, links};
 };
 
 Service& TheService() {
@@ -93,7 +93,7 @@ bool OnlyPageLineEnds(std::string_view page) {
 std::string Block(const std::string& storyPath, bool textFile, bool feed, bool linksOnTop) {
     Service& service = TheService();
     pv::StoryFileRecord story;
-    story.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
+    story.options.templateFolder = pv::fuzz::Scratch().FolderLocation();
     story.options.moveFirstLinksToTop = linksOnTop;
     story.work.lineBreak = feed ? "&lt;BR&gt;" : "<BR>";
     story.work.blank = "&nbsp;";

@@ -46,11 +46,11 @@ struct Service {
     pv::CDirOptions route;
     pv::StoryOptions options;
     pv::TemplateCache cache{access};
-    pv::LinkWriter links{access, pv::fuzz::Scratch().Folder(), cache};
-    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().Folder(), options, links};
+    pv::LinkWriter links{access, pv::fuzz::Scratch().FolderLocation(), cache};
+    pv::StoryTextBlocks storyText{access, pv::fuzz::Scratch().FolderLocation(), options, links};
     pv::PassThroughOrderedList lists;
     pv::DeferredPurges linkedFiles;
-    pv::TemplateEngine engine{access, pv::fuzz::Scratch().Folder(), cache, pv::TemplateBlocks{storyText, lists}};
+    pv::TemplateEngine engine{access, pv::fuzz::Scratch().FolderLocation(), cache, pv::TemplateBlocks{storyText, lists}};
 };
 
 Service& TheService() {
@@ -96,7 +96,7 @@ struct Story {
 };
 
 void GiveEveryField(Story& story, const std::string& value) {
-    story.record.options.templateFolder = pv::Location::Parse(pv::fuzz::Scratch().Folder());
+    story.record.options.templateFolder = pv::fuzz::Scratch().FolderLocation();
     for (std::string* field : {&story.header.m_strCategory, &story.header.m_strShow, &story.header.m_strWriter,
                                &story.header.m_strDate, &story.header.m_strWho, &story.header.m_strNext})
         *field = value;
