@@ -24,7 +24,10 @@ Status ReadTail(const platform::HostFiles& files, const std::string& path, std::
     text.assign(static_cast<size_t>(size - start), '\0');
     const int64_t got = text.empty() ? 0 : file.ReadAt(start, text.data(), static_cast<int64_t>(text.size()));
     text.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    if (start > 0) {  // the tail's first line may be cut: it starts after the first line end
+        const size_t lineEnd = text.find('\n');
+        text.erase(0, lineEnd == std::string::npos ? text.size() : lineEnd + 1);
+    }
     return Status::OK();
 }
 

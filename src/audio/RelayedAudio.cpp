@@ -18,16 +18,11 @@ bool IsAudioName(const std::string& name) {
     return ext == ".wav" || ext == ".mp2" || ext == ".mp3" || ext == ".mp4" || ext == ".3gp";
 }
 
-// The file name part of a path: after its last "/" and its last "\".
-std::string NameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // The path with the extension of another file's name in place of its own
 // (or added, when it has none).
 Location ReplaceExtension(const Location& path, const std::string& extensionFrom) {
-    const std::string name = NameOf(extensionFrom);
+    std::string name;
+    SplitFolderAndName(extensionFrom, nullptr, &name);
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return path;
     const std::string old = path.Name();

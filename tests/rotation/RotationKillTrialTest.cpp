@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/TextLines.h"
 #include "rotation/PlayName.h"
 #include "rotation/PlayRotationEngine.h"
 #include "support/AudioTestSupport.h"
@@ -20,21 +21,6 @@ namespace pv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lines of the list as read, without their line ends.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
     test::TempDir folder;
@@ -71,7 +57,7 @@ TEST(RotationKillTrial, AListBeingAdvancedIsAlwaysTheOldOrTheNewList) {
 
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(fs::exists(list)) << "the list is gone";
-        std::vector<std::string> lines = Lines(test::ReadWholeFile(list));
+        std::vector<std::string> lines = platform::SplitLines(test::ReadWholeFile(list));
         // The list as first written (no marker yet), or advanced: one marker,
         // right behind an entry.
         const auto marker = std::find(lines.begin(), lines.end(), rotation::kPlayNextMarker);
